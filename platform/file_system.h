@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A complete new version of a file, written beside its target and not yet in place.
+struct StagedFile {
+    std::filesystem::path native;
+};
+
+// The file operations the programs use. Paths are program paths ("cons\stat.inf"), resolved
+// without regard to case. Every failure throws RuntimeError with its run-time error number:
+// PathNotFound when a folder named in a path does not exist, FileNotFound when the file itself
+// does not, and other numbers for other failures.
+//
+// Replacing a file is done in two steps so that a target is never half-written: stage the new
+// content beside the target, then move it over the target in one rename. FileTransaction and
+// replaceFile() build on these steps; tests substitute an implementation that fails on demand.
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // The whole content of an existing file, byte for byte.
+    virtual std::string readFile(const std::string& path) = 0;
+    // Opens an existing file for reading and closes it again; never creates it.
+    virtual void checkReadable(const std::string& path) = 0;
+    // Creates one folder; its parent must exist, and the folder must not.
+    virtual void makeFolder(const std::string& path) = 0;
+
+    // Writes a copy of `source` (with its permission bits) into a new file beside `target`.
+    virtual StagedFile stageCopy(const std::string& source, const std::string& target) = 0;
+    // Writes `bytes` into a new file beside `target`.
+    virtual StagedFile stageBytes(const std::string& target, std::string_view bytes) = 0;
+    // Keeps the current version of `target` under a new name beside it, so that it can be moved
+    // back; nothing when `target` does not exist.
+    virtual std::optional<StagedFile> keepCurrentVersion(const std::string& target) = 0;
+    // Puts a staged file in place of `target` in one step, replacing what was there.
+    virtual void moveOver(const StagedFile& staged, const std::string& target) = 0;
+    // Removes `target`; used to undo a replacement of a file that did not exist before.
+    virtual void removeFile(const std::string& target) = 0;
+    // Deletes a staged file that will not be used; never fails.
+    virtual void discard(const StagedFile& staged) noexcept = 0;
+};
+
+// Replaces the content of `target` with `bytes` atomically: the old content or the new, never
+// a mix, also when the write fails half-way.
+void replaceFile(FileSystem& files, const std::string& target, std::string_view bytes);
+
+// Copies `source` over `target` atomically.
+void copyFile(FileSystem& files, const std::string& source, const std::string& target);
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+// The file system of the machine, relative to the process's working directory.
+class NativeFileSystem final : public FileSystem {
+  public:
+    std::string readFile(const std::string& path) override;
+    void checkReadable(const std::string& path) override;
+    void makeFolder(const std::string& path) override;
+    StagedFile stageCopy(const std::string& source, const std::string& target) override;
+    StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
+    std::optional<StagedFile> keepCurrentVersion(const std::string& target) override;
+    void moveOver(const StagedFile& staged, const std::string& target) override;
+    void removeFile(const std::string& target) override;
+    void discard(const StagedFile& staged) noexcept override;
+};
+
+}  // namespace platform

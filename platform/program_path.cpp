@@ -1,0 +1,154 @@
+#include "platform/program_path.h"
+
+#include <cctype>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+bool isSeparator(char c) {
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    // On POSIX systems the programs' backslash and the native slash both separate.
+    return c == '\\' || c == '/';
+#endif
+}
+
+std::vector<std::string_view> splitComponents(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || isSeparator(path[i])) {
+            if (i > start) {
+                parts.push_back(path.substr(start, i - start));
+            }
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+bool entryExists(const fs::path& candidate) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(candidate, ec);
+    return !ec && status.type() != fs::file_type::not_found;
+}
+
+bool isFolder(const fs::path& candidate) {
+    std::error_code ec;
+    return fs::is_directory(candidate, ec);
+}
+
+enum class Match { One, None, Several };
+
+// Looks for `name` in `folder` without regard to case; on One, `found` is the entry's path.
+Match findIgnoringCase(const fs::path& folder, std::string_view name, fs::path& found) {
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    if (ec) {
+        return Match::None;
+    }
+    int matches = 0;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        const std::string entryName = it->path().filename().string();
+        if (equalsIgnoringCase(entryName, name)) {
+            ++matches;
+            found = folder / entryName;
+        }
+    }
+    if (matches == 0) {
+        return Match::None;
+    }
+    return matches == 1 ? Match::One : Match::Several;
+}
+
+}  // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca != cb && !(ca < 128 && cb < 128 && std::tolower(ca) == std::tolower(cb))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ResolvedPath resolveProgramPath(std::string_view programPath) {
+    ResolvedPath result;
+    std::string_view rest = programPath;
+    std::string root;
+#ifdef _WIN32
+    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+        root.assign(rest.substr(0, 2));
+        rest.remove_prefix(2);
+    }
+#endif
+    if (!rest.empty() && isSeparator(rest.front())) {
+        root += static_cast<char>(fs::path::preferred_separator);
+    }
+    fs::path current(root);
+
+    const std::vector<std::string_view> parts = splitComponents(rest);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string_view part = parts[i];
+        const bool last = i + 1 == parts.size();
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            current /= "..";
+            continue;
+        }
+        fs::path candidate = current / std::string(part);
+        if (!entryExists(candidate)) {
+            fs::path found;
+            switch (findIgnoringCase(current, part, found)) {
+                case Match::One:
+                    candidate = found;
+                    break;
+                case Match::Several:
+                    result.status = ResolvedPath::Status::Ambiguous;
+                    result.failedComponent.assign(part);
+                    result.native = candidate;
+                    return result;
+                case Match::None:
+                    result.status = last ? ResolvedPath::Status::LastMissing
+                                         : ResolvedPath::Status::FolderMissing;
+                    if (!last) {
+                        result.failedComponent.assign(part);
+                    }
+                    for (std::size_t j = i + 1; j < parts.size(); ++j) {
+                        candidate /= std::string(parts[j]);
+                    }
+                    result.native = candidate;
+                    return result;
+            }
+        }
+        if (!last && !isFolder(candidate)) {
+            result.status = ResolvedPath::Status::FolderMissing;
+            result.failedComponent.assign(part);
+            for (std::size_t j = i + 1; j < parts.size(); ++j) {
+                candidate /= std::string(parts[j]);
+            }
+            result.native = candidate;
+            return result;
+        }
+        current = std::move(candidate);
+    }
+    result.native = current.empty() ? fs::path(".") : current;
+    return result;
+}
+
+}  // namespace platform

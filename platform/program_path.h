@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A path as the programs write it, with backslashes ("cons\stat.inf", "C:\Games\mods"),
+// turned into a native path. Each component is looked up without regard to case: the exact
+// name first, then the one entry of the folder whose name differs only by case.
+struct ResolvedPath {
+    enum class Status {
+        Found,          // every component exists
+        LastMissing,    // the folders exist, the last component does not
+        FolderMissing,  // a folder named in the path does not exist (or is not a folder)
+        Ambiguous,      // some component matches several entries that differ only by case
+    };
+
+    Status status = Status::Found;
+    // The native path: the matched names for the components that exist, then the rest as given.
+    std::filesystem::path native;
+    // For FolderMissing and Ambiguous: the component that failed, as written.
+    std::string failedComponent;
+};
+
+// Splits at backslashes (and, on systems that use it, the native slash); empty components
+// from doubled separators are dropped, "." is skipped and ".." steps up.
+ResolvedPath resolveProgramPath(std::string_view programPath);
+
+// ASCII comparison without regard to case; other bytes must be equal.
+bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept;
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/native_file_system.h"
+#include "platform/runtime_error.h"
+
+namespace platform::testing {
+
+// The real file system, except that chosen calls fail with a chosen error number, as a full
+// disk, a locked file or a file the player may not write would make them fail. Tests run as
+// root, where permission bits stop nothing, so faults are injected here.
+class FaultyFileSystem final : public FileSystem {
+  public:
+    enum class Operation {
+        ReadFile,
+        StageCopy,
+        StageBytes,
+        KeepCurrentVersion,
+        MoveOver,
+        RemoveFile
+    };
+
+    // The `nth` call (counting from 1) of `operation` from now on throws `errorNumber`,
+    // after doing nothing.
+    void failOn(Operation operation, int nth, int errorNumber) {
+        m_faults[operation] = Fault{m_calls[operation] + nth, errorNumber};
+    }
+    int callsOf(Operation operation) const {
+        const auto it = m_calls.find(operation);
+        return it == m_calls.end() ? 0 : it->second;
+    }
+    // Every call, in order, as "Operation target", for tests of the order of the steps.
+    const std::vector<std::string>& log() const { return m_log; }
+
+    std::string readFile(const std::string& path) override {
+        count(Operation::ReadFile, "readFile " + path);
+        return m_real.readFile(path);
+    }
+    void checkReadable(const std::string& path) override { m_real.checkReadable(path); }
+    void makeFolder(const std::string& path) override { m_real.makeFolder(path); }
+    StagedFile stageCopy(const std::string& source, const std::string& target) override {
+        count(Operation::StageCopy, "stageCopy " + target);
+        return m_real.stageCopy(source, target);
+    }
+    StagedFile stageBytes(const std::string& target, std::string_view bytes) override {
+        count(Operation::StageBytes, "stageBytes " + target);
+        return m_real.stageBytes(target, bytes);
+    }
+    std::optional<StagedFile> keepCurrentVersion(const std::string& target) override {
+        count(Operation::KeepCurrentVersion, "keepCurrentVersion " + target);
+        return m_real.keepCurrentVersion(target);
+    }
+    void moveOver(const StagedFile& staged, const std::string& target) override {
+        count(Operation::MoveOver, "moveOver " + target);
+        m_real.moveOver(staged, target);
+    }
+    void removeFile(const std::string& target) override {
+        count(Operation::RemoveFile, "removeFile " + target);
+        m_real.removeFile(target);
+    }
+    void discard(const StagedFile& staged) noexcept override { m_real.discard(staged); }
+
+  private:
+    struct Fault {
+        int atCall;
+        int errorNumber;
+    };
+
+    void count(Operation operation, std::string entry) {
+        const int call = ++m_calls[operation];
+        m_log.push_back(std::move(entry));
+        const auto fault = m_faults.find(operation);
+        if (fault != m_faults.end() && fault->second.atCall == call) {
+            throw RuntimeError(fault->second.errorNumber, "injected fault: " + m_log.back());
+        }
+    }
+
+    NativeFileSystem m_real;
+    std::map<Operation, int> m_calls;
+    std::map<Operation, Fault> m_faults;
+    std::vector<std::string> m_log;
+};
+
+}  // namespace platform::testing

@@ -1,0 +1,140 @@
+#include "platform/native_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <functional>
+
+#include "platform/runtime_error.h"
+#include "platform/testing/case_name.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/text_file.h"
+
+namespace platform {
+namespace {
+
+// A working folder laid out like the game's Mods folder, without xpack2.
+class ModsFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder.writeFile("cons/stat.inf", "010\r\n");
+        folder.writeFile("cons/unbf.con", "unpure base");
+        folder.writeFile("bf1942/init.con", "pure base");
+        folder.makeFolder("xpack1/init.con.d");
+    }
+
+    int errorNumberOf(const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const RuntimeError& error) {
+            return error.number();
+        }
+        return 0;
+    }
+
+    testing::TempWorkingFolder folder;
+    NativeFileSystem files;
+};
+
+struct ErrorCase {
+    const char* name;
+    std::function<void(FileSystem&)> operation;
+    int number;
+};
+
+class FileErrorNumbers : public ModsFolder, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(FileErrorNumbers, FailWithTheRunTimeErrorNumber) {
+    EXPECT_EQ(errorNumberOf([&] { GetParam().operation(files); }), GetParam().number);
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
+    EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
+}
+
+using namespace error_number;
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FileErrorNumbers,
+    ::testing::Values(
+        ErrorCase{"ReadInMissingFolder", [](FileSystem& f) { f.readFile("xpack2\\init.con"); },
+                  PathNotFound},
+        ErrorCase{"ReadMissingFile", [](FileSystem& f) { f.readFile("cons\\settings.ini"); },
+                  FileNotFound},
+        ErrorCase{"ReadAFolder", [](FileSystem& f) { f.readFile("cons"); }, PathFileAccess},
+        ErrorCase{"CheckMissingFile", [](FileSystem& f) { f.checkReadable("data\\stat.inf"); },
+                  PathNotFound},
+        ErrorCase{"CopyMissingSource",
+                  [](FileSystem& f) { copyFile(f, "cons\\purebf.con", "bf1942\\init.con"); },
+                  FileNotFound},
+        ErrorCase{"CopyIntoMissingFolder",
+                  [](FileSystem& f) { copyFile(f, "cons\\unbf.con", "xpack2\\init.con"); },
+                  PathNotFound},
+        ErrorCase{"CopyOverAFolder",
+                  [](FileSystem& f) { copyFile(f, "cons\\unbf.con", "xpack1\\init.con.d"); },
+                  PathFileAccess},
+        ErrorCase{"WriteIntoMissingFolder",
+                  [](FileSystem& f) { replaceFile(f, "missing\\stat.inf", "000\r\n"); },
+                  PathNotFound},
+        ErrorCase{"MakeExistingFolder", [](FileSystem& f) { f.makeFolder("CONS"); },
+                  PathFileAccess},
+        ErrorCase{"MakeFolderWithoutParent", [](FileSystem& f) { f.makeFolder("a\\b"); },
+                  PathNotFound}),
+    testing::CaseName());
+
+TEST_F(ModsFolder, CopyReplacesTheTargetFoundWithoutRegardToCase) {
+    copyFile(files, "CONS\\UNBF.CON", "BF1942\\INIT.CON");
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+    EXPECT_EQ(folder.readFile("BF1942/INIT.CON"), "<missing>");
+    EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
+}
+
+TEST_F(ModsFolder, CopyKeepsTheSourcesPermissionBits) {
+    folder.writeFile("data/kordex",
+                     "\x7f"
+                     "ELF");
+    ASSERT_EQ(::chmod((folder.path() / "data/kordex").c_str(), 0755), 0);
+    copyFile(files, "data\\kordex", "kordex");
+    struct stat info {};
+    ASSERT_EQ(::stat((folder.path() / "kordex").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
+TEST_F(ModsFolder, MakeFolderCreatesOneFolder) {
+    files.makeFolder("Mods");
+    files.makeFolder("mods\\cons");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "Mods/cons"));
+}
+
+// A write that runs out of room half-way leaves the old content and no temporary file.
+TEST_F(ModsFolder, WriteThatFailsHalfWayKeepsTheOldContent) {
+    const std::string big(64 * 1024, 'x');
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    const int number = errorNumberOf([&] { replaceFile(files, "cons\\stat.inf", big); });
+
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(number, DiskFull);
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
+    EXPECT_EQ(folder.hiddenEntries("cons"), "");
+}
+
+TEST_F(ModsFolder, KeptVersionSurvivesTheReplacementAndCanBePutBack) {
+    const std::optional<StagedFile> kept = files.keepCurrentVersion("bf1942\\init.con");
+    ASSERT_TRUE(kept.has_value());
+    copyFile(files, "cons\\unbf.con", "bf1942\\init.con");
+    files.moveOver(*kept, "bf1942\\init.con");
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
+    EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
+    EXPECT_FALSE(files.keepCurrentVersion("bf1942\\missing.con").has_value());
+}
+
+}  // namespace
+}  // namespace platform

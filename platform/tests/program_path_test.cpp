@@ -1,0 +1,81 @@
+#include "platform/program_path.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/case_name.h"
+#include "platform/testing/temp_folder.h"
+
+namespace platform {
+namespace {
+
+using Status = ResolvedPath::Status;
+
+struct LookupCase {
+    const char* name;
+    const char* path;
+    Status status;
+    const char* native;  // relative to the working folder, with slashes
+    const char* failedComponent;
+};
+
+class ProgramPathLookup : public ::testing::TestWithParam<LookupCase> {
+  protected:
+    void SetUp() override {
+        folder.writeFile("Mods/BF1942/Init.con", "base");
+        folder.writeFile("Mods/cons/stat.inf", "000\r\n");
+        folder.makeFolder("Mods/Twin");
+        folder.makeFolder("Mods/twin");
+    }
+    testing::TempWorkingFolder folder;
+};
+
+TEST_P(ProgramPathLookup, ResolvesEachComponentWithoutRegardToCase) {
+    const LookupCase& c = GetParam();
+    const ResolvedPath resolved = resolveProgramPath(c.path);
+    EXPECT_EQ(resolved.status, c.status);
+    EXPECT_EQ(resolved.native.lexically_normal(),
+              std::filesystem::path(c.native).lexically_normal());
+    EXPECT_EQ(resolved.failedComponent, c.failedComponent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ProgramPathLookup,
+    ::testing::Values(
+        LookupCase{"ExactNames", "Mods\\cons\\stat.inf", Status::Found, "Mods/cons/stat.inf", ""},
+        LookupCase{"OtherCase", "mods\\CONS\\Stat.Inf", Status::Found, "Mods/cons/stat.inf", ""},
+        LookupCase{"GameFolderInOtherCase", "mods\\bf1942\\init.con", Status::Found,
+                   "Mods/BF1942/Init.con", ""},
+        LookupCase{"DoubledBackslash", "Mods\\\\cons\\stat.inf", Status::Found,
+                   "Mods/cons/stat.inf", ""},
+        LookupCase{"NativeSlashes", "Mods/cons/stat.inf", Status::Found, "Mods/cons/stat.inf", ""},
+        LookupCase{"DotComponents", ".\\Mods\\.\\cons\\..\\cons\\stat.inf", Status::Found,
+                   "Mods/cons/stat.inf", ""},
+        LookupCase{"MissingFile", "mods\\cons\\settings.ini", Status::LastMissing,
+                   "Mods/cons/settings.ini", ""},
+        LookupCase{"MissingFolder", "mods\\xpack2\\init.con", Status::FolderMissing,
+                   "Mods/xpack2/init.con", "xpack2"},
+        LookupCase{"FileUsedAsFolder", "mods\\cons\\stat.inf\\x", Status::FolderMissing,
+                   "Mods/cons/stat.inf/x", "stat.inf"},
+        LookupCase{"ExactNameBeatsCaseTwin", "Mods\\twin", Status::Found, "Mods/twin", ""},
+        LookupCase{"CaseTwinsAreAmbiguous", "Mods\\TWIN\\x", Status::Ambiguous, "Mods/TWIN",
+                   "TWIN"}),
+    testing::CaseName());
+
+TEST(ProgramPathLookup, AbsolutePathWrittenWithBackslashes) {
+    testing::TempWorkingFolder folder;
+    folder.writeFile("Game/Mods/cons/stat.inf", "");
+    std::string path = folder.path().string() + "\\game\\mods\\cons\\STAT.INF";
+    const ResolvedPath resolved = resolveProgramPath(path);
+    EXPECT_EQ(resolved.status, Status::Found);
+    EXPECT_EQ(resolved.native, folder.path() / "Game/Mods/cons/stat.inf");
+}
+
+TEST(CaseInsensitiveComparison, FoldsAsciiOnly) {
+    EXPECT_TRUE(equalsIgnoringCase("Init.CON", "init.con"));
+    EXPECT_FALSE(equalsIgnoringCase("init.con", "init.co"));
+    EXPECT_FALSE(equalsIgnoringCase("\xC4", "\xE4"));  // Latin-1 bytes are compared exactly
+    EXPECT_TRUE(equalsIgnoringCase("\xC4x", "\xC4X"));
+}
+
+}  // namespace
+}  // namespace platform

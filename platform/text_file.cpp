@@ -1,0 +1,41 @@
+#include "platform/text_file.h"
+
+namespace platform {
+
+std::vector<std::string> splitLines(std::string_view content) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < content.size()) {
+        if (content[i] == '\r') {
+            lines.emplace_back(content.substr(start, i - start));
+            i += (i + 1 < content.size() && content[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < content.size()) {
+        lines.emplace_back(content.substr(start));
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string content;
+    for (const std::string& line : lines) {
+        content += line;
+        content += "\r\n";
+    }
+    return content;
+}
+
+std::vector<std::string> readLines(FileSystem& files, const std::string& path) {
+    return splitLines(files.readFile(path));
+}
+
+void writeLines(FileSystem& files, const std::string& path, const std::vector<std::string>& lines) {
+    replaceFile(files, path, joinLines(lines));
+}
+
+}  // namespace platform
