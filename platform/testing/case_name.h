@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace platform::testing {
@@ -13,5 +14,15 @@ struct CaseName {
         return row.param.name;
     }
 };
+
+// Prints a row as its name in test output. Brought into a test's namespace with
+// `using platform::testing::PrintTo;` so that GoogleTest finds it.
+template <typename Case>
+requires requires(const Case& row) {
+    row.name;
+}
+void PrintTo(const Case& row, std::ostream* out) {
+    *out << row.name;
+}
 
 }  // namespace platform::testing

@@ -41,6 +41,9 @@ void TempWorkingFolder::makeFolder(std::string_view relative) const {
 }
 
 std::string TempWorkingFolder::readFile(std::string_view relative) const {
+    if (fs::is_directory(m_path / fs::path(relative))) {
+        return "<folder>";
+    }
     std::ifstream in(m_path / fs::path(relative), std::ios::binary);
     if (!in) {
         return "<missing>";

@@ -20,7 +20,7 @@ class TempWorkingFolder final {
     // Creates `relative` (slash-separated) with `bytes`, making its folders as needed.
     void writeFile(std::string_view relative, std::string_view bytes) const;
     void makeFolder(std::string_view relative) const;
-    // The bytes of a file, or "<missing>" when there is none.
+    // The bytes of a file, "<missing>" when there is none, "<folder>" for a folder.
     std::string readFile(std::string_view relative) const;
     // Names of the entries of a folder that begin with a dot (left-over temporary files).
     std::string hiddenEntries(std::string_view relative) const;

@@ -10,6 +10,8 @@
 namespace platform {
 namespace {
 
+using platform::testing::PrintTo;
+
 using Operation = testing::FaultyFileSystem::Operation;
 
 // Three replacements as a switch makes them: two copies and a new state line, where the

@@ -15,6 +15,8 @@
 namespace platform {
 namespace {
 
+using platform::testing::PrintTo;
+
 // A working folder laid out like the game's Mods folder, without xpack2.
 class ModsFolder : public ::testing::Test {
   protected:

@@ -8,6 +8,8 @@
 namespace platform {
 namespace {
 
+using platform::testing::PrintTo;
+
 using Status = ResolvedPath::Status;
 
 struct LookupCase {

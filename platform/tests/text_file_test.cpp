@@ -9,6 +9,8 @@
 namespace platform {
 namespace {
 
+using platform::testing::PrintTo;
+
 using Lines = std::vector<std::string>;
 
 struct SplitCase {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+namespace switcher::messages {
+
+// Everything the switcher tells the player, word for word.
+inline constexpr std::string_view kTitle = "Torvane switch";
+
+inline constexpr std::string_view kNotInModsFolder =
+    "Can't find files, Please make sure your installed in the correct directory.";
+inline constexpr std::string_view kPleaseReportTo = "We have an error please report to ";
+
+inline constexpr std::string_view kCheckYourOptions = "Please check your options";
+inline constexpr std::string_view kSwitchFailed = "opps";
+inline constexpr std::string_view kAlreadyPure = "you are already in pure mode";
+inline constexpr std::string_view kAlreadyUnpure = "you are already in Torvane mode";
+
+inline constexpr std::string_view kCannotSaveFlags = "Can't save your choice in cons\\stat.inf. ";
+inline constexpr std::string_view kCannotSaveGameDir =
+    "Can't save the game folder in cons\\settings.ini. ";
+
+// Tray tooltips: at start-up, and after a switch command.
+inline constexpr std::string_view kTipStartPure = "pure";
+inline constexpr std::string_view kTipStartUnpure = "unpure";
+inline constexpr std::string_view kTipPure = "Pure";
+inline constexpr std::string_view kTipUnpure = "Unpure";
+
+}  // namespace switcher::messages

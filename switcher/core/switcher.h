@@ -1,0 +1,90 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/runtime_error.h"
+#include "switcher/core/switch_state.h"
+
+namespace switcher {
+
+// The files the switcher works with, relative to its working directory (the game's Mods folder).
+namespace files {
+inline constexpr const char* kStateFile = "cons\\stat.inf";
+inline constexpr const char* kSettingsFile = "cons\\settings.ini";
+inline constexpr const char* kBaseScript = "bf1942\\init.con";
+inline constexpr const char* kRtrScript = "xpack1\\init.con";
+inline constexpr const char* kSwScript = "xpack2\\init.con";
+}  // namespace files
+
+// What a switch came to: the message to show first (if any), then the view to show.
+struct SwitchResult {
+    std::optional<std::string> message;
+    ScriptSet view = ScriptSet::Pure;
+    bool switched = false;  // the scripts and the state file now hold the asked-for set
+
+    bool operator==(const SwitchResult&) const = default;
+};
+
+// How start-up ends after a failure: the message, and whether the program ends at once.
+struct StartupFailure {
+    std::string message;
+    bool endsProgram = false;
+};
+
+// The switcher's state and everything it does with its files. The windows call these and show
+// what they return; nothing here knows about widgets.
+class Switcher final {
+  public:
+    Switcher(platform::FileSystem& files, std::string supportContact);
+
+    const SwitchState& state() const { return m_state; }
+    const std::string& GameDir() const { return m_gameDir; }
+
+    // Sets all three flags from the state file's last valid line; a file without one leaves
+    // them as they are. Throws platform::RuntimeError.
+    void ReadSwitchState();
+    // Replaces the state file with the one line made from the flags in memory. Throws.
+    void WriteSwitchState();
+    // Replaces the settings file with the one line GameDir. Throws.
+    void WriteGameDir();
+    void SetGameDir(std::string folder) { m_gameDir = std::move(folder); }
+
+    // Start-up's reading: the state file into the flags, and the settings file's first line
+    // into GameDir. Returns true when that line is empty, so the player must be asked for the
+    // game folder. Throws platform::RuntimeError; see StartupFailureFor().
+    bool ReadStartupFiles();
+    StartupFailure StartupFailureFor(const platform::RuntimeError& error) const;
+
+    // Whether turning an option button on starts a switch to its set: it does unless the state
+    // in memory already names that set.
+    bool OptionStartsSwitch(ScriptSet chosen) const;
+
+    // Installs a script set: the base game's script always, an expansion's when its flag is
+    // "1", and the new state line, as one all-or-nothing change. Refuses when the state file
+    // already names that set. A failure leaves every file as it was.
+    SwitchResult SwitchToPure();
+    SwitchResult SwitchToUnpure();
+
+    // A check box changed: stores the flag and writes the state file from memory. On failure
+    // the flag goes back to what it was and the message for the player is returned.
+    std::optional<std::string> SetRtrFlag(bool checked);
+    std::optional<std::string> SetSwFlag(bool checked);
+
+  private:
+    SwitchResult SwitchTo(ScriptSet wanted);
+    std::optional<std::string> SetFlag(std::string SwitchState::*flag, bool checked);
+
+    platform::FileSystem& m_files;
+    std::string m_supportContact;
+    SwitchState m_state;
+    std::string m_gameDir;
+};
+
+// The tray tooltip at start-up: "pure" when the pure set is installed, "unpure" otherwise.
+std::string StartupTooltip(const SwitchState& state);
+// The tray tooltip after a switch command: the set its view shows ("Pure" or "Unpure").
+std::string TooltipFor(ScriptSet view);
+
+}  // namespace switcher

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "platform/testing/case_name.h"
+#include "switcher/core/messages.h"
+#include "switcher/core/tests/mods_folder.h"
+
+namespace switcher {
+namespace {
+
+using platform::testing::PrintTo;
+
+using testing::ModsFolder;
+using testing::State;
+using Operation = platform::testing::FaultyFileSystem::Operation;
+
+enum class Box { Rtr, Sw };
+
+struct FlagCase {
+    const char* name;
+    const char* stateFile;
+    Box box;
+    bool checked;
+    const char* written;
+};
+
+class ExpansionFlags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(ExpansionFlags, AreStoredAtOnceFromMemory) {
+    const FlagCase& c = GetParam();
+    ModsFolder mods(c.stateFile);
+    Switcher switcher(mods.files, "support");
+    switcher.ReadSwitchState();
+    // Another program's change is not read back: the flags are written from memory.
+    mods.folder.writeFile("cons/stat.inf", "111\r\n");
+
+    const auto message =
+        c.box == Box::Rtr ? switcher.SetRtrFlag(c.checked) : switcher.SetSwFlag(c.checked);
+
+    EXPECT_EQ(message, std::nullopt);
+    EXPECT_EQ(mods.stateFile(), c.written);
+    EXPECT_EQ(mods.base(), "original bf1942");
+    EXPECT_EQ(mods.rtr(), "original xpack1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, ExpansionFlags,
+    ::testing::Values(FlagCase{"TickRtr", "000\r\n", Box::Rtr, true, "010\r\n"},
+                      FlagCase{"ClearSw", "101\r\n", Box::Sw, false, "100\r\n"},
+                      FlagCase{"TickSwAgain", "001\r\n", Box::Sw, true, "001\r\n"},
+                      FlagCase{"UndeterminedModeWritesShortLine", "", Box::Rtr, true, "1\r\n"}),
+    platform::testing::CaseName());
+
+TEST(ExpansionFlags, TickedRtrTakesPartInTheNextSwitch) {
+    ModsFolder mods("000\r\n");
+    Switcher switcher(mods.files, "support");
+    switcher.ReadSwitchState();
+    ASSERT_EQ(switcher.SetRtrFlag(true), std::nullopt);
+    EXPECT_TRUE(switcher.SwitchToUnpure().switched);
+    EXPECT_EQ(mods.base(), "unbf.con");
+    EXPECT_EQ(mods.rtr(), "unx1.con");
+    EXPECT_EQ(mods.sw(), "original xpack2");
+    EXPECT_EQ(mods.stateFile(), "110\r\n");
+}
+
+TEST(ExpansionFlags, ClearedSwLeavesItsScriptAlone) {
+    ModsFolder mods("101\r\n");
+    mods.folder.writeFile("xpack2/init.con", "unx2.con");
+    Switcher switcher(mods.files, "support");
+    switcher.ReadSwitchState();
+    ASSERT_EQ(switcher.SetSwFlag(false), std::nullopt);
+    EXPECT_TRUE(switcher.SwitchToPure().switched);
+    EXPECT_EQ(mods.sw(), "unx2.con");
+    EXPECT_EQ(mods.stateFile(), "000\r\n");
+}
+
+TEST(ExpansionFlags, BothTickedWithUnknownModeWriteShortLines) {
+    ModsFolder mods("junk\r\n");
+    Switcher switcher(mods.files, "support");
+    switcher.ReadSwitchState();
+    ASSERT_EQ(switcher.SetRtrFlag(true), std::nullopt);
+    EXPECT_EQ(mods.stateFile(), "1\r\n");
+    ASSERT_EQ(switcher.SetSwFlag(true), std::nullopt);
+    EXPECT_EQ(mods.stateFile(), "11\r\n");
+    EXPECT_EQ(switcher.state(), State("", "1", "1"));
+}
+
+TEST(ExpansionFlags, FailedWriteIsReportedAndForgotten) {
+    ModsFolder mods("000\r\n");
+    Switcher switcher(mods.files, "support");
+    switcher.ReadSwitchState();
+    mods.files.failOn(Operation::StageBytes, 1, platform::error_number::DiskFull);
+    const auto message = switcher.SetRtrFlag(true);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->rfind(messages::kCannotSaveFlags, 0), 0u) << *message;
+    EXPECT_NE(message->find("Disk full"), std::string::npos) << *message;
+    EXPECT_EQ(switcher.state(), State("0", "0", "0"));
+    EXPECT_EQ(mods.stateFile(), "000\r\n");
+}
+
+}  // namespace
+}  // namespace switcher

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime_error.h"
+#include "platform/testing/case_name.h"
+#include "switcher/core/messages.h"
+#include "switcher/core/tests/mods_folder.h"
+
+namespace switcher {
+namespace {
+
+using platform::testing::PrintTo;
+
+using testing::State;
+namespace error_number = platform::error_number;
+
+using namespace std::string_literals;
+const std::optional<std::string> kMissing;
+
+struct StartupCase {
+    const char* name;
+    std::optional<std::string> stateFile;     // kMissing: no file
+    std::optional<std::string> settingsFile;  // kMissing: no file
+    int errorNumber;                          // 0: no failure
+    bool asksForGameDir;
+    SwitchState state;
+    const char* gameDir;
+};
+
+class StartupFiles : public ::testing::TestWithParam<StartupCase> {};
+
+TEST_P(StartupFiles, ReadStateAndGameFolder) {
+    const StartupCase& c = GetParam();
+    testing::ModsFolder mods;
+    const auto place = [&](const std::optional<std::string>& content, const char* file) {
+        if (content) {
+            mods.folder.writeFile(file, *content);
+        } else {
+            std::filesystem::remove(mods.folder.path() / file);
+        }
+    };
+    place(c.stateFile, "cons/stat.inf");
+    place(c.settingsFile, "cons/settings.ini");
+    Switcher switcher(mods.files, "support");
+
+    int number = 0;
+    bool asks = false;
+    try {
+        asks = switcher.ReadStartupFiles();
+    } catch (const platform::RuntimeError& error) {
+        number = error.number();
+    }
+    EXPECT_EQ(number, c.errorNumber);
+    EXPECT_EQ(asks, c.asksForGameDir);
+    EXPECT_EQ(switcher.state(), c.state);
+    EXPECT_EQ(switcher.GameDir(), c.gameDir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartupFiles,
+    ::testing::Values(StartupCase{"StoredFolder", "011\r\n", "C:\\Games\\BF1942\r\nignored\r\n", 0,
+                                  false, State("0", "1", "1"), "C:\\Games\\BF1942"},
+                      StartupCase{"EmptyFirstLineAsks", "100\r\n", "\r\nC:\\later\r\n", 0, true,
+                                  State("1", "0", "0"), ""},
+                      StartupCase{"SettingsWithoutAnyLineAsks", "100\r\n", "", 0, true,
+                                  State("1", "0", "0"), ""},
+                      StartupCase{"NoValidStateLine", "junk\r\n", "D:\\BF\r\n", 0, false,
+                                  State("", "", ""), "D:\\BF"},
+                      StartupCase{"BinaryStateFile", "\0\xff\r\n\n\r010\r\x01"s, "x", 0, false,
+                                  State("0", "1", "0"), "x"},
+                      StartupCase{"StateFileMissing", kMissing, "\r\n", error_number::FileNotFound,
+                                  false, State("", "", ""), ""},
+                      StartupCase{"SettingsMissingDecodesNothing", "011\r\n", kMissing,
+                                  error_number::FileNotFound, false, State("", "", ""), ""}),
+    platform::testing::CaseName());
+
+TEST(StartupFiles, MissingConsFolderIsPathNotFound) {
+    testing::ModsFolder mods;
+    std::filesystem::remove_all(mods.folder.path() / "cons");
+    Switcher switcher(mods.files, "support");
+    try {
+        switcher.ReadStartupFiles();
+        FAIL();
+    } catch (const platform::RuntimeError& error) {
+        EXPECT_EQ(error.number(), error_number::PathNotFound);
+        const StartupFailure failure = switcher.StartupFailureFor(error);
+        EXPECT_EQ(failure.message, messages::kNotInModsFolder);
+        EXPECT_TRUE(failure.endsProgram);
+    }
+}
+
+TEST(StartupFiles, StateFileThatIsAFolderIsReportedAndStartUpGoesOn) {
+    testing::ModsFolder mods;
+    std::filesystem::remove(mods.folder.path() / "cons/stat.inf");
+    mods.folder.makeFolder("cons/stat.inf");
+    Switcher switcher(mods.files, "help@example.org");
+    try {
+        switcher.ReadStartupFiles();
+        FAIL();
+    } catch (const platform::RuntimeError& error) {
+        const StartupFailure failure = switcher.StartupFailureFor(error);
+        EXPECT_EQ(failure.message, "We have an error please report to help@example.org");
+        EXPECT_FALSE(failure.endsProgram);
+    }
+}
+
+TEST(GameFolder, WritingStoresExactlyOneLine) {
+    testing::ModsFolder mods("000\r\n", "old\r\nlines\r\n");
+    Switcher switcher(mods.files, "support");
+    switcher.SetGameDir("/home/player/Battlefield 1942");
+    switcher.WriteGameDir();
+    EXPECT_EQ(mods.folder.readFile("cons/settings.ini"), "/home/player/Battlefield 1942\r\n");
+    switcher.SetGameDir("");
+    switcher.WriteGameDir();
+    EXPECT_EQ(mods.folder.readFile("cons/settings.ini"), "\r\n");
+}
+
+}  // namespace
+}  // namespace switcher

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/runtime_error.h"
+#include "platform/testing/case_name.h"
+#include "switcher/core/messages.h"
+#include "switcher/core/tests/mods_folder.h"
+
+namespace switcher {
+namespace {
+
+using platform::testing::PrintTo;
+
+using testing::ModsFolder;
+using testing::State;
+using Operation = platform::testing::FaultyFileSystem::Operation;
+namespace error_number = platform::error_number;
+
+constexpr const char* kOriginalBase = "original bf1942";
+constexpr const char* kOriginalRtr = "original xpack1";
+constexpr const char* kOriginalSw = "original xpack2";
+
+// What every file holds after a switch.
+struct Outcome {
+    std::string base;
+    std::string rtr;
+    std::string sw;
+    std::string stateFile;
+};
+
+SwitchResult SwitchWith(Switcher& switcher, ScriptSet set) {
+    return set == ScriptSet::Pure ? switcher.SwitchToPure() : switcher.SwitchToUnpure();
+}
+
+void ExpectFiles(const ModsFolder& mods, const Outcome& expected) {
+    EXPECT_EQ(mods.base(), expected.base);
+    EXPECT_EQ(mods.rtr(), expected.rtr);
+    EXPECT_EQ(mods.sw(), expected.sw);
+    EXPECT_EQ(mods.stateFile(), expected.stateFile);
+    for (const char* folder : {"cons", "bf1942", "xpack1", "xpack2"}) {
+        EXPECT_EQ(mods.folder.hiddenEntries(folder), "") << "left-over files in " << folder;
+    }
+}
+
+struct SwitchCase {
+    const char* name;
+    const char* stateFile;
+    ScriptSet set;
+    Outcome files;
+    std::string_view message;  // empty: none
+    ScriptSet view;
+    bool switched;
+    SwitchState stateAfter;
+};
+
+class Switching : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(Switching, CopiesTheSetAndRecordsIt) {
+    const SwitchCase& c = GetParam();
+    ModsFolder mods(c.stateFile);
+    Switcher switcher(mods.files, "support");
+
+    const SwitchResult result = SwitchWith(switcher, c.set);
+    EXPECT_EQ(result.message.value_or(""), c.message);
+    EXPECT_EQ(result.view, c.view);
+    EXPECT_EQ(result.switched, c.switched);
+    ExpectFiles(mods, c.files);
+    EXPECT_EQ(switcher.state(), c.stateAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Switching,
+    ::testing::Values(SwitchCase{"RtrTickedCopiesBaseAndRtr",
+                                 "010\r\n",
+                                 ScriptSet::Unpure,
+                                 {"unbf.con", "unx1.con", kOriginalSw, "110\r\n"},
+                                 "",
+                                 ScriptSet::Unpure,
+                                 true,
+                                 State("1", "1", "0")},
+                      SwitchCase{"SwTickedCopiesBaseAndSw",
+                                 "101\r\n",
+                                 ScriptSet::Pure,
+                                 {"purebf.con", kOriginalRtr, "purex2.con", "001\r\n"},
+                                 "",
+                                 ScriptSet::Pure,
+                                 true,
+                                 State("0", "0", "1")},
+                      SwitchCase{"BothTicked",
+                                 "111\r\n",
+                                 ScriptSet::Pure,
+                                 {"purebf.con", "purex1.con", "purex2.con", "011\r\n"},
+                                 "",
+                                 ScriptSet::Pure,
+                                 true,
+                                 State("0", "1", "1")},
+                      SwitchCase{"NothingTickedCopiesBaseOnly",
+                                 "000\r\n",
+                                 ScriptSet::Unpure,
+                                 {"unbf.con", kOriginalRtr, kOriginalSw, "100\r\n"},
+                                 "",
+                                 ScriptSet::Unpure,
+                                 true,
+                                 State("1", "0", "0")},
+                      SwitchCase{"LastValidLineCounts",
+                                 "111\r\n000\r\nxx\r\n",
+                                 ScriptSet::Unpure,
+                                 {"unbf.con", kOriginalRtr, kOriginalSw, "100\r\n"},
+                                 "",
+                                 ScriptSet::Unpure,
+                                 true,
+                                 State("1", "0", "0")},
+                      SwitchCase{"AlreadyPureIsRefused",
+                                 "011\r\n",
+                                 ScriptSet::Pure,
+                                 {kOriginalBase, kOriginalRtr, kOriginalSw, "011\r\n"},
+                                 messages::kAlreadyPure,
+                                 ScriptSet::Pure,
+                                 false,
+                                 State("0", "1", "1")},
+                      SwitchCase{"AlreadyUnpureIsRefused",
+                                 "100\r\n",
+                                 ScriptSet::Unpure,
+                                 {kOriginalBase, kOriginalRtr, kOriginalSw, "100\r\n"},
+                                 messages::kAlreadyUnpure,
+                                 ScriptSet::Unpure,
+                                 false,
+                                 State("1", "0", "0")},
+                      // Without any valid line the mode is unknown: the asked-for set is installed,
+                      // which makes it known again.
+                      SwitchCase{"UndeterminedModeInstallsTheSet",
+                                 "junk\r\n",
+                                 ScriptSet::Unpure,
+                                 {"unbf.con", kOriginalRtr, kOriginalSw, "1\r\n"},
+                                 "",
+                                 ScriptSet::Unpure,
+                                 true,
+                                 State("1", "", "")},
+                      SwitchCase{"UndeterminedModeInstallsPure",
+                                 "",
+                                 ScriptSet::Pure,
+                                 {"purebf.con", kOriginalRtr, kOriginalSw, "0\r\n"},
+                                 "",
+                                 ScriptSet::Pure,
+                                 true,
+                                 State("0", "", "")}),
+    platform::testing::CaseName());
+
+// A fault at any step leaves every script and the state file as they were, reports the
+// error with the switch's message, and shows the set the state file still names.
+struct FaultCase {
+    const char* name;
+    const char* stateFile;
+    ScriptSet set;
+    std::function<void(ModsFolder&)> fault;
+    std::string_view message;
+};
+
+class SwitchFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(SwitchFault, LeavesEveryFileAsItWas) {
+    const FaultCase& c = GetParam();
+    ModsFolder mods(c.stateFile);
+    Switcher switcher(mods.files, "support");
+    switcher.ReadSwitchState();
+    const SwitchState before = switcher.state();
+    c.fault(mods);
+    const Outcome untouched{mods.base(), mods.rtr(), mods.sw(), mods.stateFile()};
+
+    const SwitchResult result = SwitchWith(switcher, c.set);
+
+    EXPECT_EQ(result.message, std::string(c.message));
+    EXPECT_FALSE(result.switched);
+    EXPECT_EQ(result.view, ViewForMode(before.ModeFlag));
+    EXPECT_EQ(switcher.state(), before);
+    ExpectFiles(mods, untouched);
+}
+
+void Remove(ModsFolder& mods, const char* path) {
+    std::filesystem::remove_all(mods.folder.path() / path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SwitchFault,
+    ::testing::Values(
+        FaultCase{"SwTickedButNoXpack2", "011\r\n", ScriptSet::Unpure,
+                  [](ModsFolder& m) { Remove(m, "xpack2"); }, messages::kCheckYourOptions},
+        FaultCase{"RtrTickedButNoXpack1", "110\r\n", ScriptSet::Pure,
+                  [](ModsFolder& m) { Remove(m, "xpack1"); }, messages::kCheckYourOptions},
+        FaultCase{"MissingExpansionScript", "010\r\n", ScriptSet::Unpure,
+                  [](ModsFolder& m) { Remove(m, "cons/unx1.con"); }, messages::kSwitchFailed},
+        FaultCase{"MissingBaseScript", "100\r\n", ScriptSet::Pure,
+                  [](ModsFolder& m) { Remove(m, "cons/purebf.con"); }, messages::kSwitchFailed},
+        FaultCase{"TargetIsAFolder", "011\r\n", ScriptSet::Unpure,
+                  [](ModsFolder& m) {
+                      Remove(m, "xpack2/init.con");
+                      m.folder.makeFolder("xpack2/init.con");
+                  },
+                  messages::kSwitchFailed},
+        FaultCase{
+            "DiskFullWhileCopying", "011\r\n", ScriptSet::Unpure,
+            [](ModsFolder& m) { m.files.failOn(Operation::StageCopy, 3, error_number::DiskFull); },
+            messages::kSwitchFailed},
+        FaultCase{
+            "DiskFullWritingState", "011\r\n", ScriptSet::Unpure,
+            [](ModsFolder& m) { m.files.failOn(Operation::StageBytes, 1, error_number::DiskFull); },
+            messages::kSwitchFailed},
+        FaultCase{"BaseScriptLocked", "111\r\n", ScriptSet::Pure,
+                  [](ModsFolder& m) {
+                      m.files.failOn(Operation::MoveOver, 1, error_number::PermissionDenied);
+                  },
+                  messages::kSwitchFailed},
+        FaultCase{"ExpansionScriptLockedAfterBaseReplaced", "111\r\n", ScriptSet::Pure,
+                  [](ModsFolder& m) {
+                      m.files.failOn(Operation::MoveOver, 3, error_number::PermissionDenied);
+                  },
+                  messages::kSwitchFailed},
+        FaultCase{"StateFileLockedAfterScriptsReplaced", "111\r\n", ScriptSet::Pure,
+                  [](ModsFolder& m) {
+                      m.files.failOn(Operation::MoveOver, 4, error_number::PathFileAccess);
+                  },
+                  messages::kSwitchFailed},
+        FaultCase{
+            "StateFileUnreadable", "000\r\n", ScriptSet::Unpure,
+            [](ModsFolder& m) { m.files.failOn(Operation::ReadFile, 1, error_number::DeviceIo); },
+            messages::kSwitchFailed}),
+    platform::testing::CaseName());
+
+TEST(Switching, StateFileGoneIsReportedAndKeepsTheMemory) {
+    ModsFolder mods("010\r\n");
+    Switcher switcher(mods.files, "support");
+    switcher.ReadSwitchState();
+    Remove(mods, "cons/stat.inf");
+    const SwitchResult result = switcher.SwitchToUnpure();
+    EXPECT_EQ(result.message, std::string(messages::kSwitchFailed));
+    EXPECT_EQ(result.view, ScriptSet::Pure);
+    EXPECT_EQ(mods.base(), kOriginalBase);
+    EXPECT_EQ(mods.stateFile(), "<missing>");
+}
+
+TEST(Switching, StateFileChangedByAnotherProgramWins) {
+    ModsFolder mods("000\r\n");
+    Switcher switcher(mods.files, "support");
+    switcher.ReadSwitchState();
+
+    mods.folder.writeFile("cons/stat.inf", "100\r\n");
+    EXPECT_EQ(switcher.SwitchToUnpure(),
+              (SwitchResult{std::string(messages::kAlreadyUnpure), ScriptSet::Unpure, false}));
+    EXPECT_EQ(mods.base(), kOriginalBase);
+
+    mods.folder.writeFile("cons/stat.inf", "110\r\n");
+    EXPECT_TRUE(switcher.SwitchToPure().switched);
+    ExpectFiles(mods, {"purebf.con", "purex1.con", kOriginalSw, "010\r\n"});
+}
+
+TEST(Switching, FileWithoutValidLineLeavesTheMemoryInCharge) {
+    ModsFolder mods("110\r\n");
+    Switcher switcher(mods.files, "support");
+    switcher.ReadSwitchState();
+    mods.folder.writeFile("cons/stat.inf", "garbage\r\n");
+    EXPECT_TRUE(switcher.SwitchToPure().switched);
+    ExpectFiles(mods, {"purebf.con", "purex1.con", kOriginalSw, "010\r\n"});
+}
+
+TEST(Switching, BackAndForthKeepsFilesAndStateInStep) {
+    ModsFolder mods("011\r\n");
+    Switcher switcher(mods.files, "support");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(switcher.SwitchToUnpure().switched);
+        ExpectFiles(mods, {"unbf.con", "unx1.con", "unx2.con", "111\r\n"});
+        EXPECT_TRUE(switcher.SwitchToPure().switched);
+        ExpectFiles(mods, {"purebf.con", "purex1.con", "purex2.con", "011\r\n"});
+    }
+}
+
+TEST(Switching, EmptyAndLargeScriptsAreCopiedByteForByte) {
+    ModsFolder mods("011\r\n");
+    std::string large(100 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < large.size(); i += 4093) {
+        large[i] = static_cast<char>(i % 251);
+    }
+    mods.folder.writeFile("cons/unbf.con", large);
+    mods.folder.writeFile("cons/unx1.con", "");
+    Switcher switcher(mods.files, "support");
+    EXPECT_TRUE(switcher.SwitchToUnpure().switched);
+    EXPECT_TRUE(mods.base() == large);
+    EXPECT_EQ(mods.rtr(), "");
+    EXPECT_EQ(mods.sw(), "unx2.con");
+}
+
+TEST(Switching, GameFoldersAreFoundWithoutRegardToCase) {
+    ModsFolder mods("000\r\n");
+    std::filesystem::rename(mods.folder.path() / "bf1942", mods.folder.path() / "BF1942");
+    std::filesystem::rename(mods.folder.path() / "BF1942/init.con",
+                            mods.folder.path() / "BF1942/Init.con");
+    Switcher switcher(mods.files, "support");
+    EXPECT_TRUE(switcher.SwitchToUnpure().switched);
+    EXPECT_EQ(mods.folder.readFile("BF1942/Init.con"), "unbf.con");
+    EXPECT_EQ(mods.folder.readFile("BF1942/init.con"), "<missing>");
+}
+
+struct OptionCase {
+    const char* name;
+    const char* modeFlag;
+    bool pureStarts;
+    bool unpureStarts;
+};
+
+class OptionButtons : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionButtons, StartASwitchUnlessTheirSetIsInstalled) {
+    ModsFolder mods(std::string(GetParam().modeFlag) + "00\r\n");
+    Switcher switcher(mods.files, "support");
+    switcher.ReadSwitchState();
+    EXPECT_EQ(switcher.OptionStartsSwitch(ScriptSet::Pure), GetParam().pureStarts);
+    EXPECT_EQ(switcher.OptionStartsSwitch(ScriptSet::Unpure), GetParam().unpureStarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OptionButtons,
+                         ::testing::Values(OptionCase{"PureInstalled", "0", false, true},
+                                           OptionCase{"UnpureInstalled", "1", true, false},
+                                           OptionCase{"Undetermined", "", true, true}),
+                         platform::testing::CaseName());
+
+TEST(Tooltips, NameTheSet) {
+    EXPECT_EQ(StartupTooltip(State("0", "1", "1")), "pure");
+    EXPECT_EQ(StartupTooltip(State("1", "", "")), "unpure");
+    EXPECT_EQ(StartupTooltip(State("", "", "")), "unpure");
+    EXPECT_EQ(TooltipFor(ScriptSet::Pure), "Pure");
+    EXPECT_EQ(TooltipFor(ScriptSet::Unpure), "Unpure");
+}
+
+}  // namespace
+}  // namespace switcher
