@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+namespace installer::messages {
+
+// Everything the installer tells the player, word for word.
+inline constexpr std::string_view kTitle = "Torvane Switcher Setup";
+
+inline constexpr std::string_view kSetupFilesMissing =
+    "Can't find setup files, Please unzip setup.exe and data folder to a directory before "
+    "installing";
+inline constexpr std::string_view kNoFolderChosen = "please choose your battlefield directly";
+
+// A failed copy: "Can't copy <file> to <target>: <reason>".
+inline constexpr std::string_view kCannotCopy = "Can't copy ";
+
+}  // namespace installer::messages
