@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that ./run and ./test need, if any are missing.
+# When everything is installed already it does no apt work at all.
+set -euo pipefail
+
+packages=(
+    build-essential   # compiler, make
+    cmake             # 3.25 in Debian 12
+    ninja-build       # faster builds; cmake falls back to make without it
+    qt6-base-dev      # Qt 6 Widgets (and the ICO image plugin)
+    libgtest-dev      # GoogleTest
+    libgmock-dev      # GoogleMock
+    libbenchmark-dev  # Google Benchmark
+    clang-format      # the formatting check in ./test
+    xvfb              # headless X server for ./run without a display
+    xauth
+    trayer            # a notification area for the headless X server
+    xdotool           # waiting for windows, pressing buttons
+    x11-utils         # xdpyinfo, xwininfo
+    imagemagick       # import: screenshots
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    if [[ $status != "install ok installed" ]]; then
+        missing+=("$package")
+    fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "Missing packages (${missing[*]}); run as root or install sudo." >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    "${missing[@]}"
