@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -21,10 +22,30 @@ class DirListBox final : public QListWidget {
     // `error` (when given) gets a message for the player, and the result is false.
     bool setPath(const QString& folder, QString* error = nullptr);
 
+    // The row of the current folder; the rows above it are its ancestors, those below it its
+    // subfolders.
+    int currentFolderRow() const { return static_cast<int>(m_ancestors.size()) - 1; }
+    // The full native path of the folder shown in `row`.
+    QString entryPath(int row) const;
+    // How many steps `row` is indented: 0 for the root, one more for each folder down.
+    int entryLevel(int row) const;
+    // Whether `row` is shown as an open folder (the current folder and its ancestors) rather
+    // than a closed one (the subfolders).
+    bool isOpenEntry(int row) const { return row >= 0 && row <= currentFolderRow(); }
+
   signals:
     void pathChanged();
     // The player activated an entry that cannot be read; the list stayed where it was.
     void pathRejected(const QString& message);
+
+  private:
+    void fill(const QString& folder, QStringList subfolders);
+    void activate(QListWidgetItem* item);
+
+    // The current folder's ancestors from the root down and, last, the current folder: clean
+    // absolute paths with forward slashes.
+    QStringList m_ancestors;
+    int m_subfolderCount = 0;
 };
 
 }  // namespace platform

@@ -1,0 +1,17 @@
+#include "platform/widgets/qt_message_box.h"
+
+#include <QMessageBox>
+
+#include "platform/widgets/program_text.h"
+
+namespace platform {
+
+void QtMessageBox::show(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, m_title, fromProgramText(text), QMessageBox::Ok, m_parent);
+    // The programs' messages are plain text; a "<" in a path must not start a tag.
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+}  // namespace platform
