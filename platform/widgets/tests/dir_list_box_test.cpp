@@ -1,0 +1,323 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/widgets/dir_list_box.h"
+
+using platform::DirListBox;
+
+namespace {
+
+// A folder tree in a temporary folder: `root` holds the folders made with make().
+class FolderTree final {
+  public:
+    FolderTree() { QVERIFY(m_dir.isValid()); }
+
+    // The tree's folder with links resolved, as the working directory reports it.
+    QString root() const { return QDir(m_dir.path()).canonicalPath(); }
+    QString at(const QString& relative) const {
+        return relative.isEmpty() ? root() : root() + QLatin1Char('/') + relative;
+    }
+    bool make(const QString& relative) const { return QDir().mkpath(at(relative)); }
+    bool makeFile(const QString& relative) const {
+        QFile file(at(relative));
+        return file.open(QIODevice::WriteOnly);
+    }
+    bool remove(const QString& relative) const { return QDir(at(relative)).removeRecursively(); }
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+QStringList entries(const DirListBox& list) {
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row) {
+        texts.append(list.item(row)->text());
+    }
+    return texts;
+}
+
+// What the list should show above its subfolders for `folder`: the root, then one entry for
+// each folder down to `folder`.
+QStringList chainOf(const QString& folder) {
+    QStringList chain{QDir::toNativeSeparators(QDir::rootPath())};
+    for (const QString& part : QDir::cleanPath(folder).split(QLatin1Char('/'))) {
+        if (!part.isEmpty() && !part.endsWith(QLatin1Char(':'))) {
+            chain.append(part);
+        }
+    }
+    return chain;
+}
+
+// The working directory for one test, put back afterwards.
+class WorkingDirectory final {
+  public:
+    explicit WorkingDirectory(const QString& folder) : m_previous(QDir::currentPath()) {
+        QVERIFY(QDir::setCurrent(folder));
+    }
+    ~WorkingDirectory() { QDir::setCurrent(m_previous); }
+
+  private:
+    QString m_previous;
+};
+
+}  // namespace
+
+class DirListBoxTest final : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void startsAtWorkingDirectory();
+    void showsAncestorsCurrentAndSortedSubfolders_data();
+    void showsAncestorsCurrentAndSortedSubfolders();
+    void levelsAndFolderLooks();
+    void activationMovesAndReportsOnce_data();
+    void activationMovesAndReportsOnce();
+    void singleClickOnlySelects();
+    void unreadableFolderLeavesListAsItWas_data();
+    void unreadableFolderLeavesListAsItWas();
+    void activatingVanishedFolderIsRejected();
+    void settingSameFolderRereadsWithoutReporting();
+};
+
+void DirListBoxTest::startsAtWorkingDirectory() {
+    FolderTree tree;
+    QVERIFY(tree.make(QStringLiteral("Mods/bf1942")));
+    const WorkingDirectory cwd(tree.at(QStringLiteral("Mods")));
+
+    const DirListBox list;
+    QCOMPARE(list.path(), QDir::toNativeSeparators(tree.at(QStringLiteral("Mods"))));
+    QCOMPARE(list.currentRow(), list.currentFolderRow());
+    QCOMPARE(list.item(list.currentFolderRow())->text(), QStringLiteral("Mods"));
+    QCOMPARE(list.item(list.count() - 1)->text(), QStringLiteral("bf1942"));
+}
+
+void DirListBoxTest::showsAncestorsCurrentAndSortedSubfolders_data() {
+    QTest::addColumn<QStringList>("made");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("mixed case") << QStringList{"beta", "Alpha", "gamma", "Delta"} << QStringList{}
+                                << QStringList{"Alpha", "beta", "Delta", "gamma"};
+    QTest::newRow("files are not listed")
+        << QStringList{"Mods", "cons"} << QStringList{"readme.txt", "Kordex.exe"}
+        << QStringList{"cons", "Mods"};
+    QTest::newRow("hidden folders are listed")
+        << QStringList{".wine", "Games", "_backup"} << QStringList{}
+        << QStringList{".wine", "_backup", "Games"};
+    QTest::newRow("same letters, different case")
+        << QStringList{"abc", "ABC", "Abc", "abd"} << QStringList{}
+        << QStringList{"ABC", "Abc", "abc", "abd"};
+    QTest::newRow("spaces and digits")
+        << QStringList{"EA GAMES", "ea", "10", "2", "Battlefield 1942"} << QStringList{}
+        << QStringList{"10", "2", "Battlefield 1942", "ea", "EA GAMES"};
+    QTest::newRow("no subfolders") << QStringList{} << QStringList{"init.con"} << QStringList{};
+}
+
+void DirListBoxTest::showsAncestorsCurrentAndSortedSubfolders() {
+    QFETCH(QStringList, made);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, shown);
+    FolderTree tree;
+    QVERIFY(tree.make(QStringLiteral("Current")));
+    for (const QString& name : made) {
+        QVERIFY(tree.make(QStringLiteral("Current/") + name));
+    }
+    for (const QString& name : files) {
+        QVERIFY(tree.makeFile(QStringLiteral("Current/") + name));
+    }
+
+    DirListBox list;
+    QString error;
+    QVERIFY(list.setPath(tree.at(QStringLiteral("Current")), &error));
+    QVERIFY(error.isEmpty());
+
+    const QStringList chain = chainOf(tree.at(QStringLiteral("Current")));
+    QCOMPARE(entries(list), chain + shown);
+    QCOMPARE(list.currentFolderRow(), chain.size() - 1);
+    QCOMPARE(list.path(), QDir::toNativeSeparators(tree.at(QStringLiteral("Current"))));
+    for (int row = 0; row < shown.size(); ++row) {
+        QCOMPARE(list.entryPath(static_cast<int>(chain.size()) + row),
+                 QDir::toNativeSeparators(tree.at(QStringLiteral("Current/") + shown.at(row))));
+    }
+}
+
+void DirListBoxTest::levelsAndFolderLooks() {
+    FolderTree tree;
+    QVERIFY(tree.make(QStringLiteral("a/b/c1")));
+    QVERIFY(tree.make(QStringLiteral("a/b/c2")));
+    DirListBox list;
+    QVERIFY(list.setPath(tree.at(QStringLiteral("a/b"))));
+
+    const int current = list.currentFolderRow();
+    for (int row = 0; row <= current; ++row) {
+        QCOMPARE(list.entryLevel(row), row);
+        QVERIFY(list.isOpenEntry(row));
+    }
+    for (int row = current + 1; row < list.count(); ++row) {
+        QCOMPARE(list.entryLevel(row), current + 1);
+        QVERIFY(!list.isOpenEntry(row));
+    }
+    QCOMPARE(list.count(), current + 3);
+    QCOMPARE(list.entryPath(0), QDir::toNativeSeparators(QDir::rootPath()));
+    QCOMPARE(list.entryPath(current - 1), QDir::toNativeSeparators(tree.at(QStringLiteral("a"))));
+}
+
+void DirListBoxTest::activationMovesAndReportsOnce_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("entry");  // the text of the entry activated
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::addColumn<QString>("reached");
+    QTest::addColumn<int>("reports");
+
+    QTest::newRow("down by double click") << "game/Mods"
+                                          << "xpack1" << false << "game/Mods/xpack1" << 1;
+    QTest::newRow("down by Enter") << "game/Mods"
+                                   << "bf1942" << true << "game/Mods/bf1942" << 1;
+    QTest::newRow("up to the parent") << "game/Mods/bf1942"
+                                      << "Mods" << false << "game/Mods" << 1;
+    QTest::newRow("up two by Enter") << "game/Mods/bf1942"
+                                     << "game" << true << "game" << 1;
+    QTest::newRow("the current folder stays") << "game/Mods"
+                                              << "Mods" << false << "game/Mods" << 0;
+}
+
+void DirListBoxTest::activationMovesAndReportsOnce() {
+    QFETCH(QString, start);
+    QFETCH(QString, entry);
+    QFETCH(bool, byKeyboard);
+    QFETCH(QString, reached);
+    QFETCH(int, reports);
+    FolderTree tree;
+    for (const char* folder : {"game/Mods/bf1942", "game/Mods/xpack1", "game/Mods/xpack2"}) {
+        QVERIFY(tree.make(QString::fromLatin1(folder)));
+    }
+
+    DirListBox list;
+    list.resize(300, 600);
+    QVERIFY(list.setPath(tree.at(start)));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QSignalSpy changed(&list, &DirListBox::pathChanged);
+    const QSignalSpy rejected(&list, &DirListBox::pathRejected);
+
+    const QList<QListWidgetItem*> found = list.findItems(entry, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QListWidgetItem* item = found.constFirst();
+    if (byKeyboard) {
+        list.setCurrentItem(item);
+        QTest::keyClick(&list, Qt::Key_Return);
+    } else {
+        // What the system sends for a double click: press, release, double click, release.
+        list.scrollToItem(item);
+        const QPoint at = list.visualItemRect(item).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    QCOMPARE(list.path(), QDir::toNativeSeparators(tree.at(reached)));
+    QCOMPARE(changed.count(), reports);
+    QCOMPARE(rejected.count(), 0);
+    QCOMPARE(list.item(list.currentFolderRow())->text(), QFileInfo(tree.at(reached)).fileName());
+}
+
+void DirListBoxTest::singleClickOnlySelects() {
+    FolderTree tree;
+    QVERIFY(tree.make(QStringLiteral("Mods/bf1942")));
+    DirListBox list;
+    list.resize(300, 600);
+    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods"))));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QSignalSpy changed(&list, &DirListBox::pathChanged);
+
+    QListWidgetItem* item = list.item(list.count() - 1);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list.visualItemRect(item).center());
+
+    QCOMPARE(list.currentItem(), item);
+    QCOMPARE(list.path(), QDir::toNativeSeparators(tree.at(QStringLiteral("Mods"))));
+    QCOMPARE(changed.count(), 0);
+}
+
+void DirListBoxTest::unreadableFolderLeavesListAsItWas_data() {
+    QTest::addColumn<QString>("target");  // relative to the tree
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("deleted folder") << "gone"
+                                    << "there is no such folder";
+    QTest::newRow("never there") << "Mods/missing/deeper"
+                                 << "there is no such folder";
+    QTest::newRow("a file") << "Mods/readme.txt"
+                            << "it is not a folder";
+}
+
+void DirListBoxTest::unreadableFolderLeavesListAsItWas() {
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    FolderTree tree;
+    QVERIFY(tree.make(QStringLiteral("Mods/bf1942")));
+    QVERIFY(tree.make(QStringLiteral("gone")));
+    QVERIFY(tree.makeFile(QStringLiteral("Mods/readme.txt")));
+    QVERIFY(tree.remove(QStringLiteral("gone")));
+
+    DirListBox list;
+    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods"))));
+    const QStringList before = entries(list);
+    const int currentBefore = list.currentRow();
+    const QSignalSpy changed(&list, &DirListBox::pathChanged);
+
+    QString error;
+    QVERIFY(!list.setPath(tree.at(target), &error));
+
+    QCOMPARE(error, QStringLiteral("Can't open the folder \"%1\": %2.")
+                        .arg(QDir::toNativeSeparators(tree.at(target)), reason));
+    QCOMPARE(entries(list), before);
+    QCOMPARE(list.currentRow(), currentBefore);
+    QCOMPARE(list.path(), QDir::toNativeSeparators(tree.at(QStringLiteral("Mods"))));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!list.setPath(tree.at(target)));  // without a place for the message
+}
+
+void DirListBoxTest::activatingVanishedFolderIsRejected() {
+    FolderTree tree;
+    QVERIFY(tree.make(QStringLiteral("Mods/xpack2")));
+    DirListBox list;
+    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods"))));
+    const QStringList before = entries(list);
+    const QSignalSpy changed(&list, &DirListBox::pathChanged);
+    const QSignalSpy rejected(&list, &DirListBox::pathRejected);
+
+    QVERIFY(tree.remove(QStringLiteral("Mods/xpack2")));
+    emit list.itemActivated(list.item(list.count() - 1));
+
+    QCOMPARE(rejected.count(), 1);
+    QCOMPARE(rejected.at(0).at(0).toString(),
+             QStringLiteral("Can't open the folder \"%1\": there is no such folder.")
+                 .arg(QDir::toNativeSeparators(tree.at(QStringLiteral("Mods/xpack2")))));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(entries(list), before);
+}
+
+void DirListBoxTest::settingSameFolderRereadsWithoutReporting() {
+    FolderTree tree;
+    QVERIFY(tree.make(QStringLiteral("Mods/bf1942")));
+    DirListBox list;
+    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods"))));
+    QSignalSpy changed(&list, &DirListBox::pathChanged);
+
+    QVERIFY(tree.make(QStringLiteral("Mods/xpack1")));
+    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods/"))));
+
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(list.item(list.count() - 1)->text(), QStringLiteral("xpack1"));
+
+    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods/bf1942"))));
+    QCOMPARE(changed.count(), 1);
+}
+
+QTEST_MAIN(DirListBoxTest)
+#include "dir_list_box_test.moc"
