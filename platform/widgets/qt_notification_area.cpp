@@ -1,0 +1,143 @@
+#include "platform/widgets/qt_notification_area.h"
+
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Handles count from 1, so 0 stays "no window" and "no icon".
+std::vector<QPointer<QWidget>>& Windows() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+std::vector<QIcon>& Icons() {
+    static std::vector<QIcon> icons;
+    return icons;
+}
+
+std::uint32_t MouseMessageFor(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            return WM_LBUTTONUP;
+        case QSystemTrayIcon::DoubleClick:
+            return WM_LBUTTONDBLCLK;
+        case QSystemTrayIcon::Context:
+            return WM_RBUTTONUP;
+        case QSystemTrayIcon::MiddleClick:
+            return WM_MBUTTONUP;
+        case QSystemTrayIcon::Unknown:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::uint32_t HandleOf(QWidget* window) {
+    auto& windows = Windows();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i] == window) {
+            return static_cast<std::uint32_t>(i + 1);
+        }
+    }
+    windows.emplace_back(window);
+    return static_cast<std::uint32_t>(windows.size());
+}
+
+QWidget* WindowOf(std::uint32_t hWnd) {
+    const auto& windows = Windows();
+    return hWnd == 0 || hWnd > windows.size() ? nullptr : windows[hWnd - 1].data();
+}
+
+std::uint32_t HandleOf(const QIcon& icon) {
+    auto& icons = Icons();
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        if (icons[i].cacheKey() == icon.cacheKey()) {
+            return static_cast<std::uint32_t>(i + 1);
+        }
+    }
+    icons.push_back(icon);
+    return static_cast<std::uint32_t>(icons.size());
+}
+
+QIcon IconOf(std::uint32_t hIcon) {
+    const auto& icons = Icons();
+    return hIcon == 0 || hIcon > icons.size() ? QIcon() : icons[hIcon - 1];
+}
+
+QEvent::Type NotifyIconEvent::eventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+QtNotificationArea::~QtNotificationArea() {
+    qDeleteAll(m_icons);
+}
+
+bool QtNotificationArea::IsAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool QtNotificationArea::Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& record) {
+    QSystemTrayIcon* icon = m_icons.value(record.uID);
+    switch (message) {
+        case NIM_ADD: {
+            if (icon != nullptr || WindowOf(record.hWnd) == nullptr) {
+                return false;
+            }
+            icon = new QSystemTrayIcon();
+            m_icons.insert(record.uID, icon);
+            const std::uint32_t hWnd = record.hWnd;
+            const std::uint32_t callback = record.uCallbackMessage;
+            connect(icon, &QSystemTrayIcon::activated, this,
+                    [hWnd, callback](QSystemTrayIcon::ActivationReason reason) {
+                        QWidget* window = WindowOf(hWnd);
+                        const std::uint32_t mouseMessage = MouseMessageFor(reason);
+                        if (window != nullptr && mouseMessage != 0) {
+                            QCoreApplication::postEvent(
+                                window, new NotifyIconEvent(callback, mouseMessage));
+                        }
+                    });
+            break;
+        }
+        case NIM_MODIFY:
+            if (icon == nullptr) {
+                return false;
+            }
+            break;
+        case NIM_DELETE:
+            if (icon == nullptr) {
+                return false;
+            }
+            m_icons.remove(record.uID);
+            icon->hide();
+            delete icon;
+            return true;
+        default:
+            return false;
+    }
+    if (record.uFlags & NIF_ICON) {
+        icon->setIcon(IconOf(record.hIcon));
+    }
+    if (record.uFlags & NIF_TIP) {
+        icon->setToolTip(QString::fromLocal8Bit(TipText(record)));
+    }
+    icon->show();
+    return true;
+}
+
+bool QtNotificationArea::SetForegroundWindow(std::uint32_t hWnd) {
+    QWidget* window = WindowOf(hWnd);
+    if (window == nullptr) {
+        return false;
+    }
+    window->raise();
+    window->activateWindow();
+    return true;
+}
+
+}  // namespace platform

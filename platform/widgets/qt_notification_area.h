@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QEvent>
+#include <QHash>
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+
+#include "platform/notify_icon.h"
+
+class QSystemTrayIcon;
+class QWidget;
+
+namespace platform {
+
+// Handles for windows and icons, the 32-bit numbers the notification-area record carries.
+std::uint32_t HandleOf(QWidget* window);
+QWidget* WindowOf(std::uint32_t hWnd);
+std::uint32_t HandleOf(const QIcon& icon);
+QIcon IconOf(std::uint32_t hIcon);
+
+// A notification-area callback delivered to a window: the record's callback message, with the
+// mouse message that happened on the icon as lParam. Only the notification area sends it, so
+// ordinary mouse moves over the window never look like clicks on the icon.
+class NotifyIconEvent final : public QEvent {
+  public:
+    NotifyIconEvent(std::uint32_t message, std::uint32_t lParam)
+        : QEvent(eventType()), m_message(message), m_lParam(lParam) {}
+
+    static QEvent::Type eventType();
+    std::uint32_t message() const { return m_message; }
+    std::uint32_t lParam() const { return m_lParam; }
+
+  private:
+    std::uint32_t m_message;
+    std::uint32_t m_lParam;
+};
+
+// The notification area over QSystemTrayIcon: the icon comes from hIcon, the tooltip from
+// szTip, and clicks reach the window hWnd as NotifyIconEvent: a left click as WM_LBUTTONUP, a
+// double click as WM_LBUTTONDBLCLK, a right click as WM_RBUTTONUP, a middle click as
+// WM_MBUTTONUP.
+class QtNotificationArea final : public QObject, public NotificationArea {
+    Q_OBJECT
+
+  public:
+    explicit QtNotificationArea(QObject* parent = nullptr) : QObject(parent) {}
+    ~QtNotificationArea() override;
+
+    bool IsAvailable() const override;
+    bool Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& record) override;
+    bool SetForegroundWindow(std::uint32_t hWnd) override;
+
+    // The icon added under `uID`, or null; for tests.
+    QSystemTrayIcon* icon(std::uint32_t uID) const { return m_icons.value(uID); }
+
+  private:
+    QHash<std::uint32_t, QSystemTrayIcon*> m_icons;
+};
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// kordex: the script switcher in the notification area. Started in the game's Mods folder.
+#include <QApplication>
+
+#include "platform/native_file_system.h"
+#include "platform/widgets/qt_message_box.h"
+#include "platform/widgets/qt_notification_area.h"
+#include "switcher/core/build_settings.h"
+#include "switcher/core/messages.h"
+#include "switcher/core/switcher.h"
+#include "switcher/ui/form1.h"
+#include "switcher/ui/tray_icon.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    // The program ends by "&exit" or by closing the main window, not when its last window hides.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    platform::NativeFileSystem files;
+    switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
+    platform::QtMessageBox messages(
+        QString::fromLatin1(switcher::messages::kTitle.data(), switcher::messages::kTitle.size()));
+    switcher::form1 window(switcher, messages, [] { QCoreApplication::exit(0); });
+    platform::QtNotificationArea notificationArea;
+    switcher::TrayIcon tray(notificationArea, platform::HandleOf(&window),
+                            platform::HandleOf(window.windowIcon()));
+    window.setTray(&tray);
+
+    if (!window.StartSwitcher()) {
+        return 1;
+    }
+    return QApplication::exec();
+}

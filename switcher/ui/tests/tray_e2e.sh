@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# End-to-end check of the real switcher in a real notification area: an X server (Xvfb), a
+# window manager (openbox, for minimising) and an XEmbed notification area (trayer); the
+# player's clicks are real X events from xdotool.
+#
+#   tray_e2e.sh <path to kordex>
+#
+# Exit 77 (skipped) when the X tools are not installed.
+set -euo pipefail
+
+kordex=$(realpath "$1")
+for tool in Xvfb openbox trayer xdotool xwininfo xdpyinfo; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+wait_for() {
+    local seconds=$1; shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+# A Mods folder with the pure set installed and RTR ticked; a game folder is stored, so no
+# dialog opens at start-up.
+mods=$work/Mods
+mkdir -p "$mods/cons" "$mods/bf1942" "$mods/xpack1" "$mods/xpack2"
+for script in purebf purex1 purex2 unbf unx1 unx2; do
+    printf 'rem %s\r\n' "$script" >"$mods/cons/$script.con"
+done
+for folder in bf1942 xpack1 xpack2; do printf 'rem original %s\r\n' "$folder" >"$mods/$folder/init.con"; done
+printf '010\r\n' >"$mods/cons/stat.inf"
+printf '%s\r\n' "$work" >"$mods/cons/settings.ini"
+
+# A display nobody uses.
+for n in $(seq 91 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "${display:-}" ] || fail "no free X display"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+unset QT_QPA_PLATFORM
+wait_for 10 xdpyinfo || fail "Xvfb did not start"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+trayer --edge top --align right --widthtype request --height 32 --transparent false \
+    --tint 0x444444 --SetDockType true >"$work/trayer.log" 2>&1 &
+pids+=($!)
+wait_for 10 xdotool search --name '^panel$' || fail "the notification area did not start"
+tray_window=$(xdotool search --name '^panel$' | head -n 1)
+
+(cd "$mods" && exec "$kordex") >"$work/kordex.log" 2>&1 &
+kordex_pid=$!
+pids+=("$kordex_pid")
+
+wait_for 15 xdotool search --onlyvisible --name '^TK$' || fail "the TK window did not appear"
+main_window=$(xdotool search --onlyvisible --name '^TK$' | head -n 1)
+
+# The icon is the window the notification area embedded (its helper windows are 1x1).
+icon_window() {
+    xwininfo -children -id "$tray_window" | awk '/^ +0x[0-9a-f]+/ && !/ 1x1[+]/ {print $1; exit}'
+}
+wait_for 10 test -n "$(icon_window)" || fail "no icon in the notification area"
+icon=$(icon_window)
+echo "tray icon: $icon"
+
+click_icon() {
+    xdotool mousemove --window "$icon" 8 8
+    sleep 0.3
+    xdotool click "$1"
+    sleep 0.8
+}
+
+# Right-click the icon and choose "&Torvane" in the popup menu.
+click_icon 3
+xdotool key t
+wait_for 5 grep -q '^110' "$mods/cons/stat.inf" || fail "state file after the switch: $(od -c "$mods/cons/stat.inf")"
+[ "$(cat "$mods/bf1942/init.con")" = "$(cat "$mods/cons/unbf.con")" ] || fail "bf1942 was not switched"
+[ "$(cat "$mods/xpack1/init.con")" = "$(cat "$mods/cons/unx1.con")" ] || fail "xpack1 was not switched"
+grep -q 'original xpack2' "$mods/xpack2/init.con" || fail "xpack2 must stay untouched"
+[ "$(od -An -c "$mods/cons/stat.inf" | tr -d ' ')" = '110\r\n' ] || fail "state file is not one CR LF line"
+echo "switched to Torvane from the popup menu"
+
+# Minimise: the window hides away; a left click on the icon brings it back.
+xdotool windowminimize "$main_window"
+wait_for 5 bash -c "! xdotool search --onlyvisible --name '^TK\$' | grep -q ." || fail "minimised window is still shown"
+click_icon 1
+wait_for 5 xdotool search --onlyvisible --name '^TK$' || fail "left click did not restore the window"
+echo "minimised and restored from the icon"
+
+# Right-click again and choose "&exit": the process ends and the icon is gone.
+click_icon 3
+xdotool key e
+wait_for 10 bash -c "! kill -0 $kordex_pid" || fail "kordex did not end on &exit"
+wait "$kordex_pid" || true
+wait_for 5 test -z "$(icon_window)" || fail "the icon is still in the notification area"
+echo "exit removed the icon and ended the program"
