@@ -1,0 +1,93 @@
+// How long the directory list box takes to show a folder with many subfolders.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/widgets/dir_list_box.h"
+
+namespace {
+
+constexpr int kSubfolders = 10000;
+
+// A temporary folder "many" with kSubfolders subfolders in mixed case and no order, and a
+// folder "few" beside it; made once for all runs.
+class Tree final {
+  public:
+    Tree() {
+        QDir root(m_dir.path());
+        root.mkdir(QStringLiteral("few"));
+        root.mkdir(QStringLiteral("few/one"));
+        root.mkdir(QStringLiteral("many"));
+        QDir many(root.filePath(QStringLiteral("many")));
+        const QString prefixes[] = {QStringLiteral("map_"), QStringLiteral("Map_"),
+                                    QStringLiteral("MAP_"), QStringLiteral("mod ")};
+        for (int i = 0; i < kSubfolders; ++i) {
+            // 7919 is prime, so the numbers come in a scrambled order.
+            const int number = (i * 7919) % kSubfolders;
+            many.mkdir(prefixes[i % 4] + QString::number(number));
+        }
+    }
+
+    QString many() const { return m_dir.filePath(QStringLiteral("many")); }
+    QString few() const { return m_dir.filePath(QStringLiteral("few")); }
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+const Tree& tree() {
+    static const Tree made;
+    return made;
+}
+
+// Moving to the big folder from a small one, as the player does by activating it.
+void BM_SetPathToManySubfolders(benchmark::State& state) {
+    platform::DirListBox list;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.setPath(tree().few());
+        state.ResumeTiming();
+        const bool read = list.setPath(tree().many());
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["entries"] = static_cast<double>(list.count());
+}
+BENCHMARK(BM_SetPathToManySubfolders)->Unit(benchmark::kMillisecond);
+
+// The same on a list that is on screen, with the layout and painting that follow.
+void BM_SetPathToManySubfoldersShown(benchmark::State& state) {
+    platform::DirListBox list;
+    list.resize(129, 126);
+    list.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.setPath(tree().few());
+        QApplication::processEvents();
+        state.ResumeTiming();
+        list.setPath(tree().many());
+        list.repaint();
+        QApplication::processEvents();
+    }
+    state.counters["entries"] = static_cast<double>(list.count());
+}
+BENCHMARK(BM_SetPathToManySubfoldersShown)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return EXIT_FAILURE;
+    }
+    tree();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return EXIT_SUCCESS;
+}
