@@ -13,6 +13,7 @@
 
 #include "platform/testing/recording_message_box.h"
 #include "platform/widgets/dir_list_box.h"
+#include "platform/widgets/drive_list_box.h"
 #include "switcher/core/messages.h"
 #include "switcher/core/tests/mods_folder.h"
 #include "switcher/ui/Form2.h"
@@ -95,6 +96,8 @@ class Form1Test final : public QObject {
     void exitRemovesTheIcon();
     void setupOpensTheDialogModelessly();
     void dialogCloseBoxUnloads();
+    void dialogLayout();
+    void dialogThatCannotSaveStaysOpen();
 };
 
 void Form1Test::startUp_data() {
@@ -392,6 +395,40 @@ void Form1Test::dialogCloseBoxUnloads() {
     QVERIFY(program.window.gameDirDialog() != nullptr);
     QCOMPARE(program.window.gameDirDialog()->Dir1->path(),
              QString::fromStdString(std::filesystem::current_path().string()));
+}
+
+void Form1Test::dialogLayout() {
+    Program program("000\r\n");
+    QVERIFY(program.window.StartSwitcher());
+    program.window.msetup->trigger();
+    Form2& dialog = *program.window.gameDirDialog();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Choose Directory"));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(dialog.size(), QSize(180, 226));
+    QCOMPARE(dialog.Label1->text(), QStringLiteral("Please choose your directory"));
+    QCOMPARE(dialog.Label1->geometry(), QRect(8, 0, 161, 41));
+    QCOMPARE(dialog.Dir1->geometry(), QRect(24, 48, 129, 126));
+    QCOMPARE(dialog.Command1->text(), QStringLiteral("Ok"));
+    QCOMPARE(dialog.Command2->text(), QStringLiteral("Cancel"));
+    QCOMPARE(dialog.Command2->geometry(), QRect(88, 200, 65, 25));
+    QVERIFY(!dialog.Command1->isDefault() && !dialog.Command2->isDefault());
+    QCOMPARE(TabOrder(dialog.Drive1), (QStringList{"Drive1", "Dir1", "Command1", "Command2"}));
+}
+
+void Form1Test::dialogThatCannotSaveStaysOpen() {
+    Program program("000\r\n");
+    QVERIFY(program.window.StartSwitcher());
+    program.window.msetup->trigger();
+    Form2& dialog = *program.window.gameDirDialog();
+    program.mods.files.failOn(platform::testing::FaultyFileSystem::Operation::StageBytes, 1,
+                              platform::error_number::DiskFull);
+    dialog.Command1->click();
+    QCOMPARE(program.messageBox.texts().size(), std::size_t{1});
+    QVERIFY(program.messageBox.texts().front().rfind(messages::kCannotSaveGameDir, 0) == 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), std::string("C:\\BF\r\n"));
 }
 
 QTEST_MAIN(Form1Test)
