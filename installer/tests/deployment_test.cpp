@@ -161,6 +161,7 @@ TEST_F(DeploymentTest, FindsTheGamesModsFolderWithoutRegardToCase) {
     EXPECT_EQ(entriesOf(m_folder.path() / "game"), (std::vector<std::string>{"Mods"}));
 }
 
+#ifndef _WIN32
 TEST_F(DeploymentTest, InstalledSwitcherStaysExecutable) {
     const fs::path shipped = m_folder.path() / "data" / installer::SwitcherFileName();
     fs::permissions(shipped, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
@@ -171,6 +172,7 @@ TEST_F(DeploymentTest, InstalledSwitcherStaysExecutable) {
         fs::status(m_folder.path() / "game" / "Mods" / installer::SwitcherFileName()).permissions();
     EXPECT_NE(installed & fs::perms::owner_exec, fs::perms::none);
 }
+#endif
 
 TEST_F(DeploymentTest, TellsTheSwitchersFileNameOnceBeforeCopying) {
     FaultyFileSystem files;

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Installs the switcher with the real setup program, as a player would, and starts it.
+#
+#   install_end_to_end.sh <dist folder>
+#
+# Copies the distribution folder and a game folder (with its Mods folder) into a temporary
+# folder, runs setup there under a private X server (Xvfb), types the game folder into the
+# first window and presses OK, Copy and Finish with xdotool. Then checks that every shipped
+# file arrived in the game's Mods folder byte for byte, and starts the installed switcher in
+# that folder: it must keep running (it is a tray program) until it is stopped, and on the
+# screen it must ask for the game folder, as it does at its first start.
+#
+# Exits 77 (skipped) when Xvfb or xdotool is not installed.
+set -euo pipefail
+
+dist=${1:?usage: install_end_to_end.sh <dist folder>}
+dist=$(cd "$dist" && pwd)
+
+if [[ ${KORDEX_E2E_INNER:-} != 1 ]]; then
+    for tool in xvfb-run Xvfb xdotool; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is not installed"
+            exit 77
+        fi
+    done
+    # A private X server on a free display; the script runs again inside it.
+    export KORDEX_E2E_INNER=1
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$dist"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kordex-e2e-XXXXXX")
+setup_pid=""
+switcher_pid=""
+cleanup() {
+    local pid
+    for pid in $setup_pid $switcher_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Pixels from twips, as the windows place their controls (15 twips to the pixel).
+px() { echo $((($1 + 7) / 15)); }
+# The middle of a control given in twips: left top width height.
+middle() { echo "$(($(px "$1") + $(px "$3") / 2)) $(($(px "$2") + $(px "$4") / 2))"; }
+
+# The visible window with exactly this caption; waits up to 20 seconds for it.
+window_named() {
+    local id
+    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
+        fail "no window \"$1\" appeared"
+    echo "$id"
+}
+
+click_in() {  # window, then the control's twips: left top width height
+    local window=$1
+    shift
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync --window "$window" $(middle "$@") click 1
+}
+
+cp -a "$dist" "$work/setup-folder"
+mkdir -p "$work/Battlefield 1942/Mods/bf1942"
+printf 'the game'"'"'s own script\r\n' >"$work/Battlefield 1942/Mods/bf1942/init.con"
+game="$work/Battlefield 1942"
+
+# setup, started from the folder that holds it and its data folder.
+(cd "$work/setup-folder" && QT_QPA_PLATFORM=xcb exec ./setup) &
+setup_pid=$!
+
+fpath=$(window_named "Form1")
+xdotool windowfocus --sync "$fpath"
+click_in "$fpath" 120 600 5535 285                  # Text1
+xdotool key --clearmodifiers ctrl+a BackSpace
+xdotool type --delay 5 "$game"
+click_in "$fpath" 3840 1560 975 375                 # OK
+
+fcopy=$(window_named "Copying FIles")
+click_in "$fcopy" 1920 600 615 375                  # Copy
+
+ffinish=$(window_named "Done")
+click_in "$ffinish" 2880 1080 1095 495              # Finish
+
+for _ in $(seq 100); do
+    kill -0 "$setup_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$setup_pid" 2>/dev/null && fail "setup is still running after Finish"
+status=0
+wait "$setup_pid" || status=$?
+setup_pid=""
+[[ $status == 0 ]] || fail "setup ended with status $status"
+
+# The layout the switcher expects, and the game's own script untouched.
+mods="$game/Mods"
+switcher=kordex
+[[ -e "$dist/data/kordex.exe" ]] && switcher=kordex.exe
+for file in purebf.con purex1.con purex2.con settings.ini stat.inf unbf.con unx1.con unx2.con; do
+    cmp "$dist/data/$file" "$mods/cons/$file" || fail "cons/$file was not installed"
+done
+cmp "$dist/data/readme.txt" "$mods/readme.txt" || fail "readme.txt was not installed"
+cmp "$dist/data/$switcher" "$mods/$switcher" || fail "$switcher was not installed"
+[[ -x "$mods/$switcher" ]] || fail "$switcher is not executable"
+[[ $(ls "$game") == Mods ]] || fail "setup created a second mods folder: $(ls "$game")"
+printf 'the game'"'"'s own script\r\n' | cmp - "$mods/bf1942/init.con" ||
+    fail "setup changed the game's own script"
+
+# The installed switcher, started in the Mods folder, keeps running until it is stopped.
+status=0
+(cd "$mods" && QT_QPA_PLATFORM=offscreen timeout 5 "./$switcher") || status=$?
+[[ $status == 124 ]] || fail "the installed switcher ended by itself with status $status"
+
+# On the screen it finds its files there and, as no game folder is stored yet, asks for it.
+(cd "$mods" && QT_QPA_PLATFORM=xcb exec "./$switcher") &
+switcher_pid=$!
+window_named "Choose Directory" >/dev/null
+kill "$switcher_pid"
+wait "$switcher_pid" 2>/dev/null || true
+switcher_pid=""
+
+echo "PASS: setup installed the switcher into $mods, and it starts there"

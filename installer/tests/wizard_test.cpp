@@ -1,0 +1,641 @@
+// The wizard's windows with real widgets, driven as the player would drive them.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "installer/core/deployment.h"
+#include "installer/core/messages.h"
+#include "installer/ui/fbrowse.h"
+#include "installer/ui/fcopy.h"
+#include "installer/ui/ffinish.h"
+#include "installer/ui/fpath.h"
+#include "installer/ui/wizard.h"
+#include "platform/native_file_system.h"
+#include "platform/testing/recording_message_box.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/widgets/dir_list_box.h"
+#include "platform/widgets/drive_list_box.h"
+#include "platform/widgets/twips.h"
+
+namespace fs = std::filesystem;
+using installer::CopyTable;
+
+namespace {
+
+const QString kDefaultFolder = QStringLiteral("C:\\Program Files\\EA GAMES\\Battlefield 1942");
+
+std::string slashed(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string shippedBytes(std::size_t row) {
+    return "shipped row " + std::to_string(row) + "\r\n";
+}
+
+// The window's own controls that Tab visits, in order, starting from `first`.
+QStringList tabOrderFrom(QWidget* form, QWidget* first, int count) {
+    QStringList names;
+    QWidget* control = first;
+    for (int i = 0; i < count; ++i) {
+        names << control->objectName();
+        do {
+            control = control->nextInFocusChain();
+        } while (control->parentWidget() != form || !(control->focusPolicy() & Qt::TabFocus));
+    }
+    return names;
+}
+
+}  // namespace
+
+class WizardTest final : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void startsWithFpathWhenTheSetupFilesAreThere();
+    void dataCheckEndsTheProgramBeforeAnyWindow_data();
+    void dataCheckEndsTheProgramBeforeAnyWindow();
+
+    void windowsHaveTheirCaptionsSizesAndIcons_data();
+    void windowsHaveTheirCaptionsSizesAndIcons();
+    void controlsHaveTheirPlacesAndTexts_data();
+    void controlsHaveTheirPlacesAndTexts();
+    void tabOrderAndFocus_data();
+    void tabOrderAndFocus();
+    void noButtonIsADefaultButton();
+
+    void okWithAnEmptyTextBoxAsksForTheFolder();
+    void okTakesTheTextBoxUnaltered_data();
+    void okTakesTheTextBoxUnaltered();
+
+    void browserFirstOpensAtTheWorkingDirectory();
+    void browseThenOkFillsTheTextBox();
+    void cancelInTheBrowserLeavesTheTextBox();
+    void editingTheTextBoxAfterBrowsingWins();
+    void browserOpensAgainAsItWasLeft();
+    void folderChangeShowsTheFolderInTheLabel();
+    void unreadableFolderInTheBrowserIsReported();
+    void choosingADriveMovesTheFolderList();
+    void unreadableDriveIsReportedAndTheDriveBoxGoesBack();
+
+    void copyThenDoneInstallsTheFiles();
+    void failedCopyIsReportedAndStaysOnFcopy();
+
+    void endingButtonsAndCloseBoxes_data();
+    void endingButtonsAndCloseBoxes();
+    void browserCloseBoxActsLikeCancel();
+
+  private:
+    installer::Fpath& startedFpath();
+    installer::Fcopy& openFcopyFor(const QString& folder);
+    // Presses "Browse" and runs `whileOpen` once the modal browser is showing; the browser is
+    // closed afterwards in any case, so a failed check cannot leave the test waiting.
+    void browse(const std::function<void(installer::Fbrowse&)>& whileOpen);
+    QString gameFolder() const;
+
+    std::unique_ptr<platform::testing::TempWorkingFolder> m_folder;
+    std::unique_ptr<platform::NativeFileSystem> m_files;
+    std::unique_ptr<platform::testing::RecordingMessageBox> m_messages;
+    std::unique_ptr<installer::Wizard> m_wizard;
+    int m_programEnds = 0;
+};
+
+void WizardTest::init() {
+    m_folder = std::make_unique<platform::testing::TempWorkingFolder>();
+    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
+        m_folder->writeFile(slashed(CopyTable()[row].source), shippedBytes(row));
+    }
+    m_folder->makeFolder("game/Mods");
+    m_files = std::make_unique<platform::NativeFileSystem>();
+    m_messages = std::make_unique<platform::testing::RecordingMessageBox>();
+    m_programEnds = 0;
+    m_wizard =
+        std::make_unique<installer::Wizard>(*m_files, *m_messages, [this] { ++m_programEnds; });
+}
+
+void WizardTest::cleanup() {
+    m_wizard.reset();
+    m_messages.reset();
+    m_files.reset();
+    m_folder.reset();
+}
+
+QString WizardTest::gameFolder() const {
+    return QString::fromStdString((m_folder->path() / "game").string());
+}
+
+installer::Fpath& WizardTest::startedFpath() {
+    if (!m_wizard->Start()) {
+        qFatal("the wizard did not start");
+    }
+    return *m_wizard->fpath();
+}
+
+installer::Fcopy& WizardTest::openFcopyFor(const QString& folder) {
+    installer::Fpath& fpath = startedFpath();
+    fpath.Text1->setText(folder);
+    QTest::mouseClick(fpath.Command1, Qt::LeftButton);
+    if (m_wizard->fcopy() == nullptr) {
+        qFatal("OK did not open the copy window");
+    }
+    return *m_wizard->fcopy();
+}
+
+void WizardTest::browse(const std::function<void(installer::Fbrowse&)>& whileOpen) {
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] {
+        installer::Fbrowse* browser = m_wizard->fbrowse();
+        if (browser != nullptr && browser->isVisible() && browser->isModal()) {
+            ran = true;
+            whileOpen(*browser);
+        }
+        if (browser != nullptr && browser->isVisible()) {
+            browser->hide();
+        }
+    });
+    QTest::mouseClick(m_wizard->fpath()->Command3, Qt::LeftButton);
+    QVERIFY2(ran, "the browser was not showing modally");
+    QVERIFY(!m_wizard->fbrowse()->isVisible());
+}
+
+void WizardTest::startsWithFpathWhenTheSetupFilesAreThere() {
+    QVERIFY(m_wizard->Start());
+
+    QVERIFY(m_wizard->fpath() != nullptr);
+    QVERIFY(m_wizard->fpath()->isVisible());
+    QCOMPARE(m_messages->texts().size(), 0u);
+    QCOMPARE(m_programEnds, 0);
+    QCOMPARE(m_wizard->InstallDir(), std::string());
+    QVERIFY(m_wizard->fbrowse() == nullptr);
+    QVERIFY(m_wizard->fcopy() == nullptr);
+    QVERIFY(m_wizard->ffinish() == nullptr);
+}
+
+void WizardTest::dataCheckEndsTheProgramBeforeAnyWindow_data() {
+    QTest::addColumn<QString>("removed");
+    QTest::newRow("no data\\stat.inf") << QStringLiteral("data/stat.inf");
+    QTest::newRow("no data folder") << QStringLiteral("data");
+}
+
+void WizardTest::dataCheckEndsTheProgramBeforeAnyWindow() {
+    QFETCH(QString, removed);
+    fs::remove_all(m_folder->path() / removed.toStdString());
+
+    QVERIFY(!m_wizard->Start());
+
+    QCOMPARE(m_messages->texts(),
+             std::vector<std::string>{std::string(installer::messages::kSetupFilesMissing)});
+    QCOMPARE(m_programEnds, 1);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    }
+    // The check only opens the file; it never creates it.
+    QCOMPARE(m_folder->readFile("data/stat.inf"), std::string("<missing>"));
+}
+
+void WizardTest::windowsHaveTheirCaptionsSizesAndIcons_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("clientSize");
+    QTest::addColumn<bool>("ownIcon");
+    QTest::newRow("Fpath") << "Fpath"
+                           << "Form1" << platform::twipsSize(6030, 1965) << true;
+    QTest::newRow("Fbrowse") << "Fbrowse"
+                             << "Browse" << platform::twipsSize(2430, 3495) << false;
+    QTest::newRow("Fcopy") << "Fcopy"
+                           << "Copying FIles" << platform::twipsSize(3360, 1050) << true;
+    QTest::newRow("Ffinish") << "Ffinish"
+                             << "Done" << platform::twipsSize(4005, 1635) << true;
+}
+
+void WizardTest::windowsHaveTheirCaptionsSizesAndIcons() {
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    QFETCH(QSize, clientSize);
+    QFETCH(bool, ownIcon);
+
+    QWidget* widget = nullptr;
+    if (window == "Fpath") {
+        widget = &m_wizard->LoadFpath();
+    } else if (window == "Fbrowse") {
+        widget = &m_wizard->LoadFbrowse();
+    } else if (window == "Fcopy") {
+        widget = &m_wizard->LoadFcopy();
+    } else {
+        widget = &m_wizard->LoadFfinish();
+    }
+
+    QCOMPARE(widget->objectName(), window);
+    QCOMPARE(widget->windowTitle(), caption);
+    QCOMPARE(widget->size(), clientSize);
+    QVERIFY(widget->isWindow());
+    const Qt::WindowFlags flags = widget->windowFlags();
+    QVERIFY(flags.testFlag(Qt::Window));
+    QVERIFY(!flags.testFlag(Qt::Tool));
+    QVERIFY(!flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    QCOMPARE(widget->testAttribute(Qt::WA_SetWindowIcon), ownIcon);
+    if (ownIcon) {
+        QVERIFY2(!widget->windowIcon().pixmap(16, 16).isNull(), "the program's icon is missing");
+    }
+}
+
+void WizardTest::controlsHaveTheirPlacesAndTexts_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+
+    const auto row = [](const char* window, const char* control, int left, int top, int width,
+                        int height, const QString& text) {
+        QTest::addRow("%s.%s", window, control)
+            << QString::fromLatin1(window) << QString::fromLatin1(control)
+            << platform::twipsRect(left, top, width, height) << text;
+    };
+    row("Fpath", "Label1", 240, 120, 3375, 255, "Please Choose your Battlefield Directory.");
+    row("Fpath", "Text1", 120, 600, 5535, 285, kDefaultFolder);
+    row("Fpath", "Command3", 120, 1080, 1095, 375, "Browse");
+    row("Fpath", "Command1", 3840, 1560, 975, 375, "OK");
+    row("Fpath", "Command2", 4920, 1560, 975, 375, "Cancel");
+    row("Fbrowse", "Label1", 240, 240, 2055, 615, "");
+    row("Fbrowse", "Dir1", 120, 960, 2175, 1665, QString());
+    row("Fbrowse", "Drive1", 120, 2640, 2175, 315, QString());
+    row("Fbrowse", "Command1", 120, 3000, 855, 495, "Ok");
+    row("Fbrowse", "Command2", 1200, 3000, 855, 495, "Cancel");
+    // Loading the copy window replaces its first label's text.
+    row("Fcopy", "Label1", 120, 120, 4455, 255, "Press Copy to continue.");
+    row("Fcopy", "Label2", 120, 480, 615, 255, "Copying:");
+    row("Fcopy", "Label3", 840, 480, 1095, 255, "");
+    row("Fcopy", "Command1", 1920, 600, 615, 375, "Copy");
+    row("Fcopy", "Command2", 2640, 600, 615, 375, "Cancel");
+    row("Ffinish", "Label1", 240, 120, 3735, 735,
+        "Thank you for using Torvane Switcher by Ostravik.");
+    row("Ffinish", "Label2", 240, 720, 3855, 735,
+        "You will find the \"Kordex.exe\" in your BattleField Mods directory.");
+    row("Ffinish", "Command1", 2880, 1080, 1095, 495, "Finish");
+}
+
+void WizardTest::controlsHaveTheirPlacesAndTexts() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+
+    QWidget* form = nullptr;
+    if (window == "Fpath") {
+        form = &m_wizard->LoadFpath();
+    } else if (window == "Fbrowse") {
+        form = &m_wizard->LoadFbrowse();
+    } else if (window == "Fcopy") {
+        form = &m_wizard->LoadFcopy();
+    } else {
+        form = &m_wizard->LoadFfinish();
+    }
+    auto* widget = form->findChild<QWidget*>(control);
+    QVERIFY2(widget != nullptr, qPrintable(control));
+    QCOMPARE(widget->parentWidget(), form);
+    QCOMPARE(widget->geometry(), place);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        QCOMPARE(label->text(), text);
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QCOMPARE(button->text(), text);
+    } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+        QCOMPARE(box->text(), text);
+    } else {
+        QVERIFY(text.isNull());
+    }
+}
+
+void WizardTest::tabOrderAndFocus_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("Fpath") << "Fpath" << QStringList{"Text1", "Command1", "Command2", "Command3"};
+    QTest::newRow("Fbrowse") << "Fbrowse" << QStringList{"Drive1", "Dir1", "Command1", "Command2"};
+    QTest::newRow("Fcopy") << "Fcopy" << QStringList{"Command1", "Command2"};
+    QTest::newRow("Ffinish") << "Ffinish" << QStringList{"Command1"};
+}
+
+// The first control in the tab order has the focus when the window opens; Tab then visits the
+// others in order and comes back round.
+void WizardTest::tabOrderAndFocus() {
+    QFETCH(QString, window);
+    QFETCH(QStringList, order);
+
+    QWidget* form = nullptr;
+    if (window == "Fpath") {
+        form = &m_wizard->LoadFpath();
+    } else if (window == "Fbrowse") {
+        form = &m_wizard->LoadFbrowse();
+    } else if (window == "Fcopy") {
+        form = &m_wizard->LoadFcopy();
+    } else {
+        form = &m_wizard->LoadFfinish();
+    }
+    QVERIFY(form->focusWidget() != nullptr);
+    QCOMPARE(form->focusWidget()->objectName(), order.front());
+    QCOMPARE(tabOrderFrom(form, form->focusWidget(), static_cast<int>(order.size()) + 1),
+             order + QStringList{order.front()});
+}
+
+void WizardTest::noButtonIsADefaultButton() {
+    const QList<QWidget*> forms{&m_wizard->LoadFpath(), &m_wizard->LoadFbrowse(),
+                                &m_wizard->LoadFcopy(), &m_wizard->LoadFfinish()};
+    for (QWidget* form : forms) {
+        for (QPushButton* button : form->findChildren<QPushButton*>()) {
+            QVERIFY2(!button->isDefault() && !button->autoDefault(),
+                     qPrintable(form->objectName() + "." + button->objectName()));
+        }
+    }
+}
+
+void WizardTest::okWithAnEmptyTextBoxAsksForTheFolder() {
+    installer::Fpath& fpath = startedFpath();
+    fpath.Text1->clear();
+
+    QTest::mouseClick(fpath.Command1, Qt::LeftButton);
+
+    QCOMPARE(m_messages->texts(),
+             std::vector<std::string>{std::string(installer::messages::kNoFolderChosen)});
+    QVERIFY(fpath.isVisible());
+    QVERIFY(m_wizard->fcopy() == nullptr);
+    QCOMPARE(m_programEnds, 0);
+}
+
+void WizardTest::okTakesTheTextBoxUnaltered_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("the default folder") << QString();
+    QTest::newRow("blanks and a trailing backslash") << QStringLiteral(" D:\\Games\\BF1942\\ ");
+    QTest::newRow("a folder that does not exist") << QStringLiteral("no such folder");
+}
+
+void WizardTest::okTakesTheTextBoxUnaltered() {
+    QFETCH(QString, typed);
+    installer::Fpath& fpath = startedFpath();
+    if (!typed.isNull()) {
+        fpath.Text1->clear();
+        QTest::keyClicks(fpath.Text1, typed);
+    }
+    const QString expected = typed.isNull() ? kDefaultFolder : typed;
+
+    QTest::mouseClick(fpath.Command1, Qt::LeftButton);
+
+    QCOMPARE(QString::fromStdString(m_wizard->InstallDir()), expected);
+    QVERIFY(m_wizard->fcopy() != nullptr);
+    QVERIFY(m_wizard->fcopy()->isVisible());
+    QVERIFY(!fpath.isVisible());
+    QCOMPARE(m_wizard->fcopy()->Label1->text(), QStringLiteral("Press Copy to continue."));
+    QCOMPARE(m_messages->texts().size(), 0u);
+    // Nothing is copied before "Copy".
+    QVERIFY(!fs::exists(m_folder->path() / "game" / "Mods" / "cons"));
+}
+
+void WizardTest::browserFirstOpensAtTheWorkingDirectory() {
+    startedFpath();
+    QString folder;
+    QString label = QStringLiteral("unset");
+    browse([&](installer::Fbrowse& browser) {
+        folder = browser.Dir1->path();
+        label = browser.Label1->text();
+    });
+
+    QCOMPARE(QDir(folder).canonicalPath(), QDir::current().canonicalPath());
+    QCOMPARE(label, QString());
+}
+
+void WizardTest::browseThenOkFillsTheTextBox() {
+    installer::Fpath& fpath = startedFpath();
+    QString chosen;
+    browse([&](installer::Fbrowse& browser) {
+        QVERIFY(browser.Dir1->setPath(gameFolder()));
+        chosen = browser.Dir1->path();
+        QTest::mouseClick(browser.Command1, Qt::LeftButton);
+    });
+
+    QVERIFY(!chosen.isEmpty());
+    QCOMPARE(QDir(chosen).canonicalPath(), QDir(gameFolder()).canonicalPath());
+    QCOMPARE(fpath.Text1->text(), chosen);
+    QCOMPARE(QString::fromStdString(m_wizard->InstallDir()), chosen);
+    QVERIFY(fpath.isVisible());
+    QVERIFY(m_wizard->fbrowse() != nullptr);  // hidden, not unloaded
+}
+
+void WizardTest::cancelInTheBrowserLeavesTheTextBox() {
+    installer::Fpath& fpath = startedFpath();
+    browse([&](installer::Fbrowse& browser) {
+        QVERIFY(browser.Dir1->setPath(gameFolder()));
+        QTest::mouseClick(browser.Command2, Qt::LeftButton);
+    });
+
+    QCOMPARE(fpath.Text1->text(), kDefaultFolder);
+    QCOMPARE(m_wizard->InstallDir(), std::string());
+    QCOMPARE(m_programEnds, 0);
+}
+
+void WizardTest::editingTheTextBoxAfterBrowsingWins() {
+    installer::Fpath& fpath = startedFpath();
+    browse([&](installer::Fbrowse& browser) {
+        QVERIFY(browser.Dir1->setPath(gameFolder()));
+        QTest::mouseClick(browser.Command1, Qt::LeftButton);
+    });
+    const QString edited = gameFolder() + QStringLiteral("\\elsewhere");
+    fpath.Text1->setText(edited);
+
+    QTest::mouseClick(fpath.Command1, Qt::LeftButton);
+
+    QCOMPARE(QString::fromStdString(m_wizard->InstallDir()), edited);
+}
+
+void WizardTest::browserOpensAgainAsItWasLeft() {
+    startedFpath();
+    browse([&](installer::Fbrowse& browser) {
+        QVERIFY(browser.Dir1->setPath(gameFolder()));
+        QTest::mouseClick(browser.Command2, Qt::LeftButton);
+    });
+    QString folder;
+    QString label;
+    browse([&](installer::Fbrowse& browser) {
+        folder = browser.Dir1->path();
+        label = browser.Label1->text();
+    });
+
+    QCOMPARE(QDir(folder).canonicalPath(), QDir(gameFolder()).canonicalPath());
+    QCOMPARE(label, folder);
+}
+
+void WizardTest::folderChangeShowsTheFolderInTheLabel() {
+    installer::Fbrowse& browser = m_wizard->LoadFbrowse();
+    QVERIFY(browser.Dir1->setPath(gameFolder()));
+
+    QCOMPARE(browser.Label1->text(), browser.Dir1->path());
+}
+
+void WizardTest::unreadableFolderInTheBrowserIsReported() {
+    installer::Fbrowse& browser = m_wizard->LoadFbrowse();
+    const QString before = browser.Dir1->path();
+
+    emit browser.Dir1->pathRejected(QStringLiteral("Can't read the folder"));
+
+    QCOMPARE(m_messages->texts(), std::vector<std::string>{"Can't read the folder"});
+    QCOMPARE(browser.Dir1->path(), before);
+}
+
+void WizardTest::choosingADriveMovesTheFolderList() {
+    installer::Fbrowse& browser = m_wizard->LoadFbrowse();
+    const QString other = gameFolder();
+    browser.Drive1->setDriveSource([other] {
+        return QList<platform::DriveListBox::Drive>{{QStringLiteral("/"), QStringLiteral("/")},
+                                                    {other, QStringLiteral("other")}};
+    });
+
+    browser.Drive1->setCurrentIndex(browser.Drive1->findText(QStringLiteral("other")));
+
+    QCOMPARE(QDir(browser.Dir1->path()).canonicalPath(), QDir(other).canonicalPath());
+    QCOMPARE(browser.Label1->text(), browser.Dir1->path());
+    QCOMPARE(m_messages->texts().size(), 0u);
+}
+
+// A drive that cannot be read: the player is told why, the lists stay where they were and the
+// drive box goes back to the drive of the folder list.
+void WizardTest::unreadableDriveIsReportedAndTheDriveBoxGoesBack() {
+    installer::Fbrowse& browser = m_wizard->LoadFbrowse();
+    QVERIFY(browser.Dir1->setPath(gameFolder()));
+    const QString folderBefore = browser.Dir1->path();
+    const QString labelBefore = browser.Label1->text();
+    const QString empty = QString::fromStdString((m_folder->path() / "empty drive").string());
+    browser.Drive1->setDriveSource([empty] {
+        return QList<platform::DriveListBox::Drive>{{QStringLiteral("/"), QStringLiteral("/")},
+                                                    {empty, QStringLiteral("empty")}};
+    });
+    const QString driveBefore = browser.Drive1->drive();
+
+    browser.Drive1->setCurrentIndex(browser.Drive1->findText(QStringLiteral("empty")));
+
+    QCOMPARE(m_messages->texts().size(), 1u);
+    const std::string message = m_messages->texts().front();
+    QVERIFY2(message.find("empty drive") != std::string::npos, message.c_str());
+    QCOMPARE(browser.Dir1->path(), folderBefore);
+    QCOMPARE(browser.Label1->text(), labelBefore);
+    QCOMPARE(browser.Drive1->drive(), driveBefore);
+    QCOMPARE(browser.Drive1->drive(), browser.Drive1->driveOf(folderBefore));
+}
+
+void WizardTest::copyThenDoneInstallsTheFiles() {
+    installer::Fcopy& fcopy = openFcopyFor(gameFolder());
+
+    QTest::mouseClick(fcopy.Command1, Qt::LeftButton);
+
+    QCOMPARE(m_messages->texts().size(), 0u);
+    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
+        const std::string suffix = slashed(CopyTable()[row].targetSuffix).substr(5);  // "/mods"
+        QCOMPARE(m_folder->readFile("game/Mods" + suffix), shippedBytes(row));
+    }
+    QCOMPARE(fcopy.Label3->text(), QString::fromStdString(installer::SwitcherFileName()));
+    QVERIFY(m_wizard->ffinish() != nullptr);
+    QVERIFY(m_wizard->ffinish()->isVisible());
+    QVERIFY(!fcopy.isVisible());
+    QVERIFY(!m_wizard->fpath()->isVisible());
+    QCOMPARE(m_programEnds, 0);
+
+    QTest::mouseClick(m_wizard->ffinish()->Command1, Qt::LeftButton);
+
+    QCOMPARE(m_programEnds, 1);
+}
+
+void WizardTest::failedCopyIsReportedAndStaysOnFcopy() {
+    fs::remove_all(m_folder->path() / "game" / "Mods");
+    installer::Fcopy& fcopy = openFcopyFor(gameFolder());
+
+    QTest::mouseClick(fcopy.Command1, Qt::LeftButton);
+
+    QCOMPARE(m_messages->texts().size(), 1u);
+    const std::string message = m_messages->take().front();
+    QVERIFY2(message.rfind("Can't copy purebf.con to " + gameFolder().toStdString() +
+                               "\\mods\\cons\\purebf.con: Path not found",
+                           0) == 0,
+             message.c_str());
+    QVERIFY2(message.find("\"mods\"") != std::string::npos, message.c_str());
+    QVERIFY(fcopy.isVisible());
+    QVERIFY(m_wizard->ffinish() == nullptr);
+    QCOMPARE(m_programEnds, 0);
+
+    // The player creates the missing folder and presses "Copy" again.
+    m_folder->makeFolder("game/Mods");
+    QTest::mouseClick(fcopy.Command1, Qt::LeftButton);
+
+    QCOMPARE(m_messages->texts().size(), 0u);
+    QVERIFY(m_wizard->ffinish() != nullptr && m_wizard->ffinish()->isVisible());
+    QCOMPARE(m_folder->readFile("game/Mods/cons/stat.inf"), shippedBytes(5));
+}
+
+void WizardTest::endingButtonsAndCloseBoxes_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Fpath Cancel") << "Fpath" << false;
+    QTest::newRow("Fpath close box") << "Fpath" << true;
+    QTest::newRow("Fcopy Cancel") << "Fcopy" << false;
+    QTest::newRow("Fcopy close box") << "Fcopy" << true;
+    QTest::newRow("Ffinish Finish") << "Ffinish" << false;
+    QTest::newRow("Ffinish close box") << "Ffinish" << true;
+}
+
+void WizardTest::endingButtonsAndCloseBoxes() {
+    QFETCH(QString, window);
+    QFETCH(bool, closeBox);
+
+    QWidget* form = nullptr;
+    QPushButton* ending = nullptr;
+    if (window == "Fpath") {
+        installer::Fpath& fpath = startedFpath();
+        form = &fpath;
+        ending = fpath.Command2;
+    } else {
+        installer::Fcopy& fcopy = openFcopyFor(gameFolder());
+        form = &fcopy;
+        ending = fcopy.Command2;
+        if (window == "Ffinish") {
+            QTest::mouseClick(fcopy.Command1, Qt::LeftButton);
+            QVERIFY(m_wizard->ffinish() != nullptr);
+            form = m_wizard->ffinish();
+            ending = m_wizard->ffinish()->Command1;
+        }
+    }
+    QVERIFY(form->isVisible());
+    QCOMPARE(m_programEnds, 0);
+
+    if (closeBox) {
+        QVERIFY(form->close());
+    } else {
+        QTest::mouseClick(ending, Qt::LeftButton);
+    }
+
+    QCOMPARE(m_programEnds, 1);
+    QCOMPARE(m_messages->texts().size(), 0u);
+}
+
+void WizardTest::browserCloseBoxActsLikeCancel() {
+    installer::Fpath& fpath = startedFpath();
+    browse([&](installer::Fbrowse& browser) {
+        QVERIFY(browser.Dir1->setPath(gameFolder()));
+        browser.close();
+    });
+
+    QCOMPARE(fpath.Text1->text(), kDefaultFolder);
+    QCOMPARE(m_programEnds, 0);
+    QVERIFY(fpath.isVisible());
+    QVERIFY(m_wizard->fbrowse() != nullptr);
+}
+
+QTEST_MAIN(WizardTest)
+#include "wizard_test.moc"

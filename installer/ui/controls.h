@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include "platform/widgets/twips.h"
+
+namespace installer::controls {
+
+// The controls of the wizard's windows, placed in twips from the window's client area and
+// named after the window's form controls.
+
+inline void place(QWidget* control, const char* name, int left, int top, int width, int height) {
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(platform::twipsRect(left, top, width, height));
+}
+
+// A label whose text starts at its top left corner and wraps at words.
+inline QLabel* label(QWidget* window, const char* name, int left, int top, int width, int height,
+                     const QString& text) {
+    auto* control = new QLabel(text, window);
+    place(control, name, left, top, width, height);
+    control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    control->setWordWrap(true);
+    return control;
+}
+
+// A command button; none is the default button, so Enter does not press one.
+inline QPushButton* button(QWidget* window, const char* name, int left, int top, int width,
+                           int height, const QString& text) {
+    auto* control = new QPushButton(text, window);
+    place(control, name, left, top, width, height);
+    control->setAutoDefault(false);
+    control->setDefault(false);
+    return control;
+}
+
+inline QLineEdit* textBox(QWidget* window, const char* name, int left, int top, int width,
+                          int height, const QString& text) {
+    auto* control = new QLineEdit(text, window);
+    place(control, name, left, top, width, height);
+    return control;
+}
+
+// The program's icon, shared with the switcher.
+inline constexpr const char* kIconResource = ":/kordex.ico";
+
+}  // namespace installer::controls
