@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include "platform/runtime_error.h"
+
 namespace platform {
 
 std::vector<std::string> splitLines(std::string_view content) {
@@ -32,6 +34,14 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 std::vector<std::string> readLines(FileSystem& files, const std::string& path) {
     return splitLines(files.readFile(path));
+}
+
+std::string readFirstLine(FileSystem& files, const std::string& path) {
+    const std::string content = files.readFile(path);
+    if (content.empty()) {
+        throw RuntimeError(error_number::InputPastEndOfFile, "\"" + path + "\" has no line");
+    }
+    return content.substr(0, content.find('\r'));
 }
 
 void writeLines(FileSystem& files, const std::string& path, const std::vector<std::string>& lines) {

@@ -21,6 +21,10 @@ std::string joinLines(const std::vector<std::string>& lines);
 // The lines of an existing text file.
 std::vector<std::string> readLines(FileSystem& files, const std::string& path);
 
+// The first line of an existing text file. A file with no line at all (an empty file) fails
+// with InputPastEndOfFile.
+std::string readFirstLine(FileSystem& files, const std::string& path);
+
 // Replaces the whole content of a text file, atomically, with `lines`.
 void writeLines(FileSystem& files, const std::string& path, const std::vector<std::string>& lines);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/native_file_system.h"
+#include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
 #include "platform/testing/temp_folder.h"
 
@@ -49,6 +50,22 @@ TEST(TextFile, WritesEveryLineWithCrLfAndReadsItBack) {
 
     EXPECT_EQ(folder.readFile("cons/settings.ini"), "C:\\Games\\BF1942\r\n\r\n");
     EXPECT_EQ(readLines(files, "CONS\\Settings.ini"), (Lines{"C:\\Games\\BF1942", ""}));
+}
+
+TEST(TextFile, FirstLineOfAnEmptyFileIsInputPastEndOfFile) {
+    testing::TempWorkingFolder folder;
+    NativeFileSystem files;
+    folder.writeFile("one.ini", "C:\\BF\nstill the first\rsecond\r\n");
+    folder.writeFile("blank.ini", "\r\n");
+    folder.writeFile("empty.ini", "");
+    EXPECT_EQ(readFirstLine(files, "one.ini"), "C:\\BF\nstill the first");
+    EXPECT_EQ(readFirstLine(files, "blank.ini"), "");
+    try {
+        readFirstLine(files, "empty.ini");
+        FAIL() << "an empty file has no first line";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), error_number::InputPastEndOfFile);
+    }
 }
 
 TEST(TextFile, ReadsAVeryLongLine) {

@@ -52,15 +52,21 @@ void Switcher::WriteGameDir() {
 
 bool Switcher::ReadStartupFiles() {
     const std::string stateContent = m_files.readFile(files::kStateFile);
-    const std::string settingsContent = m_files.readFile(files::kSettingsFile);
+    std::string gameDir;
+    try {
+        gameDir = platform::readFirstLine(m_files, files::kSettingsFile);
+    } catch (const RuntimeError& error) {
+        // A settings file with no line at all means, like an empty first line, that no folder
+        // has been chosen yet.
+        if (error.number() != platform::error_number::InputPastEndOfFile) {
+            throw;
+        }
+    }
     DecodeStateLines(m_state, platform::splitLines(stateContent));
-    // A settings file with no line at all means, like an empty first line, that no folder has
-    // been chosen yet.
-    const std::vector<std::string> settings = platform::splitLines(settingsContent);
-    if (settings.empty() || settings.front().empty()) {
+    if (gameDir.empty()) {
         return true;
     }
-    m_gameDir = settings.front();
+    m_gameDir = std::move(gameDir);
     return false;
 }
 
