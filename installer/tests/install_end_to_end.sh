@@ -3,8 +3,10 @@
 #
 #   install_end_to_end.sh <dist folder>
 #
-# Copies the distribution folder and a game folder (with its Mods folder) into a temporary
-# folder, runs setup there under a private X server (Xvfb), types the game folder into the
+# First runs setup from a folder without its data folder: it must say so in a message box,
+# show no window and end once the message is dismissed. Then copies the distribution folder
+# and a game folder (with its Mods folder) into a temporary folder, runs setup there under a
+# private X server (Xvfb), types the game folder into the
 # first window and presses OK, Copy and Finish with xdotool. Then checks that every shipped
 # file arrived in the game's Mods folder byte for byte, and starts the installed switcher in
 # that folder: it must keep running (it is a tray program) until it is stopped, and on the
@@ -65,6 +67,31 @@ click_in() {  # window, then the control's twips: left top width height
     xdotool mousemove --sync --window "$window" $(middle "$@") click 1
 }
 
+# Waits up to 10 seconds for a process to end by itself, which it must do with status 0.
+wait_for_end() {  # pid, what it is
+    local _ status=0
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$1" 2>/dev/null && fail "$2: still running"
+    wait "$1" || status=$?
+    [[ $status == 0 ]] || fail "$2: ended with status $status"
+}
+
+# Started from a folder without its data folder, setup says so and ends before any window.
+mkdir "$work/setup-alone"
+cp "$dist/setup" "$work/setup-alone/"
+(cd "$work/setup-alone" && QT_QPA_PLATFORM=xcb exec ./setup) &
+setup_pid=$!
+message=$(window_named "Torvane Switcher Setup")
+[[ -z $(xdotool search --name '^Form1$' 2>/dev/null) ]] || fail "Form1 shown without the data folder"
+xdotool windowfocus --sync "$message"
+xdotool key --clearmodifiers Return
+wait_for_end "$setup_pid" "setup without its data folder"
+setup_pid=""
+[[ ! -e "$work/setup-alone/data" ]] || fail "setup created a data folder"
+
 cp -a "$dist" "$work/setup-folder"
 mkdir -p "$work/Battlefield 1942/Mods/bf1942"
 printf 'the game'"'"'s own script\r\n' >"$work/Battlefield 1942/Mods/bf1942/init.con"
@@ -87,15 +114,8 @@ click_in "$fcopy" 1920 600 615 375                  # Copy
 ffinish=$(window_named "Done")
 click_in "$ffinish" 2880 1080 1095 495              # Finish
 
-for _ in $(seq 100); do
-    kill -0 "$setup_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$setup_pid" 2>/dev/null && fail "setup is still running after Finish"
-status=0
-wait "$setup_pid" || status=$?
+wait_for_end "$setup_pid" "setup after Finish"
 setup_pid=""
-[[ $status == 0 ]] || fail "setup ended with status $status"
 
 # The layout the switcher expects, and the game's own script untouched.
 mods="$game/Mods"
