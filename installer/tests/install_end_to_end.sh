@@ -6,11 +6,11 @@
 # First runs setup from a folder without its data folder: it must say so in a message box,
 # show no window and end once the message is dismissed. Then copies the distribution folder
 # and a game folder (with its Mods folder) into a temporary folder, runs setup there under a
-# private X server (Xvfb), types the game folder into the
-# first window and presses OK, Copy and Finish with xdotool. Then checks that every shipped
-# file arrived in the game's Mods folder byte for byte, and starts the installed switcher in
-# that folder: it must keep running (it is a tray program) until it is stopped, and on the
-# screen it must ask for the game folder, as it does at its first start.
+# private X server (Xvfb), types the game folder into the first window and presses OK, Copy
+# and Finish with xdotool. Then checks that every shipped file arrived in the game's Mods
+# folder byte for byte, and starts the installed switcher in that folder: it must keep
+# running (it is a tray program) until it is stopped, and on the screen it must ask for the
+# game folder, as it does at its first start.
 #
 # Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -euo pipefail
