@@ -98,6 +98,7 @@ class Form1Test final : public QObject {
     void dialogCloseBoxUnloads();
     void dialogLayout();
     void dialogThatCannotSaveStaysOpen();
+    void dialogDriveChoiceMovesTheFolderList();
 };
 
 void Form1Test::startUp_data() {
@@ -429,6 +430,37 @@ void Form1Test::dialogThatCannotSaveStaysOpen() {
     QVERIFY(program.messageBox.texts().front().rfind(messages::kCannotSaveGameDir, 0) == 0);
     QVERIFY(dialog.isVisible());
     QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), std::string("C:\\BF\r\n"));
+}
+
+void Form1Test::dialogDriveChoiceMovesTheFolderList() {
+    Program program("000\r\n");
+    const QString home = QString::fromStdString(std::filesystem::current_path().string());
+    const QString usb = home + "/usb";
+    const QString card = home + "/card";
+    program.mods.folder.makeFolder("usb/Games");
+    QVERIFY(program.window.StartSwitcher());
+    program.window.msetup->trigger();
+    Form2& dialog = *program.window.gameDirDialog();
+    dialog.Drive1->setDriveSource([&] {
+        return QList<platform::DriveListBox::Drive>{{"/", "/"}, {usb, usb}, {card, card}};
+    });
+    dialog.Drive1->refreshDrives();
+
+    // Another drive: the folder list moves there and reports it, which updates the label.
+    dialog.Drive1->setDrive(usb);
+    QCOMPARE(dialog.Dir1->path(), usb);
+    QCOMPARE(dialog.Label1->text(), usb);
+    QCOMPARE(dialog.selectedFolder(), usb);
+
+    // A drive that cannot be read (an empty card reader): a message, and nothing moves.
+    dialog.Drive1->setDrive(card);
+    QCOMPARE(program.messageBox.texts().size(), std::size_t{1});
+    QCOMPARE(dialog.Dir1->path(), usb);
+    QCOMPARE(dialog.Drive1->drive(), usb);
+
+    // Back on the first drive, the list returns to the folder it had there.
+    dialog.Drive1->setDrive("/");
+    QCOMPARE(dialog.Dir1->path(), home);
 }
 
 QTEST_MAIN(Form1Test)
