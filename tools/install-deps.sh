@@ -12,8 +12,9 @@ packages=(
     libgmock-dev      # GoogleMock
     libbenchmark-dev  # Google Benchmark
     clang-format      # the formatting check in ./test
-    xvfb              # headless X server for ./run without a display
+    xvfb              # headless X server for ./run without a display, and the X tests
     xauth
+    openbox           # a window manager on that server: window frames, minimising
     trayer            # a notification area for the headless X server
     xdotool           # waiting for windows, pressing buttons
     x11-utils         # xdpyinfo, xwininfo
