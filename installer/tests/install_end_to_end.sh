@@ -10,7 +10,7 @@
 # and Finish with xdotool. Then checks that every shipped file arrived in the game's Mods
 # folder byte for byte, and starts the installed switcher in that folder: it must keep
 # running (it is a tray program) until it is stopped, and on the screen it must ask for the
-# game folder, as it does at its first start.
+# game folder, as it does at its first start, and then switch the game's script once.
 #
 # Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -euo pipefail
@@ -137,11 +137,25 @@ status=0
 [[ $status == 124 ]] || fail "the installed switcher ended by itself with status $status"
 
 # On the screen it finds its files there and, as no game folder is stored yet, asks for it.
+# "Ok" stores the folder the dialog stands at; then one switch from the option buttons:
+# Tab from RTR to SW to the pure option, and the arrow key turns on the Torvane option.
 (cd "$mods" && QT_QPA_PLATFORM=xcb exec "./$switcher") &
 switcher_pid=$!
-window_named "Choose Directory" >/dev/null
+dialog=$(window_named "Choose Directory")
+click_in "$dialog" 120 3000 975 375                 # Ok
+main=$(window_named "TK")
+xdotool windowfocus --sync "$main"
+xdotool key --clearmodifiers Tab Tab Down
+for _ in $(seq 50); do
+    cmp -s "$mods/cons/unbf.con" "$mods/bf1942/init.con" && break
+    sleep 0.2
+done
+cmp "$mods/cons/unbf.con" "$mods/bf1942/init.con" || fail "the installed switcher did not switch"
+printf '100\r\n' | cmp - "$mods/cons/stat.inf" || fail "state file after the switch: $(od -c "$mods/cons/stat.inf")"
+printf '%s\r\n' "$mods" | cmp - "$mods/cons/settings.ini" ||
+    fail "settings file after Ok: $(od -c "$mods/cons/settings.ini")"
 kill "$switcher_pid"
 wait "$switcher_pid" 2>/dev/null || true
 switcher_pid=""
 
-echo "PASS: setup installed the switcher into $mods, and it starts there"
+echo "PASS: setup installed the switcher into $mods, and it switches there"

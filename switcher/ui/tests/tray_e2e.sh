@@ -22,7 +22,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAILED: $*" >&2; exit 1; }
+fail() {
+    echo "FAILED: $*" >&2
+    for log in "$work"/*.log; do echo "--- $log" >&2; cat "$log" >&2; done
+    exit 1
+}
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
 wait_for() {
@@ -45,14 +49,11 @@ for folder in bf1942 xpack1 xpack2; do printf 'rem original %s\r\n' "$folder" >"
 printf '010\r\n' >"$mods/cons/stat.inf"
 printf '%s\r\n' "$work" >"$mods/cons/settings.ini"
 
-# A display nobody uses.
-for n in $(seq 91 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "${display:-}" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A display nobody uses: the server picks a free number and writes it to a file.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=$display
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM
 wait_for 10 xdpyinfo || fail "Xvfb did not start"
 openbox >"$work/openbox.log" 2>&1 &
@@ -86,9 +87,14 @@ click_icon() {
 }
 
 # Right-click the icon and choose "&Torvane" in the popup menu.
-click_icon 3
-xdotool key t
-wait_for 5 grep -q '^110' "$mods/cons/stat.inf" || fail "state file after the switch: $(od -c "$mods/cons/stat.inf")"
+# On a loaded machine the menu may open after the key press: then try again.
+for attempt in 1 2 3; do
+    click_icon 3
+    xdotool key t
+    wait_for 3 grep -q '^110' "$mods/cons/stat.inf" && break
+    xdotool key Escape
+done
+grep -q '^110' "$mods/cons/stat.inf" || fail "state file after the switch: $(od -c "$mods/cons/stat.inf")"
 [ "$(cat "$mods/bf1942/init.con")" = "$(cat "$mods/cons/unbf.con")" ] || fail "bf1942 was not switched"
 [ "$(cat "$mods/xpack1/init.con")" = "$(cat "$mods/cons/unx1.con")" ] || fail "xpack1 was not switched"
 grep -q 'original xpack2' "$mods/xpack2/init.con" || fail "xpack2 must stay untouched"
@@ -103,9 +109,13 @@ wait_for 5 xdotool search --onlyvisible --name '^TK$' || fail "left click did no
 echo "minimised and restored from the icon"
 
 # Right-click again and choose "&exit": the process ends and the icon is gone.
-click_icon 3
-xdotool key e
-wait_for 10 bash -c "! kill -0 $kordex_pid" || fail "kordex did not end on &exit"
+for attempt in 1 2 3; do
+    click_icon 3
+    xdotool key e
+    wait_for 5 bash -c "! kill -0 $kordex_pid" && break
+    xdotool key Escape
+done
+kill -0 "$kordex_pid" 2>/dev/null && fail "kordex did not end on &exit"
 wait "$kordex_pid" || true
 wait_for 5 test -z "$(icon_window)" || fail "the icon is still in the notification area"
 echo "exit removed the icon and ended the program"
