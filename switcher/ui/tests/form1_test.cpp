@@ -237,6 +237,12 @@ void Form1Test::optionButtonsSwitch_data() {
                                               << "original xpack1"
                                               << "000\r\n"
                                               << "Pure";
+    QTest::newRow("Torvane with the mode unknown installs it, with both boxes ticked")
+        << "junk\r\n"
+        << false << "unbf.con"
+        << "unx1.con"
+        << "111\r\n"
+        << "Unpure";
 }
 
 void Form1Test::optionButtonsSwitch() {
