@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/native_file_system.h"
+#include "platform/native_lookup.h"
 #include "platform/program_path.h"
 #include "platform/runtime_error.h"
 
@@ -20,6 +21,10 @@ namespace platform {
 namespace {
 
 using Status = ResolvedPath::Status;
+using native_lookup::existingFile;
+using native_lookup::failLookup;
+using native_lookup::quoted;
+using native_lookup::targetFile;
 
 int numberForErrno(int error, int whenMissing) {
     switch (error) {
@@ -51,52 +56,6 @@ int numberForErrno(int error, int whenMissing) {
 [[noreturn]] void fail(int error, int whenMissing, const std::string& what) {
     throw RuntimeError(numberForErrno(error, whenMissing),
                        what + " (" + std::strerror(error) + ")");
-}
-
-std::string quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
-[[noreturn]] void failLookup(const ResolvedPath& resolved, const std::string& path) {
-    if (resolved.status == Status::Ambiguous) {
-        throw RuntimeError(error_number::PathFileAccess,
-                           quoted(path) + ": several entries are named \"" +
-                               resolved.failedComponent + "\" apart from case");
-    }
-    if (resolved.status == Status::FolderMissing) {
-        throw RuntimeError(error_number::PathNotFound, quoted(path) + ": there is no folder \"" +
-                                                           resolved.failedComponent + "\"");
-    }
-    throw RuntimeError(error_number::FileNotFound, quoted(path) + " does not exist");
-}
-
-bool isFolder(const fs::path& native) {
-    struct stat info {};
-    return ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The native path of an existing file that is not a folder.
-fs::path existingFile(const std::string& path) {
-    const ResolvedPath resolved = resolveProgramPath(path);
-    if (resolved.status != Status::Found) {
-        failLookup(resolved, path);
-    }
-    if (isFolder(resolved.native)) {
-        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is a folder");
-    }
-    return resolved.native;
-}
-
-// The native path of a file to be written: its folder must exist, and it must not be a folder.
-fs::path targetFile(const std::string& path) {
-    const ResolvedPath resolved = resolveProgramPath(path);
-    if (resolved.status == Status::FolderMissing || resolved.status == Status::Ambiguous) {
-        failLookup(resolved, path);
-    }
-    if (resolved.status == Status::Found && isFolder(resolved.native)) {
-        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is a folder");
-    }
-    return resolved.native;
 }
 
 class FileDescriptor final {

@@ -4,6 +4,18 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/native_text.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -32,7 +44,36 @@ std::vector<std::string_view> splitComponents(std::string_view path) {
     return parts;
 }
 
-bool entryExists(const fs::path& candidate) {
+#ifdef _WIN32
+// The first component of `rest`, removed from it; the separator after it stays.
+std::string_view takeComponent(std::string_view& rest) {
+    std::size_t end = 0;
+    while (end < rest.size() && !isSeparator(rest[end])) {
+        ++end;
+    }
+    const std::string_view component = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return component;
+}
+#endif
+
+// Whether `candidate` exists. On Windows, where the file system itself finds a name in any
+// case, the candidate also gets the case of the stored name, so that a file replaced by a
+// rename keeps the name it had.
+bool entryExists(fs::path& candidate) {
+#ifdef _WIN32
+    const std::wstring name = candidate.filename().wstring();
+    if (!name.empty() && name.find_first_of(L"*?") == std::wstring::npos) {
+        WIN32_FIND_DATAW entry{};
+        const HANDLE search = ::FindFirstFileW(candidate.c_str(), &entry);
+        if (search == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        ::FindClose(search);
+        candidate.replace_filename(entry.cFileName);
+        return true;
+    }
+#endif
     std::error_code ec;
     const auto status = fs::symlink_status(candidate, ec);
     return !ec && status.type() != fs::file_type::not_found;
@@ -57,8 +98,8 @@ Match findIgnoringCase(const fs::path& folder, std::string_view name, fs::path& 
         if (ec) {
             break;
         }
-        const std::string entryName = it->path().filename().string();
-        if (equalsIgnoringCase(entryName, name)) {
+        const fs::path entryName = it->path().filename();
+        if (equalsIgnoringCase(programTextOf(entryName), name)) {
             ++matches;
             found = folder / entryName;
         }
@@ -91,14 +132,24 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
     std::string root;
 #ifdef _WIN32
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+        // A drive: "C:\Games" from the drive's root folder, "C:Games" from its current folder.
         root.assign(rest.substr(0, 2));
         rest.remove_prefix(2);
+    } else if (rest.size() >= 2 && isSeparator(rest[0]) && isSeparator(rest[1])) {
+        // A network share, "\\server\share\Games": server and share make the root, as they
+        // are not folders that can be listed.
+        rest.remove_prefix(2);
+        root = "\\\\" + std::string(takeComponent(rest));
+        if (!rest.empty()) {
+            rest.remove_prefix(1);
+            root += "\\" + std::string(takeComponent(rest));
+        }
     }
 #endif
     if (!rest.empty() && isSeparator(rest.front())) {
         root += static_cast<char>(fs::path::preferred_separator);
     }
-    fs::path current(root);
+    fs::path current = nativePathOf(root);
 
     const std::vector<std::string_view> parts = splitComponents(rest);
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -111,7 +162,7 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
             current /= "..";
             continue;
         }
-        fs::path candidate = current / std::string(part);
+        fs::path candidate = current / nativePathOf(part);
         if (!entryExists(candidate)) {
             fs::path found;
             switch (findIgnoringCase(current, part, found)) {
@@ -130,7 +181,7 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
                         result.failedComponent.assign(part);
                     }
                     for (std::size_t j = i + 1; j < parts.size(); ++j) {
-                        candidate /= std::string(parts[j]);
+                        candidate /= nativePathOf(parts[j]);
                     }
                     result.native = candidate;
                     return result;
@@ -140,7 +191,7 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
             result.status = ResolvedPath::Status::FolderMissing;
             result.failedComponent.assign(part);
             for (std::size_t j = i + 1; j < parts.size(); ++j) {
-                candidate /= std::string(parts[j]);
+                candidate /= nativePathOf(parts[j]);
             }
             result.native = candidate;
             return result;

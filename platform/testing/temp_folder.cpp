@@ -1,22 +1,47 @@
 #include "platform/testing/temp_folder.h"
 
-#include <stdlib.h>
-
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace platform::testing {
 
-TempWorkingFolder::TempWorkingFolder() : m_previous(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "kordex-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary folder");
+namespace {
+
+// A new folder with a random name in the system's temporary folder; creating it is the test
+// that the name is free, so two test programs running at once never share one.
+fs::path createUniqueFolder() {
+    static std::mt19937_64 generator{
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    const fs::path parent = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::ostringstream name;
+        name << "kordex-test-" << std::hex << generator();
+        const fs::path candidate = parent / name.str();
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) {
+            return candidate;
+        }
+        if (ec) {
+            throw std::runtime_error("cannot create a temporary folder in " + parent.string() +
+                                     ": " + ec.message());
+        }
     }
-    m_path = fs::canonical(pattern);
+    throw std::runtime_error("cannot find a free name for a temporary folder");
+}
+
+}  // namespace
+
+TempWorkingFolder::TempWorkingFolder() : m_previous(fs::current_path()) {
+    m_path = fs::canonical(createUniqueFolder());
     fs::current_path(m_path);
 }
 

@@ -1,11 +1,15 @@
 #include "platform/native_file_system.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
-#include <functional>
+#endif
 
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
@@ -87,10 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ModsFolder, CopyReplacesTheTargetFoundWithoutRegardToCase) {
     copyFile(files, "CONS\\UNBF.CON", "BF1942\\INIT.CON");
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+#ifndef _WIN32  // Windows finds any case; its own test checks the name that is left
     EXPECT_EQ(folder.readFile("BF1942/INIT.CON"), "<missing>");
+#endif
     EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
 }
 
+// Permission bits and file size limits are POSIX matters; the Windows tests check the
+// read-only attribute instead.
+#ifndef _WIN32
 TEST_F(ModsFolder, CopyKeepsTheSourcesPermissionBits) {
     folder.writeFile("data/kordex",
                      "\x7f"
@@ -127,6 +136,7 @@ TEST_F(ModsFolder, WriteThatFailsHalfWayKeepsTheOldContent) {
     EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
     EXPECT_EQ(folder.hiddenEntries("cons"), "");
 }
+#endif
 
 TEST_F(ModsFolder, KeptVersionSurvivesTheReplacementAndCanBePutBack) {
     const std::optional<StagedFile> kept = files.keepCurrentVersion("bf1942\\init.con");

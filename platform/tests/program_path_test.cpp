@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/testing/case_name.h"
 #include "platform/testing/temp_folder.h"
 
@@ -40,28 +42,30 @@ TEST_P(ProgramPathLookup, ResolvesEachComponentWithoutRegardToCase) {
     EXPECT_EQ(resolved.failedComponent, c.failedComponent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ProgramPathLookup,
-    ::testing::Values(
-        LookupCase{"ExactNames", "Mods\\cons\\stat.inf", Status::Found, "Mods/cons/stat.inf", ""},
-        LookupCase{"OtherCase", "mods\\CONS\\Stat.Inf", Status::Found, "Mods/cons/stat.inf", ""},
-        LookupCase{"GameFolderInOtherCase", "mods\\bf1942\\init.con", Status::Found,
-                   "Mods/BF1942/Init.con", ""},
-        LookupCase{"DoubledBackslash", "Mods\\\\cons\\stat.inf", Status::Found,
-                   "Mods/cons/stat.inf", ""},
-        LookupCase{"NativeSlashes", "Mods/cons/stat.inf", Status::Found, "Mods/cons/stat.inf", ""},
-        LookupCase{"DotComponents", ".\\Mods\\.\\cons\\..\\cons\\stat.inf", Status::Found,
-                   "Mods/cons/stat.inf", ""},
-        LookupCase{"MissingFile", "mods\\cons\\settings.ini", Status::LastMissing,
-                   "Mods/cons/settings.ini", ""},
-        LookupCase{"MissingFolder", "mods\\xpack2\\init.con", Status::FolderMissing,
-                   "Mods/xpack2/init.con", "xpack2"},
-        LookupCase{"FileUsedAsFolder", "mods\\cons\\stat.inf\\x", Status::FolderMissing,
-                   "Mods/cons/stat.inf/x", "stat.inf"},
-        LookupCase{"ExactNameBeatsCaseTwin", "Mods\\twin", Status::Found, "Mods/twin", ""},
-        LookupCase{"CaseTwinsAreAmbiguous", "Mods\\TWIN\\x", Status::Ambiguous, "Mods/TWIN",
-                   "TWIN"}),
-    testing::CaseName());
+const std::vector<LookupCase> kLookupCases = {
+    LookupCase{"ExactNames", "Mods\\cons\\stat.inf", Status::Found, "Mods/cons/stat.inf", ""},
+    LookupCase{"OtherCase", "mods\\CONS\\Stat.Inf", Status::Found, "Mods/cons/stat.inf", ""},
+    LookupCase{"GameFolderInOtherCase", "mods\\bf1942\\init.con", Status::Found,
+               "Mods/BF1942/Init.con", ""},
+    LookupCase{"DoubledBackslash", "Mods\\\\cons\\stat.inf", Status::Found, "Mods/cons/stat.inf",
+               ""},
+    LookupCase{"NativeSlashes", "Mods/cons/stat.inf", Status::Found, "Mods/cons/stat.inf", ""},
+    LookupCase{"DotComponents", ".\\Mods\\.\\cons\\..\\cons\\stat.inf", Status::Found,
+               "Mods/cons/stat.inf", ""},
+    LookupCase{"MissingFile", "mods\\cons\\settings.ini", Status::LastMissing,
+               "Mods/cons/settings.ini", ""},
+    LookupCase{"MissingFolder", "mods\\xpack2\\init.con", Status::FolderMissing,
+               "Mods/xpack2/init.con", "xpack2"},
+    LookupCase{"FileUsedAsFolder", "mods\\cons\\stat.inf\\x", Status::FolderMissing,
+               "Mods/cons/stat.inf/x", "stat.inf"},
+#ifndef _WIN32  // a Windows folder cannot hold two names that differ only by case
+    LookupCase{"ExactNameBeatsCaseTwin", "Mods\\twin", Status::Found, "Mods/twin", ""},
+    LookupCase{"CaseTwinsAreAmbiguous", "Mods\\TWIN\\x", Status::Ambiguous, "Mods/TWIN", "TWIN"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ProgramPathLookup, ::testing::ValuesIn(kLookupCases),
+                         testing::CaseName());
 
 TEST(ProgramPathLookup, AbsolutePathWrittenWithBackslashes) {
     testing::TempWorkingFolder folder;

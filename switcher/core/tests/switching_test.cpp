@@ -297,7 +297,13 @@ TEST(Switching, GameFoldersAreFoundWithoutRegardToCase) {
     Switcher switcher(mods.files, "support");
     EXPECT_TRUE(switcher.SwitchToUnpure().switched);
     EXPECT_EQ(mods.folder.readFile("BF1942/Init.con"), "unbf.con");
+#ifdef _WIN32  // the file system finds any case there: check that no second file appeared
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mods.folder.path() / "BF1942"),
+                            std::filesystem::directory_iterator()),
+              1);
+#else
     EXPECT_EQ(mods.folder.readFile("BF1942/init.con"), "<missing>");
+#endif
 }
 
 struct OptionCase {

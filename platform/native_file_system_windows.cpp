@@ -1,0 +1,420 @@
+// NativeFileSystem on Windows: CreateFileW, ReadFile, WriteFile and MoveFileExW, with the Win32
+// error codes mapped to the run-time error numbers. Program paths are 8-bit text in the ANSI
+// code page; the path lookup turns them into the UTF-16 paths the W calls take. Whether a path
+// is missing its folder or its file is decided by the lookup, as Windows reports both alike.
+//
+// Two things differ from POSIX systems and are handled here:
+// - Another program may hold a file open without sharing it: the game while it reads its
+//   scripts, a virus scanner looking at a file just written. Opening, replacing and removing
+//   such a file is tried again for a short while before the operation fails.
+// - A file may carry the read-only attribute (files copied from a CD do). As on POSIX systems,
+//   where the folder's permissions decide whether a file can be replaced and the file's own do
+//   not, a read-only target is replaced all the same. A new version takes the attribute of the
+//   file it was made from: the source of a copy, or the target whose content it replaces.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <utility>
+
+#include "platform/native_file_system.h"
+#include "platform/native_lookup.h"
+#include "platform/program_path.h"
+#include "platform/runtime_error.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+using Status = ResolvedPath::Status;
+using native_lookup::existingFile;
+using native_lookup::failLookup;
+using native_lookup::quoted;
+using native_lookup::targetFile;
+
+// How long a file that another program holds open is waited for: 20 tries, 50 ms apart.
+constexpr int kBusyTries = 20;
+constexpr DWORD kBusyPauseMs = 50;
+
+// ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers name.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+int numberForError(DWORD error, int whenMissing) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_NETWORK_ACCESS_DENIED:
+        case ERROR_PRIVILEGE_NOT_HELD:
+            return error_number::PermissionDenied;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+        case kDiskQuotaExceeded:
+        case ERROR_FILE_TOO_LARGE:
+            return error_number::DiskFull;
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS:
+        case ERROR_DIR_NOT_EMPTY:
+        case ERROR_BUSY:
+            return error_number::PathFileAccess;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return error_number::PathNotFound;
+        case ERROR_FILE_NOT_FOUND:
+            return whenMissing;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return error_number::BadFileName;
+        default:
+            return error_number::DeviceIo;
+    }
+}
+
+// The system's description of a Win32 error code, with the code.
+std::string describe(DWORD error) {
+    std::array<char, 512> buffer{};
+    DWORD length =
+        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                         0, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr);
+    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' ||
+                          buffer[length - 1] == ' ' || buffer[length - 1] == '.')) {
+        --length;
+    }
+    std::string text(buffer.data(), length);
+    return (text.empty() ? std::string("error") : text) + ", code " + std::to_string(error);
+}
+
+[[noreturn]] void fail(DWORD error, int whenMissing, const std::string& what) {
+    throw RuntimeError(numberForError(error, whenMissing), what + " (" + describe(error) + ")");
+}
+
+// A failed write into a temporary file, carried out of the code that fills it.
+struct WriteFailure {
+    DWORD error;
+};
+
+bool isBusy(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED;
+}
+
+// Runs `attempt` (which returns 0 or a Win32 error code) until it succeeds, fails for a reason
+// other than a file held by another program, or the tries are used up. Returns its last result.
+template <typename Attempt>
+DWORD tryWhileBusy(Attempt attempt) {
+    DWORD error = attempt();
+    for (int tries = 1; error != 0 && isBusy(error) && tries < kBusyTries; ++tries) {
+        ::Sleep(kBusyPauseMs);
+        error = attempt();
+    }
+    return error;
+}
+
+DWORD lastErrorUnless(BOOL succeeded) {
+    return succeeded ? 0 : ::GetLastError();
+}
+
+DWORD withoutReadOnly(DWORD attributes) {
+    const DWORD rest = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    return rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest;
+}
+
+bool isReadOnly(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+class Handle final {
+  public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept
+        : m_handle(std::exchange(other.m_handle, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_handle = std::exchange(other.m_handle, INVALID_HANDLE_VALUE);
+        }
+        return *this;
+    }
+    ~Handle() { reset(); }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
+    // Closes now and reports the result, since a failed close can mean lost data.
+    BOOL close() {
+        const BOOL result = ::CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+        return result;
+    }
+
+  private:
+    void reset() {
+        if (valid()) {
+            ::CloseHandle(m_handle);
+        }
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+
+    HANDLE m_handle;
+};
+
+// Opens an existing file for reading, sharing it with everyone so that the game is never
+// kept from its own files.
+Handle openForReading(const fs::path& native, const std::string& path) {
+    Handle handle(INVALID_HANDLE_VALUE);
+    const DWORD error = tryWhileBusy([&] {
+        handle = Handle(::CreateFileW(
+            native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        return handle.valid() ? DWORD{0} : ::GetLastError();
+    });
+    if (error != 0) {
+        fail(error, error_number::FileNotFound, "cannot open " + quoted(path));
+    }
+    return handle;
+}
+
+// Appends whatever is left to read from `from` to `sink(data, size)`.
+template <typename Sink>
+void readAll(const Handle& from, const std::string& path, Sink sink) {
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(from.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                        nullptr)) {
+            fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(path));
+        }
+        if (got == 0) {
+            return;
+        }
+        sink(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+void writeAll(const Handle& to, const char* data, std::size_t size) {
+    while (size > 0) {
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(to.get(), data, chunk, &written, nullptr)) {
+            throw WriteFailure{::GetLastError()};
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+// A name beside `target` that nothing has yet, hidden by a leading dot as on POSIX systems:
+// ".init.con.1a2b3c4d".
+fs::path nameBeside(const fs::path& target) {
+    static std::mt19937 generator{std::random_device{}() ^ ::GetCurrentProcessId() ^
+                                  static_cast<unsigned>(::GetTickCount64())};
+    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring suffix;
+    for (std::uint32_t value = static_cast<std::uint32_t>(generator()), i = 0; i < 8;
+         ++i, value >>= 4) {
+        suffix += kDigits[value & 0xf];
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    return folder / (L"." + target.filename().wstring() + L"." + suffix);
+}
+
+// A new, empty temporary file in the folder of `target`.
+struct TemporaryFile {
+    fs::path native;
+    Handle handle;
+};
+
+TemporaryFile createBeside(const fs::path& target, const std::string& path) {
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0;
+         attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+         ++attempt) {
+        fs::path name = nameBeside(target);
+        Handle handle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (handle.valid()) {
+            return TemporaryFile{std::move(name), std::move(handle)};
+        }
+        error = ::GetLastError();
+    }
+    fail(error, error_number::PathNotFound, "cannot write beside " + quoted(path));
+}
+
+// Deletes a file, clearing its read-only attribute first when that is what stops it.
+DWORD deleteFile(const fs::path& native) {
+    if (::DeleteFileW(native.c_str())) {
+        return 0;
+    }
+    DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    if (error == ERROR_ACCESS_DENIED && isReadOnly(attributes)) {
+        if (::SetFileAttributesW(native.c_str(), withoutReadOnly(attributes))) {
+            if (::DeleteFileW(native.c_str())) {
+                return 0;
+            }
+            error = ::GetLastError();
+            ::SetFileAttributesW(native.c_str(), attributes);
+        }
+    }
+    return error;
+}
+
+// Fills a new temporary file beside `target` by calling `fill(handle)`, flushes it to the
+// disk, closes it and gives it the read-only attribute if `readOnly`. On any failure the
+// temporary file is removed.
+template <typename Fill>
+StagedFile stage(const fs::path& target, const std::string& path, bool readOnly, Fill fill) {
+    TemporaryFile temp = createBeside(target, path);
+    DWORD error = 0;
+    try {
+        fill(temp.handle);
+        error = lastErrorUnless(::FlushFileBuffers(temp.handle.get()));
+        if (error == 0) {
+            error = lastErrorUnless(temp.handle.close());
+        }
+        if (error == 0 && readOnly) {
+            error =
+                lastErrorUnless(::SetFileAttributesW(temp.native.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+    } catch (const WriteFailure& failure) {
+        error = failure.error;
+    } catch (...) {
+        if (temp.handle.valid()) {
+            temp.handle.close();
+        }
+        deleteFile(temp.native);
+        throw;
+    }
+    if (error != 0) {
+        if (temp.handle.valid()) {
+            temp.handle.close();
+        }
+        deleteFile(temp.native);
+        fail(error, error_number::PathNotFound, "cannot write " + quoted(path));
+    }
+    return StagedFile{temp.native};
+}
+
+StagedFile stageCopyOfNative(const fs::path& sourceNative, const std::string& sourcePath,
+                             const fs::path& target, const std::string& targetPath) {
+    const Handle source = openForReading(sourceNative, sourcePath);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(source.get(), &info)) {
+        fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(sourcePath));
+    }
+    return stage(target, targetPath, isReadOnly(info.dwFileAttributes), [&](const Handle& to) {
+        readAll(source, sourcePath,
+                [&](const char* data, std::size_t size) { writeAll(to, data, size); });
+    });
+}
+
+}  // namespace
+
+std::string NativeFileSystem::readFile(const std::string& path) {
+    const Handle handle = openForReading(existingFile(path), path);
+    std::string content;
+    readAll(handle, path, [&](const char* data, std::size_t size) { content.append(data, size); });
+    return content;
+}
+
+void NativeFileSystem::checkReadable(const std::string& path) {
+    openForReading(existingFile(path), path);
+}
+
+void NativeFileSystem::makeFolder(const std::string& path) {
+    const ResolvedPath resolved = resolveProgramPath(path);
+    if (resolved.status == Status::Found) {
+        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " exists already");
+    }
+    if (resolved.status != Status::LastMissing) {
+        failLookup(resolved, path);
+    }
+    if (!::CreateDirectoryW(resolved.native.c_str(), nullptr)) {
+        fail(::GetLastError(), error_number::PathNotFound,
+             "cannot create the folder " + quoted(path));
+    }
+}
+
+StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::string& target) {
+    const fs::path sourceNative = existingFile(source);
+    return stageCopyOfNative(sourceNative, source, targetFile(target), target);
+}
+
+StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
+    const fs::path native = targetFile(target);
+    const bool readOnly = isReadOnly(::GetFileAttributesW(native.c_str()));
+    return stage(native, target, readOnly,
+                 [&](const Handle& to) { writeAll(to, bytes.data(), bytes.size()); });
+}
+
+std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
+    const fs::path native = targetFile(target);
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return std::nullopt;
+    }
+    // A second name for the current file costs nothing and survives the rename over it. A
+    // read-only file gets a copy of its own instead, since clearing the attribute of one name
+    // (to delete it) would clear it for the other; so does a file on a file system without
+    // hard links (FAT).
+    if (!isReadOnly(attributes)) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fs::path name = nameBeside(native);
+            if (::CreateHardLinkW(name.c_str(), native.c_str(), nullptr)) {
+                return StagedFile{std::move(name)};
+            }
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+                break;
+            }
+        }
+    }
+    return stageCopyOfNative(native, target, native, target);
+}
+
+void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
+    const fs::path native = targetFile(target);
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    const bool readOnly = isReadOnly(attributes);
+    if (readOnly && !::SetFileAttributesW(native.c_str(), withoutReadOnly(attributes))) {
+        fail(::GetLastError(), error_number::PathNotFound, "cannot replace " + quoted(target));
+    }
+    const DWORD error = tryWhileBusy([&] {
+        return lastErrorUnless(::MoveFileExW(staged.native.c_str(), native.c_str(),
+                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    });
+    if (error != 0) {
+        if (readOnly) {
+            ::SetFileAttributesW(native.c_str(), attributes);
+        }
+        fail(error, error_number::PathNotFound, "cannot replace " + quoted(target));
+    }
+}
+
+void NativeFileSystem::removeFile(const std::string& target) {
+    const fs::path native = targetFile(target);
+    const DWORD error = tryWhileBusy([&] { return deleteFile(native); });
+    if (error != 0 && error != ERROR_FILE_NOT_FOUND) {
+        fail(error, error_number::FileNotFound, "cannot remove " + quoted(target));
+    }
+}
+
+void NativeFileSystem::discard(const StagedFile& staged) noexcept {
+    tryWhileBusy([&] { return deleteFile(staged.native); });
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#include "platform/native_lookup.h"
+
+#include <system_error>
+
+#include "platform/runtime_error.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::native_lookup {
+namespace {
+
+using Status = ResolvedPath::Status;
+
+bool isFolder(const fs::path& native) {
+    std::error_code ec;
+    return fs::is_directory(native, ec);
+}
+
+}  // namespace
+
+std::string quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+void failLookup(const ResolvedPath& resolved, const std::string& path) {
+    if (resolved.status == Status::Ambiguous) {
+        throw RuntimeError(error_number::PathFileAccess,
+                           quoted(path) + ": several entries are named \"" +
+                               resolved.failedComponent + "\" apart from case");
+    }
+    if (resolved.status == Status::FolderMissing) {
+        throw RuntimeError(error_number::PathNotFound, quoted(path) + ": there is no folder \"" +
+                                                           resolved.failedComponent + "\"");
+    }
+    throw RuntimeError(error_number::FileNotFound, quoted(path) + " does not exist");
+}
+
+fs::path existingFile(const std::string& path) {
+    const ResolvedPath resolved = resolveProgramPath(path);
+    if (resolved.status != Status::Found) {
+        failLookup(resolved, path);
+    }
+    if (isFolder(resolved.native)) {
+        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is a folder");
+    }
+    return resolved.native;
+}
+
+fs::path targetFile(const std::string& path) {
+    const ResolvedPath resolved = resolveProgramPath(path);
+    if (resolved.status == Status::FolderMissing || resolved.status == Status::Ambiguous) {
+        failLookup(resolved, path);
+    }
+    if (resolved.status == Status::Found && isFolder(resolved.native)) {
+        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is a folder");
+    }
+    return resolved.native;
+}
+
+}  // namespace platform::native_lookup

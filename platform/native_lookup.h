@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/program_path.h"
+
+// Shared by the native file systems: the path lookup decides whether a folder or the file
+// itself is missing, since the systems' own error codes do not always tell the two apart.
+namespace platform::native_lookup {
+
+// "cons\stat.inf" in double quotes, for error details.
+std::string quoted(const std::string& path);
+
+// Throws the RuntimeError for a lookup that did not find `path`: PathFileAccess when names
+// differ only by case, PathNotFound for a missing folder, FileNotFound otherwise.
+[[noreturn]] void failLookup(const ResolvedPath& resolved, const std::string& path);
+
+// The native path of an existing file that is not a folder.
+std::filesystem::path existingFile(const std::string& path);
+
+// The native path of a file to be written: its folder must exist, and it must not be a folder.
+std::filesystem::path targetFile(const std::string& path);
+
+}  // namespace platform::native_lookup

@@ -1,0 +1,56 @@
+#include "platform/native_text.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+namespace platform {
+
+#ifdef _WIN32
+
+// Characters the code page cannot express become its default character ("?"), which no
+// program path can name; nothing fails.
+std::filesystem::path nativePathOf(std::string_view programText) {
+    if (programText.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(programText.size());
+    const int wideSize = ::MultiByteToWideChar(CP_ACP, 0, programText.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, programText.data(), size, wide.data(), wideSize);
+    return std::filesystem::path(std::move(wide));
+}
+
+std::string programTextOf(const std::filesystem::path& native) {
+    const std::wstring& wide = native.native();
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(wide.size());
+    const int narrowSize =
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(narrowSize), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, narrow.data(), narrowSize, nullptr,
+                          nullptr);
+    return narrow;
+}
+
+#else
+
+std::filesystem::path nativePathOf(std::string_view programText) {
+    return std::filesystem::path(std::string(programText));
+}
+
+std::string programTextOf(const std::filesystem::path& native) {
+    return native.string();
+}
+
+#endif
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Names in program paths are 8-bit text in the system's code page (the ANSI code page on
+// Windows); native paths are whatever the system uses (UTF-16 on Windows). These convert one
+// name or path between the two, so that a name read from a folder compares byte for byte with
+// the name a program wrote. Elsewhere both are the same bytes.
+std::filesystem::path nativePathOf(std::string_view programText);
+std::string programTextOf(const std::filesystem::path& native);
+
+}  // namespace platform
