@@ -273,6 +273,15 @@ DWORD deleteFile(const fs::path& native) {
     return error;
 }
 
+// Whether nothing keeps `native` from being deleted or renamed over at the moment: another
+// program may hold it open without sharing it for deletion.
+bool canBeDeletedNow(const fs::path& native) {
+    const Handle probe(::CreateFileW(native.c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return probe.valid();
+}
+
 // Fills a new temporary file beside `target` by calling `fill(handle)`, flushes it to the
 // disk, closes it and gives it the read-only attribute if `readOnly`. On any failure the
 // temporary file is removed.
@@ -368,10 +377,11 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
         return std::nullopt;
     }
     // A second name for the current file costs nothing and survives the rename over it. A
-    // read-only file gets a copy of its own instead, since clearing the attribute of one name
-    // (to delete it) would clear it for the other; so does a file on a file system without
-    // hard links (FAT).
-    if (!isReadOnly(attributes)) {
+    // copy of its own is kept instead of a file that a second name could not be removed from
+    // again: a read-only file (clearing the attribute of one name clears it for the other) and
+    // a file another program holds open without letting it be deleted (while it does, no name
+    // of the file can be removed). So is a file on a file system without hard links (FAT).
+    if (!isReadOnly(attributes) && canBeDeletedNow(native)) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             fs::path name = nameBeside(native);
             if (::CreateHardLinkW(name.c_str(), native.c_str(), nullptr)) {
