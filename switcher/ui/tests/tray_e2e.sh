@@ -9,14 +9,15 @@
 set -euo pipefail
 
 kordex=$(realpath "$1")
-for tool in Xvfb openbox trayer xdotool xwininfo xdpyinfo; do
+for tool in Xvfb openbox trayer xdotool xwininfo xdpyinfo xprop; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
 work=$(mktemp -d)
 pids=()
+desktop_pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}" "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -49,19 +50,30 @@ for folder in bf1942 xpack1 xpack2; do printf 'rem original %s\r\n' "$folder" >"
 printf '010\r\n' >"$mods/cons/stat.inf"
 printf '%s\r\n' "$work" >"$mods/cons/settings.ini"
 
-# A display nobody uses: the server picks a free number and writes it to a file.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+# A display nobody uses: the server picks a free number and writes it to a file. Bringing up
+# the server, the window manager and the notification area is tried twice, as a loaded
+# machine now and then loses the race between them.
+start_desktop() {
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >>"$work/xvfb.log" 2>&1 &
+    desktop_pids=($!)
+    wait_for 10 grep -q '[0-9]' "$work/display" || return 1
+    export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
+    wait_for 10 xdpyinfo || return 1
+    openbox >>"$work/openbox.log" 2>&1 &
+    desktop_pids+=($!)
+    wait_for 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || return 1
+    trayer --edge top --align right --widthtype request --height 32 --transparent false \
+        --tint 0x444444 --SetDockType true >>"$work/trayer.log" 2>&1 &
+    desktop_pids+=($!)
+    wait_for 10 xdotool search --name '^panel$'
+}
 unset QT_QPA_PLATFORM
-wait_for 10 xdpyinfo || fail "Xvfb did not start"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-trayer --edge top --align right --widthtype request --height 32 --transparent false \
-    --tint 0x444444 --SetDockType true >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 10 xdotool search --name '^panel$' || fail "the notification area did not start"
+if ! start_desktop; then
+    kill "${desktop_pids[@]}" 2>/dev/null || true
+    sleep 1
+    start_desktop || fail "the desktop with a notification area did not start"
+fi
 tray_window=$(xdotool search --name '^panel$' | head -n 1)
 
 (cd "$mods" && exec "$kordex") >"$work/kordex.log" 2>&1 &
