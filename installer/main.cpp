@@ -7,11 +7,13 @@
 #include "installer/ui/wizard.h"
 #include "platform/native_file_system.h"
 #include "platform/widgets/qt_message_box.h"
+#include "platform/widgets/twips.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // The wizard hides its windows as it goes and decides itself when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::useFontForTwipsLayout();
 
     platform::NativeFileSystem files;
     platform::QtMessageBox messages(

@@ -4,6 +4,7 @@
 #include "platform/native_file_system.h"
 #include "platform/widgets/qt_message_box.h"
 #include "platform/widgets/qt_notification_area.h"
+#include "platform/widgets/twips.h"
 #include "switcher/core/build_settings.h"
 #include "switcher/core/messages.h"
 #include "switcher/core/switcher.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // The program ends by "&exit" or by closing the main window, not when its last window hides.
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::useFontForTwipsLayout();
 
     platform::NativeFileSystem files;
     switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QApplication>
+#include <QFont>
 #include <QRect>
 #include <QSize>
 
@@ -19,6 +21,18 @@ inline QRect twipsRect(int left, int top, int width, int height) {
 
 inline QSize twipsSize(int width, int height) {
     return {twipsToPixels(width), twipsToPixels(height)};
+}
+
+// The windows' twips geometry was laid out for captions in an 8-point sans-serif font of the
+// classic Windows width; with the desktop's usual 9 or 10 points of a wider face, labels such
+// as "Copying:" would be cut off. Call once at start-up.
+inline void useFontForTwipsLayout() {
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                      font.family()});
+    font.setPointSizeF(8.0);
+    QApplication::setFont(font);
 }
 
 }  // namespace platform
