@@ -105,6 +105,8 @@ class WizardTest final : public QObject {
     // closed afterwards in any case, so a failed check cannot leave the test waiting.
     void browse(const std::function<void(installer::Fbrowse&)>& whileOpen);
     QString gameFolder() const;
+    // Loads the window of that name ("Fpath", "Fbrowse", "Fcopy" or "Ffinish").
+    QWidget& load(const QString& window);
 
     std::unique_ptr<platform::testing::TempWorkingFolder> m_folder;
     std::unique_ptr<platform::NativeFileSystem> m_files;
@@ -112,6 +114,19 @@ class WizardTest final : public QObject {
     std::unique_ptr<installer::Wizard> m_wizard;
     int m_programEnds = 0;
 };
+
+QWidget& WizardTest::load(const QString& window) {
+    if (window == "Fpath") {
+        return m_wizard->LoadFpath();
+    }
+    if (window == "Fbrowse") {
+        return m_wizard->LoadFbrowse();
+    }
+    if (window == "Fcopy") {
+        return m_wizard->LoadFcopy();
+    }
+    return m_wizard->LoadFfinish();
+}
 
 void WizardTest::init() {
     m_folder = std::make_unique<platform::testing::TempWorkingFolder>();
@@ -227,16 +242,7 @@ void WizardTest::windowsHaveTheirCaptionsSizesAndIcons() {
     QFETCH(QSize, clientSize);
     QFETCH(bool, ownIcon);
 
-    QWidget* widget = nullptr;
-    if (window == "Fpath") {
-        widget = &m_wizard->LoadFpath();
-    } else if (window == "Fbrowse") {
-        widget = &m_wizard->LoadFbrowse();
-    } else if (window == "Fcopy") {
-        widget = &m_wizard->LoadFcopy();
-    } else {
-        widget = &m_wizard->LoadFfinish();
-    }
+    QWidget* widget = &load(window);
 
     QCOMPARE(widget->objectName(), window);
     QCOMPARE(widget->windowTitle(), caption);
@@ -293,16 +299,7 @@ void WizardTest::controlsHaveTheirPlacesAndTexts() {
     QFETCH(QRect, place);
     QFETCH(QString, text);
 
-    QWidget* form = nullptr;
-    if (window == "Fpath") {
-        form = &m_wizard->LoadFpath();
-    } else if (window == "Fbrowse") {
-        form = &m_wizard->LoadFbrowse();
-    } else if (window == "Fcopy") {
-        form = &m_wizard->LoadFcopy();
-    } else {
-        form = &m_wizard->LoadFfinish();
-    }
+    QWidget* form = &load(window);
     auto* widget = form->findChild<QWidget*>(control);
     QVERIFY2(widget != nullptr, qPrintable(control));
     QCOMPARE(widget->parentWidget(), form);
@@ -333,16 +330,7 @@ void WizardTest::tabOrderAndFocus() {
     QFETCH(QString, window);
     QFETCH(QStringList, order);
 
-    QWidget* form = nullptr;
-    if (window == "Fpath") {
-        form = &m_wizard->LoadFpath();
-    } else if (window == "Fbrowse") {
-        form = &m_wizard->LoadFbrowse();
-    } else if (window == "Fcopy") {
-        form = &m_wizard->LoadFcopy();
-    } else {
-        form = &m_wizard->LoadFfinish();
-    }
+    QWidget* form = &load(window);
     QVERIFY(form->focusWidget() != nullptr);
     QCOMPARE(form->focusWidget()->objectName(), order.front());
     QCOMPARE(tabOrderFrom(form, form->focusWidget(), static_cast<int>(order.size()) + 1),
