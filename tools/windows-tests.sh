@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# tools/windows-tests.sh - builds the file layer, both cores and their test programs for
+# 64-bit Windows with MinGW-w64 (the `mingw` CMake preset, no Qt) and runs every test program
+# under Wine.
+#
+# Installs what is missing first (the MinGW-w64 compilers, Wine, GoogleTest's sources), and
+# only then runs apt-get. The Wine prefix lives in build/mingw/wineprefix and is made once.
+# Prints one line per test program and exits non-zero if any test failed. A second run
+# rebuilds only what changed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/mingw
+started=$SECONDS
+
+# ---- Packages ----
+packages=(
+    g++-mingw-w64-x86-64-posix  # the cross compilers (the -posix ones have std::thread)
+    binutils-mingw-w64-x86-64   # windres, for the programs' resource files
+    wine64                      # runs the test programs
+    googletest                  # GoogleTest's sources, built for Windows with the tests
+    cmake
+)
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+if [[ ${#missing[@]} -ne 0 ]]; then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    if [[ $(id -u) -ne 0 ]]; then
+        command -v sudo >/dev/null || {
+            echo "Missing packages (${missing[*]}); run as root or install sudo." >&2
+            exit 1
+        }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+            --no-install-recommends "${missing[@]}" || exit 1
+fi
+
+wine=/usr/lib/wine/wine64
+if [[ ! -x $wine ]]; then
+    wine=$(command -v wine64 || command -v wine || true)
+fi
+if [[ -z $wine || ! -x $wine ]]; then
+    echo "No wine64 program found (looked in /usr/lib/wine and on PATH)." >&2
+    exit 1
+fi
+wineserver=$(dirname "$wine")/wineserver
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver || true)
+
+# ---- Build ----
+t0=$SECONDS
+generator=()
+if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+fi
+if ! cmake --preset mingw "${generator[@]}" --log-level=WARNING ||
+    ! cmake --build --preset mingw -j "$(nproc)"; then
+    echo "=== Windows build (MinGW-w64): FAILED"
+    exit 1
+fi
+echo "=== Windows build (MinGW-w64): done ($((SECONDS - t0)) s)"
+
+# ---- Wine ----
+unset DISPLAY WAYLAND_DISPLAY
+export WINEDEBUG=-all
+export WINEPREFIX=$PWD/$build/wineprefix
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    t0=$SECONDS
+    mkdir -p "$WINEPREFIX"
+    "$wine" wineboot -i >"$build/wineboot.log" 2>&1
+    [[ -n $wineserver ]] && "$wineserver" -w
+    if [[ ! -f $WINEPREFIX/system.reg ]]; then
+        echo "=== Wine prefix: FAILED (see $build/wineboot.log)"
+        exit 1
+    fi
+    echo "=== Wine prefix made in $WINEPREFIX ($((SECONDS - t0)) s)"
+fi
+# The test programs share one Wine server, which is ended when they are done.
+stop_wineserver() { [[ -z $wineserver ]] || "$wineserver" -k 2>/dev/null || true; }
+trap stop_wineserver EXIT
+
+# ---- Tests ----
+logs=$build/test-logs
+mkdir -p "$logs"
+mapfile -t programs < <(find "$build" -name '*_tests.exe' -not -path "$build/googletest/*" \
+    -not -path "$build/wineprefix/*" | sort)
+if [[ ${#programs[@]} -eq 0 ]]; then
+    echo "No test programs were built in $build." >&2
+    exit 1
+fi
+
+failed_suites=()
+total_passed=0
+total_failed=0
+for program in "${programs[@]}"; do
+    name=$(basename "$program" .exe)
+    log=$logs/$name.log
+    t0=$SECONDS
+    timeout 600 "$wine" "$program" --gtest_color=no >"$log" 2>&1
+    status=$?
+    passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -n 1)
+    failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below.*/\1/p' "$log" |
+        tail -n 1)
+    skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\{0,1\}, listed below.*/\1/p' "$log" |
+        tail -n 1)
+    passed=${passed:-0} failed=${failed:-0} skipped=${skipped:-0}
+    total_passed=$((total_passed + passed))
+    total_failed=$((total_failed + failed))
+    summary="$passed passed, $failed failed"
+    [[ $skipped -ne 0 ]] && summary+=", $skipped skipped"
+    if [[ $status -eq 0 && $failed -eq 0 && $passed -gt 0 ]]; then
+        echo "=== Windows suite $name: $summary ($((SECONDS - t0)) s)"
+    else
+        echo "=== Windows suite $name: FAILED, $summary, exit status $status ($((SECONDS - t0)) s)"
+        grep -E '^\[  FAILED  \]|Failure$|^Expected|Which is|^  Actual' "$log" | cut -c1-400 |
+            head -n 80
+        echo "    (whole output: $log)"
+        failed_suites+=("$name")
+        [[ $failed -eq 0 ]] && total_failed=$((total_failed + 1))
+    fi
+done
+
+echo "Windows tests under Wine: $total_passed passed, $total_failed failed" \
+    "($((SECONDS - started)) s in all)"
+[[ ${#failed_suites[@]} -eq 0 ]]
