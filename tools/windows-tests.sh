@@ -4,9 +4,10 @@
 # under Wine.
 #
 # Installs what is missing first (the MinGW-w64 compilers, Wine, GoogleTest's sources), and
-# only then runs apt-get. The Wine prefix lives in build/mingw/wineprefix and is made once.
-# Prints one line per test program and exits non-zero if any test failed. A second run
-# rebuilds only what changed.
+# only then runs apt-get. The build also compiles the programs' resource files
+# (windows/*.rc) with windres, for the test of the resources. The Wine prefix lives in
+# build/mingw/wineprefix and is made once. Prints one line per test program and exits
+# non-zero if any test failed. A second run rebuilds only what changed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
