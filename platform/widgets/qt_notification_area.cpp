@@ -1,6 +1,8 @@
 #include "platform/widgets/qt_notification_area.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <vector>
@@ -74,8 +76,56 @@ QEvent::Type NotifyIconEvent::eventType() {
     return type;
 }
 
+QtNotificationArea::QtNotificationArea(QObject* parent) : QObject(parent) {
+    qApp->installEventFilter(this);
+}
+
 QtNotificationArea::~QtNotificationArea() {
     qDeleteAll(m_icons);
+}
+
+void QtNotificationArea::Deliver(std::uint32_t uID, std::uint32_t mouseMessage) const {
+    const Target target = m_targets.value(uID);
+    QWidget* window = WindowOf(target.hWnd);
+    if (window != nullptr && mouseMessage != 0) {
+        QCoreApplication::postEvent(window, new NotifyIconEvent(target.callback, mouseMessage));
+    }
+}
+
+bool QtNotificationArea::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+         type != QEvent::MouseButtonDblClick) ||
+        qstrcmp(watched->metaObject()->className(), "QSystemTrayIconSys") != 0) {
+        return false;
+    }
+    // The widget Qt draws an icon with in an XEmbed notification area.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->globalPosition().toPoint();
+    for (auto it = m_icons.cbegin(); it != m_icons.cend(); ++it) {
+        if (m_icons.size() > 1 && !it.value()->geometry().contains(at)) {
+            continue;
+        }
+        if (type == QEvent::MouseButtonRelease) {
+            switch (mouse->button()) {
+                case Qt::LeftButton:
+                    Deliver(it.key(), WM_LBUTTONUP);
+                    break;
+                case Qt::RightButton:
+                    Deliver(it.key(), WM_RBUTTONUP);
+                    break;
+                case Qt::MiddleButton:
+                    Deliver(it.key(), WM_MBUTTONUP);
+                    break;
+                default:
+                    break;
+            }
+        } else if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+            Deliver(it.key(), WM_LBUTTONDBLCLK);
+        }
+        return true;
+    }
+    return false;
 }
 
 bool QtNotificationArea::IsAvailable() const {
@@ -91,16 +141,11 @@ bool QtNotificationArea::Shell_NotifyIconA(std::uint32_t message, const NOTIFYIC
             }
             icon = new QSystemTrayIcon();
             m_icons.insert(record.uID, icon);
-            const std::uint32_t hWnd = record.hWnd;
-            const std::uint32_t callback = record.uCallbackMessage;
+            m_targets.insert(record.uID, Target{record.hWnd, record.uCallbackMessage});
+            const std::uint32_t uID = record.uID;
             connect(icon, &QSystemTrayIcon::activated, this,
-                    [hWnd, callback](QSystemTrayIcon::ActivationReason reason) {
-                        QWidget* window = WindowOf(hWnd);
-                        const std::uint32_t mouseMessage = MouseMessageFor(reason);
-                        if (window != nullptr && mouseMessage != 0) {
-                            QCoreApplication::postEvent(
-                                window, new NotifyIconEvent(callback, mouseMessage));
-                        }
+                    [this, uID](QSystemTrayIcon::ActivationReason reason) {
+                        Deliver(uID, MouseMessageFor(reason));
                     });
             break;
         }
@@ -114,6 +159,7 @@ bool QtNotificationArea::Shell_NotifyIconA(std::uint32_t message, const NOTIFYIC
                 return false;
             }
             m_icons.remove(record.uID);
+            m_targets.remove(record.uID);
             icon->hide();
             delete icon;
             return true;

@@ -40,12 +40,14 @@ class NotifyIconEvent final : public QEvent {
 // The notification area over QSystemTrayIcon: the icon comes from hIcon, the tooltip from
 // szTip, and clicks reach the window hWnd as NotifyIconEvent: a left click as WM_LBUTTONUP, a
 // double click as WM_LBUTTONDBLCLK, a right click as WM_RBUTTONUP, a middle click as
-// WM_MBUTTONUP.
+// WM_MBUTTONUP. A click counts when its button is released: where Qt draws the icon in an
+// XEmbed notification area itself and would report it on the press, the press is held back and
+// the release reported instead.
 class QtNotificationArea final : public QObject, public NotificationArea {
     Q_OBJECT
 
   public:
-    explicit QtNotificationArea(QObject* parent = nullptr) : QObject(parent) {}
+    explicit QtNotificationArea(QObject* parent = nullptr);
     ~QtNotificationArea() override;
 
     bool IsAvailable() const override;
@@ -55,8 +57,18 @@ class QtNotificationArea final : public QObject, public NotificationArea {
     // The icon added under `uID`, or null; for tests.
     QSystemTrayIcon* icon(std::uint32_t uID) const { return m_icons.value(uID); }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void Deliver(std::uint32_t uID, std::uint32_t mouseMessage) const;
+
+    struct Target {
+        std::uint32_t hWnd = 0;
+        std::uint32_t callback = 0;
+    };
     QHash<std::uint32_t, QSystemTrayIcon*> m_icons;
+    QHash<std::uint32_t, Target> m_targets;
 };
 
 }  // namespace platform

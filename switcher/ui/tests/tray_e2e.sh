@@ -116,9 +116,18 @@ echo "switched to Torvane from the popup menu"
 # Minimise: the window hides away; a left click on the icon brings it back.
 xdotool windowminimize "$main_window"
 wait_for 5 bash -c "! xdotool search --onlyvisible --name '^TK\$' | grep -q ." || fail "minimised window is still shown"
-click_icon 1
+# Pressing the left button alone does nothing; releasing it restores the window.
+xdotool mousemove --window "$icon" 8 8
+sleep 0.3
+xdotool mousedown 1
+sleep 1
+if xdotool search --onlyvisible --name '^TK$' | grep -q .; then
+    xdotool mouseup 1
+    fail "pressing the button on the icon restored the window before the release"
+fi
+xdotool mouseup 1
 wait_for 5 xdotool search --onlyvisible --name '^TK$' || fail "left click did not restore the window"
-echo "minimised and restored from the icon"
+echo "minimised and restored from the icon on the button's release"
 
 # Right-click again and choose "&exit": the process ends and the icon is gone.
 for attempt in 1 2 3; do
