@@ -22,6 +22,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Give up before the test runner's own time limit, so that cleanup still runs.
+trap 'fail "timed out"' TERM
+( sleep 100; kill -TERM $$ ) >/dev/null 2>&1 &
+pids+=($!)
 
 fail() {
     echo "FAILED: $*" >&2
