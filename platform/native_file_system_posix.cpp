@@ -23,6 +23,7 @@ namespace {
 using Status = ResolvedPath::Status;
 using native_lookup::existingFile;
 using native_lookup::failLookup;
+using native_lookup::newFolder;
 using native_lookup::quoted;
 using native_lookup::targetFile;
 
@@ -221,14 +222,8 @@ void NativeFileSystem::checkReadable(const std::string& path) {
 }
 
 void NativeFileSystem::makeFolder(const std::string& path) {
-    const ResolvedPath resolved = resolveProgramPath(path);
-    if (resolved.status == Status::Found) {
-        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " exists already");
-    }
-    if (resolved.status != Status::LastMissing) {
-        failLookup(resolved, path);
-    }
-    if (::mkdir(resolved.native.c_str(), 0777) != 0) {
+    const fs::path folder = newFolder(path);
+    if (::mkdir(folder.c_str(), 0777) != 0) {
         fail(errno, error_number::PathNotFound, "cannot create the folder " + quoted(path));
     }
 }

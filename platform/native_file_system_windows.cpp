@@ -11,13 +11,7 @@
 //   where the folder's permissions decide whether a file can be replaced and the file's own do
 //   not, a read-only target is replaced all the same. A new version takes the attribute of the
 //   file it was made from: the source of a copy, or the target whose content it replaces.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <algorithm>
 #include <array>
@@ -38,6 +32,7 @@ namespace {
 using Status = ResolvedPath::Status;
 using native_lookup::existingFile;
 using native_lookup::failLookup;
+using native_lookup::newFolder;
 using native_lookup::quoted;
 using native_lookup::targetFile;
 
@@ -345,14 +340,8 @@ void NativeFileSystem::checkReadable(const std::string& path) {
 }
 
 void NativeFileSystem::makeFolder(const std::string& path) {
-    const ResolvedPath resolved = resolveProgramPath(path);
-    if (resolved.status == Status::Found) {
-        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " exists already");
-    }
-    if (resolved.status != Status::LastMissing) {
-        failLookup(resolved, path);
-    }
-    if (!::CreateDirectoryW(resolved.native.c_str(), nullptr)) {
+    const fs::path folder = newFolder(path);
+    if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
         fail(::GetLastError(), error_number::PathNotFound,
              "cannot create the folder " + quoted(path));
     }

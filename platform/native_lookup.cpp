@@ -57,4 +57,15 @@ fs::path targetFile(const std::string& path) {
     return resolved.native;
 }
 
+std::filesystem::path newFolder(const std::string& path) {
+    const ResolvedPath resolved = resolveProgramPath(path);
+    if (resolved.status == ResolvedPath::Status::Found) {
+        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " exists already");
+    }
+    if (resolved.status != ResolvedPath::Status::LastMissing) {
+        failLookup(resolved, path);
+    }
+    return resolved.native;
+}
+
 }  // namespace platform::native_lookup

@@ -22,4 +22,7 @@ std::filesystem::path existingFile(const std::string& path);
 // The native path of a file to be written: its folder must exist, and it must not be a folder.
 std::filesystem::path targetFile(const std::string& path);
 
+// The native path of a folder to be created: its parent must exist, and it must not.
+std::filesystem::path newFolder(const std::string& path);
+
 }  // namespace platform::native_lookup

@@ -6,15 +6,7 @@
 
 #include "platform/native_text.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "platform/windows_api.h"
 
 namespace fs = std::filesystem;
 

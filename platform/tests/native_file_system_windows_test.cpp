@@ -1,12 +1,6 @@
 // What only Windows does to the file layer: drive letters and shares, files that another
 // program holds open, the read-only attribute, names in the ANSI code page.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <gtest/gtest.h>
 
