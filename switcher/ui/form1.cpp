@@ -141,6 +141,11 @@ bool form1::StartSwitcher() {
     repaint();
     if (withTray) {
         m_tray->Add(StartupTooltip(m_switcher.state()));
+        if (!m_tray->isShown()) {
+            // The notification area refused the icon: the taskbar has to be the way back.
+            setParent(nullptr, windowFlags());
+            show();
+        }
     } else if (started && m_tray != nullptr) {
         AddTrayWhenAvailable();
     }

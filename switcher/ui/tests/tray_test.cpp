@@ -31,7 +31,7 @@ class FakeNotificationArea final : public platform::NotificationArea {
     bool IsAvailable() const override { return available; }
     bool Shell_NotifyIconA(std::uint32_t message, const platform::NOTIFYICONDATA& record) override {
         calls.push_back({message, platform::RecordBytes(record)});
-        return true;
+        return !(refusesIcons && message == platform::NIM_ADD);
     }
     bool SetForegroundWindow(std::uint32_t hWnd) override {
         foreground.push_back(hWnd);
@@ -39,6 +39,7 @@ class FakeNotificationArea final : public platform::NotificationArea {
     }
 
     bool available = true;
+    bool refusesIcons = false;
     std::vector<Call> calls;
     std::vector<std::uint32_t> foreground;
 };
@@ -94,6 +95,7 @@ class TrayTest final : public QObject {
     void mouseMovesOverTheWindowAreNotClicks();
     void exitRemovesTheIconFirst();
     void noNotificationAreaAtStartUp();
+    void iconRefusedKeepsTheWindowReachable();
     void qtNotificationAreaDeliversClicksToTheWindow();
 };
 
@@ -228,6 +230,20 @@ void TrayTest::noNotificationAreaAtStartUp() {
     QTRY_COMPARE_WITH_TIMEOUT(area.calls.size(), std::size_t{1}, 5000);
     QCOMPARE(area.calls.front().message, platform::NIM_ADD);
     QCOMPARE(Tip(area.calls.front()), std::string("pure"));
+}
+
+void TrayTest::iconRefusedKeepsTheWindowReachable() {
+    FakeNotificationArea area;
+    area.refusesIcons = true;
+    Program program("000\r\n", area);
+    QVERIFY(program.window.StartSwitcher());
+    QCOMPARE(area.calls.size(), std::size_t{1});
+    QVERIFY(!program.tray.isShown());
+    // Back on the taskbar, and minimising does not hide it away.
+    QCOMPARE(program.window.parentWidget(), nullptr);
+    QVERIFY(program.window.isVisible());
+    program.window.setWindowState(Qt::WindowMinimized);
+    QVERIFY(program.window.isVisible());
 }
 
 void TrayTest::qtNotificationAreaDeliversClicksToTheWindow() {
