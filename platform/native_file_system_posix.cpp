@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-using Status = ResolvedPath::Status;
 using native_lookup::existingFile;
 using native_lookup::failLookup;
 using native_lookup::newFolder;

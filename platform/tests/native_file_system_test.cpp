@@ -13,11 +13,14 @@
 
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
+#include "platform/testing/error_number_of.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/text_file.h"
 
 namespace platform {
 namespace {
+
+using platform::testing::errorNumberOf;
 
 using platform::testing::PrintTo;
 
@@ -29,15 +32,6 @@ class ModsFolder : public ::testing::Test {
         folder.writeFile("cons/unbf.con", "unpure base");
         folder.writeFile("bf1942/init.con", "pure base");
         folder.makeFolder("xpack1/init.con.d");
-    }
-
-    int errorNumberOf(const std::function<void()>& operation) {
-        try {
-            operation();
-        } catch (const RuntimeError& error) {
-            return error.number();
-        }
-        return 0;
     }
 
     testing::TempWorkingFolder folder;

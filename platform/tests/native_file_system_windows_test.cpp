@@ -21,6 +21,7 @@
 #include "platform/program_path.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
+#include "platform/testing/error_number_of.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_folder.h"
 
@@ -32,14 +33,7 @@ using platform::testing::PrintTo;
 using Operation = testing::FaultyFileSystem::Operation;
 using namespace error_number;
 
-int errorNumberOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const RuntimeError& error) {
-        return error.number();
-    }
-    return 0;
-}
+using platform::testing::errorNumberOf;
 
 // A file opened by "another program" (the game) with the given sharing, until released.
 class HeldOpen final {
