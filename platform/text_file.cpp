@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <utility>
+
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -32,16 +34,23 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return content;
 }
 
+std::optional<std::string> firstLineOf(std::string_view content) {
+    if (content.empty()) {
+        return std::nullopt;
+    }
+    return std::string(content.substr(0, content.find('\r')));
+}
+
 std::vector<std::string> readLines(FileSystem& files, const std::string& path) {
     return splitLines(files.readFile(path));
 }
 
 std::string readFirstLine(FileSystem& files, const std::string& path) {
-    const std::string content = files.readFile(path);
-    if (content.empty()) {
+    std::optional<std::string> line = firstLineOf(files.readFile(path));
+    if (!line) {
         throw RuntimeError(error_number::InputPastEndOfFile, "\"" + path + "\" has no line");
     }
-    return content.substr(0, content.find('\r'));
+    return std::move(*line);
 }
 
 void writeLines(FileSystem& files, const std::string& path, const std::vector<std::string>& lines) {

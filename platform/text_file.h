@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,15 @@ std::vector<std::string> splitLines(std::string_view content);
 // Each line followed by CR LF.
 std::string joinLines(const std::vector<std::string>& lines);
 
+// The first line of `content`: everything up to its first CR (a lone LF stays in the line), or
+// all of it when it has no CR. An empty content has no line.
+std::optional<std::string> firstLineOf(std::string_view content);
+
 // The lines of an existing text file.
 std::vector<std::string> readLines(FileSystem& files, const std::string& path);
 
-// The first line of an existing text file. A file with no line at all (an empty file) fails
-// with InputPastEndOfFile.
+// The first line of an existing text file (firstLineOf its content). A file with no line at
+// all (an empty file) fails with InputPastEndOfFile.
 std::string readFirstLine(FileSystem& files, const std::string& path);
 
 // Replaces the whole content of a text file, atomically, with `lines`.

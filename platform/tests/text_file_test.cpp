@@ -40,6 +40,29 @@ INSTANTIATE_TEST_SUITE_P(
                                 {std::string("\0\xff\x80", 3)}}),
     testing::CaseName());
 
+struct FirstLineCase {
+    const char* name;
+    std::string content;
+    std::optional<std::string> line;
+};
+
+class FirstLine : public ::testing::TestWithParam<FirstLineCase> {};
+
+TEST_P(FirstLine, EndsAtTheFirstCr) {
+    EXPECT_EQ(firstLineOf(GetParam().content), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, FirstLine,
+    ::testing::Values(
+        FirstLineCase{"Empty", "", std::nullopt}, FirstLineCase{"NoEnding", "C:\\BF", "C:\\BF"},
+        FirstLineCase{"CrLf", "C:\\BF\r\nsecond\r\n", "C:\\BF"},
+        FirstLineCase{"LoneCr", "C:\\BF\rsecond", "C:\\BF"},
+        FirstLineCase{"LoneLfStaysInTheLine", "C:\\BF\nsame\r\n", "C:\\BF\nsame"},
+        FirstLineCase{"OnlyAnEnding", "\r\n", ""}, FirstLineCase{"OnlyALoneLf", "\n", "\n"},
+        FirstLineCase{"NulBytesPassThrough", std::string("a\0b\rc", 5), std::string("a\0b", 3)}),
+    testing::CaseName());
+
 TEST(TextFile, WritesEveryLineWithCrLfAndReadsItBack) {
     testing::TempWorkingFolder folder;
     folder.makeFolder("cons");
