@@ -12,6 +12,8 @@ packages=(
     libgmock-dev      # GoogleMock
     libbenchmark-dev  # Google Benchmark
     clang-format      # the formatting check in ./test
+    clang             # clang 14: the fuzz preset (tools/fuzz.sh)
+    libclang-rt-14-dev # libFuzzer and the sanitizer run-times for clang
     xvfb              # headless X server for ./run without a display, and the X tests
     xauth
     openbox           # a window manager on that server: window frames, minimising

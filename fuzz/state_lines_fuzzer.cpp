@@ -1,0 +1,111 @@
+// Fuzzes the reading of the state file cons\stat.inf: any bytes as the file's content are split
+// into lines with the CR LF rules and decoded into a SwitchState. Each property below must hold
+// for every content; a violation stops the program with a trap, which libFuzzer reports with
+// the input that caused it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_file.h"
+#include "switcher/core/switch_state.h"
+
+namespace {
+
+using switcher::SwitchState;
+using Lines = std::vector<std::string>;
+
+void require(bool holds) {
+    if (!holds) {
+        __builtin_trap();
+    }
+}
+
+// The only eight lines that name a state, written out rather than derived.
+constexpr std::array<std::string_view, 8> kValidLines = {"000", "001", "010", "011",
+                                                         "100", "101", "110", "111"};
+
+bool isValidLine(std::string_view line) {
+    for (const std::string_view valid : kValidLines) {
+        if (line == valid) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isFlag(const std::string& flag) {
+    return flag.empty() || flag == "0" || flag == "1";
+}
+
+SwitchState stateOfLine(std::string_view line) {
+    return SwitchState{std::string(1, line[0]), std::string(1, line[1]), std::string(1, line[2])};
+}
+
+// The lines, put back end to end with the endings they were split at, give the content again:
+// each line is followed by CR LF or a lone CR, except a last line that runs to the end.
+void checkSplit(std::string_view content, const Lines& lines) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        require(line.find('\r') == std::string::npos);
+        require(content.substr(at, line.size()) == line);
+        at += line.size();
+        if (at == content.size()) {
+            require(i + 1 == lines.size() && !line.empty());
+            break;
+        }
+        require(content[at] == '\r');
+        at += (at + 1 < content.size() && content[at + 1] == '\n') ? 2 : 1;
+    }
+    require(at == content.size());
+    require(content.empty() == lines.empty());
+
+    // Writing the lines (each with CR LF) and reading them back gives the same lines.
+    const std::string written = platform::joinLines(lines);
+    require(platform::splitLines(written) == lines);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view content(reinterpret_cast<const char*>(data), size);
+    const Lines lines = platform::splitLines(content);
+    checkSplit(content, lines);
+
+    std::optional<std::string_view> lastValid;
+    for (const std::string& line : lines) {
+        if (isValidLine(line)) {
+            lastValid = line;
+        }
+    }
+
+    // At start-up the state is empty; the last valid line wins, or it stays empty.
+    SwitchState state;
+    switcher::DecodeStateLines(state, lines);
+    require(isFlag(state.ModeFlag) && isFlag(state.RtrFlag) && isFlag(state.SwFlag));
+    require(state == (lastValid ? stateOfLine(*lastValid) : SwitchState{}));
+
+    // A state already in memory is kept when the file names none.
+    const SwitchState inMemory{"1", "0", "1"};
+    SwitchState reread = inMemory;
+    switcher::DecodeStateLines(reread, lines);
+    require(reread == (lastValid ? state : inMemory));
+
+    // The state line written for the state is a valid line (or nothing for the empty state),
+    // and the file written with it reads back as the same state.
+    const std::string encoded = switcher::EncodeStateLine(state);
+    require(lastValid ? encoded == *lastValid : encoded.empty());
+    SwitchState roundTrip;
+    switcher::DecodeStateLines(roundTrip, platform::splitLines(platform::joinLines({encoded})));
+    require(roundTrip == state);
+
+    // The view follows the mode: unpure for "1" only.
+    require((switcher::ViewForMode(state.ModeFlag) == switcher::ScriptSet::Unpure) ==
+            (state.ModeFlag == "1"));
+    return 0;
+}
