@@ -5,11 +5,13 @@ namespace {
 
 void putInPlace(FileSystem& files, const StagedFile& staged, const std::string& target) {
     try {
+        files.flush({staged});
         files.moveOver(staged, target);
     } catch (...) {
         files.discard(staged);
         throw;
     }
+    files.flushFolders({target});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -17,8 +18,9 @@ struct StagedFile {
 // PathNotFound when a folder named in a path does not exist, FileNotFound when the file itself
 // does not, and other numbers for other failures.
 //
-// Replacing a file is done in two steps so that a target is never half-written: stage the new
-// content beside the target, then move it over the target in one rename. FileTransaction and
+// Replacing a file is done in steps so that a target is never half-written, even by a power
+// cut: stage the new content beside the target, flush it to the disk, move it over the target
+// in one rename, then flush the target's folder so that the rename lasts. FileTransaction and
 // replaceFile() build on these steps; tests substitute an implementation that fails on demand.
 class FileSystem {
   public:
@@ -32,18 +34,32 @@ class FileSystem {
     virtual void makeFolder(const std::string& path) = 0;
 
     // Writes a copy of `source` (with its permission bits) into a new file beside `target`.
+    // The content may not be on the disk until flush().
     virtual StagedFile stageCopy(const std::string& source, const std::string& target) = 0;
-    // Writes `bytes` into a new file beside `target`.
+    // Writes `bytes` into a new file beside `target`. The content may not be on the disk until
+    // flush().
     virtual StagedFile stageBytes(const std::string& target, std::string_view bytes) = 0;
+    // Makes the content of staged files reach the disk. The writing of all of them is started
+    // before waiting for any, so several files cost about as much as one.
+    virtual void flush(const std::vector<StagedFile>& staged) = 0;
     // Keeps the current version of `target` under a new name beside it, so that it can be moved
-    // back; nothing when `target` does not exist.
+    // back; nothing when `target` does not exist. The kept version is on the disk already.
     virtual std::optional<StagedFile> keepCurrentVersion(const std::string& target) = 0;
     // Puts a staged file in place of `target` in one step, replacing what was there.
     virtual void moveOver(const StagedFile& staged, const std::string& target) = 0;
+    // Makes the renames into the folders of `targets` last through a power cut; each folder is
+    // flushed once. Best effort: a folder that cannot be flushed is skipped.
+    virtual void flushFolders(const std::vector<std::string>& targets) noexcept = 0;
+    // Whether a staged file is still there, that is, has not been moved over its target.
+    virtual bool isStaged(const StagedFile& staged) noexcept = 0;
     // Removes `target`; used to undo a replacement of a file that did not exist before.
     virtual void removeFile(const std::string& target) = 0;
     // Deletes a staged file that will not be used; never fails.
     virtual void discard(const StagedFile& staged) noexcept = 0;
+    // Deletes the staged and kept versions of `target` that a process left beside it when it
+    // was killed before it could delete them. Only for when no change to `target` is under way.
+    // Never fails.
+    virtual void discardLeftovers(const std::string& target) noexcept = 0;
 };
 
 // Replaces the content of `target` with `bytes` atomically: the old content or the new, never

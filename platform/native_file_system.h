@@ -12,10 +12,14 @@ class NativeFileSystem final : public FileSystem {
     void makeFolder(const std::string& path) override;
     StagedFile stageCopy(const std::string& source, const std::string& target) override;
     StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
+    void flush(const std::vector<StagedFile>& staged) override;
     std::optional<StagedFile> keepCurrentVersion(const std::string& target) override;
     void moveOver(const StagedFile& staged, const std::string& target) override;
+    void flushFolders(const std::vector<std::string>& targets) noexcept override;
+    bool isStaged(const StagedFile& staged) noexcept override;
     void removeFile(const std::string& target) override;
     void discard(const StagedFile& staged) noexcept override;
+    void discardLeftovers(const std::string& target) noexcept override;
 };
 
 }  // namespace platform

@@ -8,7 +8,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/native_file_system.h"
 #include "platform/native_lookup.h"
@@ -96,6 +100,16 @@ mode_t currentUmask() {
     return mask;
 }
 
+fs::path folderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// Staged and kept versions of a file are named after it: ".init.con.Ab12Cd" for init.con.
+std::string leftoverPrefix(const fs::path& target) {
+    return "." + target.filename().string() + ".";
+}
+constexpr std::size_t kUniqueSuffixLength = 6;  // the XXXXXX of mkostemp()
+
 // A new, empty temporary file in the folder of `target`, hidden by a leading dot.
 struct TemporaryFile {
     fs::path native;
@@ -103,8 +117,8 @@ struct TemporaryFile {
 };
 
 TemporaryFile createBeside(const fs::path& target, const std::string& path) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const fs::path folder = folderOf(target);
+    std::string pattern = (folder / (leftoverPrefix(target) + "XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         fail(errno, error_number::PathNotFound, "cannot write beside " + quoted(path));
@@ -126,15 +140,15 @@ void writeAll(int fd, const char* data, std::size_t size) {
     }
 }
 
-// Fills a new temporary file beside `target` by calling `fill(fd)`, sets its permission bits,
-// flushes it to the disk and closes it. On any failure the temporary file is removed.
+// Fills a new temporary file beside `target` by calling `fill(fd)`, sets its permission bits
+// and closes it; flush() later makes the content reach the disk. On any failure the temporary
+// file is removed.
 template <typename Fill>
 StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, Fill fill) {
     TemporaryFile temp = createBeside(target, path);
     try {
         fill(temp.fd.get());
-        if (::fchmod(temp.fd.get(), mode) != 0 || ::fsync(temp.fd.get()) != 0 ||
-            temp.fd.close() != 0) {
+        if (::fchmod(temp.fd.get(), mode) != 0 || temp.fd.close() != 0) {
             throw errno;
         }
     } catch (int error) {
@@ -184,13 +198,57 @@ StagedFile stageCopyOfNative(const fs::path& sourceNative, const std::string& so
                  [&](int fd) { copyContent(source.get(), fd, sourcePath); });
 }
 
-// Makes a rename in `folder` survive a crash.
-void syncFolder(const fs::path& file) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+// The name a staged file will have in place, for messages: ".init.con.Ab12Cd" is init.con.
+std::string targetNameOf(const StagedFile& staged) {
+    std::string name = staged.native.filename().string();
+    const std::size_t suffix = name.rfind('.');
+    if (name.size() > 1 && name.front() == '.' && suffix != std::string::npos && suffix > 0) {
+        name = name.substr(1, suffix - 1);
+    }
+    return (folderOf(staged.native) / name).string();
+}
+
+// Asks the kernel to start writing a file's dirty pages now, without waiting, so that the
+// writing of several files overlaps before each is waited for.
+void startWritingBack(int fd) {
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
+int flushData(int fd) {
+#ifdef __linux__
+    return ::fdatasync(fd);
+#else
+    return ::fsync(fd);
+#endif
+}
+
+// Calls `wait(i)` for every i below `count`, each on a thread of its own, and returns once all
+// have returned. A flush waits for the disk; waiting for several at the same time lets the file
+// system write them in one go, where one after another would cost a disk flush each.
+template <typename Wait>
+void waitForAll(std::size_t count, Wait wait) {
+    std::vector<std::thread> others;
+    others.reserve(count);
+    std::size_t i = 1;
+    try {
+        for (; i < count; ++i) {
+            others.emplace_back(wait, i);
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: the rest wait here, one after another.
+    }
+    if (count > 0) {
+        wait(std::size_t{0});
+    }
+    for (std::size_t rest = others.size() + 1; rest < count; ++rest) {
+        wait(rest);
+    }
+    for (std::thread& thread : others) {
+        thread.join();
     }
 }
 
@@ -238,6 +296,31 @@ StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_v
                  [&](int fd) { writeAll(fd, bytes.data(), bytes.size()); });
 }
 
+void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
+    std::vector<FileDescriptor> opened;
+    opened.reserve(staged.size());
+    for (const StagedFile& file : staged) {
+        FileDescriptor fd(::open(file.native.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            fail(errno, error_number::PathNotFound, "cannot write " + quoted(targetNameOf(file)));
+        }
+        startWritingBack(fd.get());
+        opened.push_back(std::move(fd));
+    }
+    std::vector<int> errors(opened.size(), 0);
+    waitForAll(opened.size(), [&](std::size_t i) {
+        if (flushData(opened[i].get()) != 0) {
+            errors[i] = errno;
+        }
+    });
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (errors[i] != 0) {
+            fail(errors[i], error_number::PathNotFound,
+                 "cannot write " + quoted(targetNameOf(staged[i])));
+        }
+    }
+}
+
 std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
     const fs::path native = targetFile(target);
     struct stat info {};
@@ -252,7 +335,14 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
     if (::link(native.c_str(), name.native.c_str()) == 0) {
         return StagedFile{name.native};
     }
-    return stageCopyOfNative(native, target, native, target);
+    StagedFile copy = stageCopyOfNative(native, target, native, target);
+    try {
+        flush({copy});
+    } catch (...) {
+        ::unlink(copy.native.c_str());
+        throw;
+    }
+    return copy;
 }
 
 void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
@@ -260,7 +350,29 @@ void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& tar
     if (::rename(staged.native.c_str(), native.c_str()) != 0) {
         fail(errno, error_number::PathNotFound, "cannot replace " + quoted(target));
     }
-    syncFolder(native);
+}
+
+void NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noexcept {
+    std::set<fs::path> folders;
+    for (const std::string& target : targets) {
+        try {
+            folders.insert(folderOf(targetFile(target)));
+        } catch (...) {
+            // A folder that cannot be found has no rename to keep.
+        }
+    }
+    const std::vector<fs::path> distinct(folders.begin(), folders.end());
+    waitForAll(distinct.size(), [&](std::size_t i) {
+        FileDescriptor fd(::open(distinct[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.get() >= 0) {
+            ::fsync(fd.get());
+        }
+    });
+}
+
+bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
+    struct stat info {};
+    return ::lstat(staged.native.c_str(), &info) == 0;
 }
 
 void NativeFileSystem::removeFile(const std::string& target) {
@@ -272,6 +384,24 @@ void NativeFileSystem::removeFile(const std::string& target) {
 
 void NativeFileSystem::discard(const StagedFile& staged) noexcept {
     ::unlink(staged.native.c_str());
+}
+
+void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
+    try {
+        const fs::path native = targetFile(target);
+        const std::string prefix = leftoverPrefix(native);
+        std::error_code error;
+        for (fs::directory_iterator entry(folderOf(native), error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (name.size() == prefix.size() + kUniqueSuffixLength &&
+                name.compare(0, prefix.size(), prefix) == 0 && entry->is_regular_file(error)) {
+                ::unlink(entry->path().c_str());
+            }
+        }
+    } catch (...) {
+        // A folder that cannot be found or read holds nothing to delete.
+    }
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <system_error>
 #include <utility>
 
 #include "platform/native_file_system.h"
@@ -213,17 +214,23 @@ void writeAll(const Handle& to, const char* data, std::size_t size) {
 
 // A name beside `target` that nothing has yet, hidden by a leading dot as on POSIX systems:
 // ".init.con.1a2b3c4d".
+// Staged and kept versions of a file are named after it: ".init.con.0a1b2c3d" for init.con.
+std::wstring leftoverPrefix(const fs::path& target) {
+    return L"." + target.filename().wstring() + L".";
+}
+constexpr std::uint32_t kUniqueSuffixLength = 8;  // hexadecimal digits
+
 fs::path nameBeside(const fs::path& target) {
     static std::mt19937 generator{std::random_device{}() ^ ::GetCurrentProcessId() ^
                                   static_cast<unsigned>(::GetTickCount64())};
     static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring suffix;
-    for (std::uint32_t value = static_cast<std::uint32_t>(generator()), i = 0; i < 8;
-         ++i, value >>= 4) {
+    for (std::uint32_t value = static_cast<std::uint32_t>(generator()), i = 0;
+         i < kUniqueSuffixLength; ++i, value >>= 4) {
         suffix += kDigits[value & 0xf];
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    return folder / (L"." + target.filename().wstring() + L"." + suffix);
+    return folder / (leftoverPrefix(target) + suffix);
 }
 
 // A new, empty temporary file in the folder of `target`.
@@ -358,6 +365,11 @@ StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_v
                  [&](const Handle& to) { writeAll(to, bytes.data(), bytes.size()); });
 }
 
+void NativeFileSystem::flush(const std::vector<StagedFile>& /*staged*/) {
+    // Nothing left to do: stage() flushed each file before closing it, since a staged file may
+    // carry the read-only attribute and could not be opened for writing again.
+}
+
 std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
     const fs::path native = targetFile(target);
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
@@ -403,6 +415,15 @@ void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& tar
     }
 }
 
+void NativeFileSystem::flushFolders(const std::vector<std::string>& /*targets*/) noexcept {
+    // Nothing to do: moveOver() renames with MOVEFILE_WRITE_THROUGH, which returns only once
+    // the rename is on the disk.
+}
+
+bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
+    return ::GetFileAttributesW(staged.native.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 void NativeFileSystem::removeFile(const std::string& target) {
     const fs::path native = targetFile(target);
     const DWORD error = tryWhileBusy([&] { return deleteFile(native); });
@@ -413,6 +434,25 @@ void NativeFileSystem::removeFile(const std::string& target) {
 
 void NativeFileSystem::discard(const StagedFile& staged) noexcept {
     tryWhileBusy([&] { return deleteFile(staged.native); });
+}
+
+void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
+    try {
+        const fs::path native = targetFile(target);
+        const std::wstring prefix = leftoverPrefix(native);
+        const fs::path folder = native.has_parent_path() ? native.parent_path() : fs::path(".");
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::wstring name = entry->path().filename().wstring();
+            if (name.size() == prefix.size() + kUniqueSuffixLength &&
+                name.compare(0, prefix.size(), prefix) == 0 && entry->is_regular_file(error)) {
+                deleteFile(entry->path());
+            }
+        }
+    } catch (...) {
+        // A folder that cannot be found or read holds nothing to delete.
+    }
 }
 
 }  // namespace platform

@@ -75,6 +75,8 @@ std::optional<CopyFailure> DeployFiles(platform::FileSystem& files, const std::s
     for (std::size_t row = 0; row < table.size(); ++row) {
         const CopyRow& entry = table[row];
         const std::string target = CopyTarget(installDir, entry);
+        // What an earlier, interrupted run left half-way beside the target goes first.
+        files.discardLeftovers(target);
         if (entry.keepExisting && holdsEarlierCopy(files, target)) {
             continue;
         }

@@ -53,7 +53,8 @@ struct CopyFailure {
 
 // The Copy button's work: tells `showCopying` the switcher's file name (once, not per file),
 // creates the cons folder, then copies the rows of the copy table in order, each replacing its
-// target in one step so that no target is ever half-written. The first copy that fails stops
+// target in one step so that no target is ever half-written. Files that an interrupted earlier
+// run left beside a target are deleted first. The first copy that fails stops
 // the sequence; the files copied before it stay in place and the later rows are not copied.
 std::optional<CopyFailure> DeployFiles(
     platform::FileSystem& files, const std::string& installDir,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,15 +19,25 @@ class FaultyFileSystem final : public FileSystem {
         ReadFile,
         StageCopy,
         StageBytes,
+        Flush,
         KeepCurrentVersion,
         MoveOver,
         RemoveFile
     };
 
+    // The exit status of a process stopped by killOn().
+    static constexpr int kKilledExitStatus = 137;
+
     // The `nth` call (counting from 1) of `operation` from now on throws `errorNumber`,
     // after doing nothing.
     void failOn(Operation operation, int nth, int errorNumber) {
         m_faults[operation] = Fault{m_calls[operation] + nth, errorNumber};
+    }
+    // The `nth` call of `operation` from now on ends the process at once, before doing anything,
+    // as if it were killed: no destructor, no clean-up. For tests that run the change in a child
+    // process and look at what it left behind.
+    void killOn(Operation operation, int nth) {
+        m_faults[operation] = Fault{m_calls[operation] + nth, 0, true};
     }
     int callsOf(Operation operation) const {
         const auto it = m_calls.find(operation);
@@ -49,6 +60,12 @@ class FaultyFileSystem final : public FileSystem {
         count(Operation::StageBytes, "stageBytes " + target);
         return m_real.stageBytes(target, bytes);
     }
+    void flush(const std::vector<StagedFile>& staged) override {
+        count(Operation::Flush, "flush " + std::to_string(staged.size()) + " files");
+        if (!m_skipFlushes) {
+            m_real.flush(staged);
+        }
+    }
     std::optional<StagedFile> keepCurrentVersion(const std::string& target) override {
         count(Operation::KeepCurrentVersion, "keepCurrentVersion " + target);
         return m_real.keepCurrentVersion(target);
@@ -57,16 +74,30 @@ class FaultyFileSystem final : public FileSystem {
         count(Operation::MoveOver, "moveOver " + target);
         m_real.moveOver(staged, target);
     }
+    void flushFolders(const std::vector<std::string>& targets) noexcept override {
+        if (!m_skipFlushes) {
+            m_real.flushFolders(targets);
+        }
+    }
+    bool isStaged(const StagedFile& staged) noexcept override { return m_real.isStaged(staged); }
     void removeFile(const std::string& target) override {
         count(Operation::RemoveFile, "removeFile " + target);
         m_real.removeFile(target);
     }
     void discard(const StagedFile& staged) noexcept override { m_real.discard(staged); }
+    void discardLeftovers(const std::string& target) noexcept override {
+        m_real.discardLeftovers(target);
+    }
+
+    // For tests that make thousands of changes and look only at what the files hold: from now
+    // on nothing is flushed to the disk.
+    void skipFlushes() { m_skipFlushes = true; }
 
   private:
     struct Fault {
         int atCall;
         int errorNumber;
+        bool kills = false;
     };
 
     void count(Operation operation, std::string entry) {
@@ -74,6 +105,9 @@ class FaultyFileSystem final : public FileSystem {
         m_log.push_back(std::move(entry));
         const auto fault = m_faults.find(operation);
         if (fault != m_faults.end() && fault->second.atCall == call) {
+            if (fault->second.kills) {
+                std::_Exit(kKilledExitStatus);
+            }
             throw RuntimeError(fault->second.errorNumber, "injected fault: " + m_log.back());
         }
     }
@@ -82,6 +116,7 @@ class FaultyFileSystem final : public FileSystem {
     std::map<Operation, int> m_calls;
     std::map<Operation, Fault> m_faults;
     std::vector<std::string> m_log;
+    bool m_skipFlushes = false;
 };
 
 }  // namespace platform::testing

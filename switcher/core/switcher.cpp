@@ -51,6 +51,11 @@ void Switcher::WriteGameDir() {
 }
 
 bool Switcher::ReadStartupFiles() {
+    platform::FileTransaction::recover(m_files, files::kSwitchJournal);
+    for (const char* file : {files::kBaseScript, files::kRtrScript, files::kSwScript,
+                             files::kStateFile, files::kSettingsFile, files::kSwitchJournal}) {
+        m_files.discardLeftovers(file);
+    }
     const std::string stateContent = m_files.readFile(files::kStateFile);
     std::string gameDir;
     try {
@@ -102,7 +107,7 @@ SwitchResult Switcher::SwitchTo(ScriptSet wanted) {
 
     SwitchState next = m_state;
     next.ModeFlag = scripts.modeFlag;
-    platform::FileTransaction change(m_files);
+    platform::FileTransaction change(m_files, files::kSwitchJournal);
     change.copy(scripts.base, files::kBaseScript);
     if (m_state.RtrFlag == "1") {
         change.copy(scripts.rtr, files::kRtrScript);

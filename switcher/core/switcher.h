@@ -17,6 +17,8 @@ inline constexpr const char* kSettingsFile = "cons\\settings.ini";
 inline constexpr const char* kBaseScript = "bf1942\\init.con";
 inline constexpr const char* kRtrScript = "xpack1\\init.con";
 inline constexpr const char* kSwScript = "xpack2\\init.con";
+// Exists only while a switch replaces files, or after one was cut short; see ReadStartupFiles().
+inline constexpr const char* kSwitchJournal = "cons\\switch.jnl";
 }  // namespace files
 
 // What a switch came to: the message to show first (if any), then the view to show.
@@ -55,6 +57,9 @@ class Switcher final {
     // Start-up's reading: the state file into the flags, and the settings file's first line
     // into GameDir. Returns true when that line is empty, so the player must be asked for the
     // game folder. Throws platform::RuntimeError; see StartupFailureFor().
+    // A switch that an earlier run left unfinished (the process was killed, the machine lost
+    // power) is first undone, or finished if only its clean-up was missing, so the scripts and
+    // the state file agree again.
     bool ReadStartupFiles();
     StartupFailure StartupFailureFor(const platform::RuntimeError& error) const;
 
