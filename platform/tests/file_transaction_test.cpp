@@ -4,6 +4,7 @@
 
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_folder.h"
 
@@ -114,6 +115,91 @@ TEST_F(Transaction, MissingSourceIsFoundBeforeAnyTargetIsTouched) {
     EXPECT_EQ(files.callsOf(Operation::MoveOver), 0);
     expectUntouched();
 }
+
+constexpr const char* kJournal = "cons\\switch.jnl";
+
+TEST_F(Transaction, JournalIsGoneOnceTheCommitEnds) {
+    FileTransaction transaction(files, kJournal);
+    queueSwitch(transaction);
+    transaction.commit();
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+    expectNoLeftovers();
+
+    files.failOn(Operation::MoveOver, 3, PermissionDenied);
+    FileTransaction failing(files, kJournal);
+    failing.write("bf1942\\init.con", "other");
+    failing.write("cons\\stat.inf", "000\r\n");
+    EXPECT_THROW(failing.commit(), RuntimeError);
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+    expectNoLeftovers();
+}
+
+TEST_F(Transaction, RecoverWithoutJournalDoesNothing) {
+    EXPECT_FALSE(FileTransaction::recover(files, kJournal));
+    expectUntouched();
+}
+
+TEST_F(Transaction, RecoverRemovesAJournalItCannotRead) {
+    folder.writeFile("cons/switch.jnl", "not a journal");
+    EXPECT_TRUE(FileTransaction::recover(files, kJournal));
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    expectUntouched();
+}
+
+#ifndef _WIN32
+// The process is killed at one step of a commit; recover() then finishes or undoes it, and
+// every target holds either all the old versions or all the new ones.
+struct KillPoint {
+    const char* name;
+    Operation operation;
+    int nth;
+    bool finished;  // every target had been replaced
+};
+
+class TransactionKilled : public Transaction, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(TransactionKilled, IsFinishedOrUndoneByRecover) {
+    const KillPoint& kill = GetParam();
+    const int status = testing::exitStatusOfChild([&] {
+        files.killOn(kill.operation, kill.nth);
+        FileTransaction transaction(files, kJournal);
+        queueSwitch(transaction);
+        transaction.commit();
+    });
+    ASSERT_EQ(status, testing::FaultyFileSystem::kKilledExitStatus);
+
+    FileTransaction::recover(files, kJournal);
+    for (const char* target :
+         {"bf1942\\init.con", "xpack1\\init.con", "cons\\stat.inf", kJournal}) {
+        files.discardLeftovers(target);
+    }
+
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    if (kill.finished) {
+        EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+        EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
+        EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
+        expectNoLeftovers();
+    } else {
+        expectUntouched();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TransactionKilled,
+    ::testing::Values(KillPoint{"WritingSecondCopy", Operation::StageCopy, 2, false},
+                      KillPoint{"KeepingSecondTarget", Operation::KeepCurrentVersion, 2, false},
+                      KillPoint{"WritingJournal", Operation::StageBytes, 2, false},
+                      KillPoint{"Flushing", Operation::Flush, 1, false},
+                      KillPoint{"PlacingJournal", Operation::MoveOver, 1, false},
+                      KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, false},
+                      KillPoint{"ReplacingNewTarget", Operation::MoveOver, 3, false},
+                      KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
+                      KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
+    testing::CaseName());
+#endif
 
 }  // namespace
 }  // namespace platform

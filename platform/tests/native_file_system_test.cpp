@@ -22,7 +22,7 @@ namespace {
 
 using platform::testing::errorNumberOf;
 
-using platform::testing::PrintTo;
+using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
 // A working folder laid out like the game's Mods folder, without xpack2.
 class ModsFolder : public ::testing::Test {
@@ -113,7 +113,7 @@ TEST_F(ModsFolder, MakeFolderCreatesOneFolder) {
 
 // A write that runs out of room half-way leaves the old content and no temporary file.
 TEST_F(ModsFolder, WriteThatFailsHalfWayKeepsTheOldContent) {
-    const std::string big(64 * 1024, 'x');
+    const std::string big(std::size_t{64} * 1024, 'x');
     rlimit previous{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -123,8 +123,8 @@ TEST_F(ModsFolder, WriteThatFailsHalfWayKeepsTheOldContent) {
 
     const int number = errorNumberOf([&] { replaceFile(files, "cons\\stat.inf", big); });
 
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+    EXPECT_NE(std::signal(SIGXFSZ, oldHandler), SIG_ERR);
 
     EXPECT_EQ(number, DiskFull);
     EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
@@ -140,6 +140,21 @@ TEST_F(ModsFolder, KeptVersionSurvivesTheReplacementAndCanBePutBack) {
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
     EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
     EXPECT_FALSE(files.keepCurrentVersion("bf1942\\missing.con").has_value());
+}
+
+TEST_F(ModsFolder, LeftoversOfAnInterruptedChangeAreDeletedAndNothingElse) {
+    const StagedFile staged = files.stageBytes("bf1942\\init.con", "half-way");
+    const std::optional<StagedFile> kept = files.keepCurrentVersion("bf1942\\init.con");
+    ASSERT_TRUE(kept.has_value());
+    folder.writeFile("bf1942/.init.con", "the player's own");
+    folder.writeFile("bf1942/.other.con.abcdef", "the player's own");
+
+    files.discardLeftovers("BF1942\\INIT.CON");
+
+    EXPECT_FALSE(files.isStaged(staged));
+    EXPECT_FALSE(files.isStaged(*kept));
+    EXPECT_EQ(folder.hiddenEntries("bf1942"), ".init.con .other.con.abcdef");
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
 }
 
 }  // namespace

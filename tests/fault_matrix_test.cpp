@@ -1,0 +1,382 @@
+// Every step of a switch and of a deployment, failing with every kind of error or with the
+// process killed there. Whatever happens, each file is old or new byte for byte, never a mix,
+// the state file names the scripts that are installed, and the next start agrees with both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "installer/core/deployment.h"
+#include "platform/native_file_system.h"
+#include "platform/runtime_error.h"
+#include "platform/testing/case_name.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/faulty_file_system.h"
+#include "platform/testing/temp_folder.h"
+#include "switcher/core/messages.h"
+#include "switcher/core/switcher.h"
+#include "switcher/core/tests/mods_folder.h"
+
+namespace {
+
+using platform::testing::FaultyFileSystem;
+using platform::testing::PrintTo;
+using Operation = FaultyFileSystem::Operation;
+namespace error_number = platform::error_number;
+
+// How a step fails.
+enum class Failure { MissingFolder, MissingFile, TargetIsAFolder, WriteFailure, DiskFull, Killed };
+
+const char* NameOf(Failure failure) {
+    switch (failure) {
+        case Failure::MissingFolder:
+            return "MissingFolder";
+        case Failure::MissingFile:
+            return "MissingFile";
+        case Failure::TargetIsAFolder:
+            return "TargetIsAFolder";
+        case Failure::WriteFailure:
+            return "WriteFailure";
+        case Failure::DiskFull:
+            return "DiskFull";
+        case Failure::Killed:
+            return "Killed";
+    }
+    return "?";
+}
+
+int ErrorNumberOf(Failure failure) {
+    switch (failure) {
+        case Failure::MissingFolder:
+            return error_number::PathNotFound;
+        case Failure::MissingFile:
+            return error_number::FileNotFound;
+        case Failure::TargetIsAFolder:
+            return error_number::PathFileAccess;
+        case Failure::WriteFailure:
+            return error_number::DeviceIo;
+        case Failure::DiskFull:
+            return error_number::DiskFull;
+        case Failure::Killed:
+            break;
+    }
+    return 0;
+}
+
+const std::vector<Failure> kFailures = {Failure::MissingFolder,   Failure::MissingFile,
+                                        Failure::TargetIsAFolder, Failure::WriteFailure,
+                                        Failure::DiskFull,        Failure::Killed};
+
+// The word FaultyFileSystem's log starts an entry of `operation` with.
+std::string LogWordOf(Operation operation) {
+    switch (operation) {
+        case Operation::ReadFile:
+            return "readFile";
+        case Operation::StageCopy:
+            return "stageCopy";
+        case Operation::StageBytes:
+            return "stageBytes";
+        case Operation::Flush:
+            return "flush";
+        case Operation::KeepCurrentVersion:
+            return "keepCurrentVersion";
+        case Operation::MoveOver:
+            return "moveOver";
+        case Operation::RemoveFile:
+            return "removeFile";
+    }
+    return "?";
+}
+
+std::vector<std::string> LogWords(const FaultyFileSystem& files) {
+    std::vector<std::string> words;
+    for (const std::string& entry : files.log()) {
+        words.push_back(entry.substr(0, entry.find(' ')));
+    }
+    return words;
+}
+
+// Runs `change` in a child process that is killed at the `nth` call of `operation`.
+void RunKilledAt(FaultyFileSystem& files, Operation operation, int nth,
+                 const std::function<void()>& change) {
+    const int status = platform::testing::exitStatusOfChild([&] {
+        files.killOn(operation, nth);
+        change();
+    });
+    ASSERT_EQ(status, FaultyFileSystem::kKilledExitStatus) << "the process was not killed";
+}
+
+// ---- Switching -------------------------------------------------------------------------------
+
+// One step of a switch from the pure set to the unpure one with both expansions ticked: the
+// `nth` call of `operation` in that switch.
+struct SwitchStep {
+    const char* name;
+    Operation operation;
+    int nth;
+};
+
+const std::vector<SwitchStep> kSwitchSteps = {
+    {"ReadStateFile", Operation::ReadFile, 1},
+    {"WriteBase", Operation::StageCopy, 1},
+    {"WriteRtr", Operation::StageCopy, 2},
+    {"WriteSw", Operation::StageCopy, 3},
+    {"WriteStateLine", Operation::StageBytes, 1},
+    {"KeepBase", Operation::KeepCurrentVersion, 1},
+    {"KeepRtr", Operation::KeepCurrentVersion, 2},
+    {"KeepSw", Operation::KeepCurrentVersion, 3},
+    {"KeepStateFile", Operation::KeepCurrentVersion, 4},
+    {"WriteJournal", Operation::StageBytes, 2},
+    {"Flush", Operation::Flush, 1},
+    {"PlaceJournal", Operation::MoveOver, 1},
+    {"ReplaceBase", Operation::MoveOver, 2},
+    {"ReplaceRtr", Operation::MoveOver, 3},
+    {"ReplaceSw", Operation::MoveOver, 4},
+    {"ReplaceStateFile", Operation::MoveOver, 5},
+    {"RemoveJournal", Operation::RemoveFile, 1},
+};
+
+// Only the journal's removal comes after every file is in place.
+bool SwitchIsInPlaceBefore(const SwitchStep& step) {
+    return step.operation == Operation::RemoveFile;
+}
+
+TEST(SwitchSteps, AreTheStepsOfARealSwitchInTheirOrder) {
+    switcher::testing::ModsFolder mods("011\r\n");
+    switcher::Switcher switcher(mods.files, "support");
+    ASSERT_TRUE(switcher.SwitchToUnpure().switched);
+
+    std::vector<std::string> expected;
+    for (const SwitchStep& step : kSwitchSteps) {
+        expected.push_back(LogWordOf(step.operation));
+    }
+    EXPECT_EQ(LogWords(mods.files), expected);
+}
+
+// Every script and the state file: either all as before or all of the unpure set.
+void ExpectOldOrNew(const switcher::testing::ModsFolder& mods, bool installed) {
+    if (installed) {
+        EXPECT_EQ(mods.base(), "unbf.con");
+        EXPECT_EQ(mods.rtr(), "unx1.con");
+        EXPECT_EQ(mods.sw(), "unx2.con");
+        EXPECT_EQ(mods.stateFile(), "111\r\n");
+    } else {
+        EXPECT_EQ(mods.base(), "original bf1942");
+        EXPECT_EQ(mods.rtr(), "original xpack1");
+        EXPECT_EQ(mods.sw(), "original xpack2");
+        EXPECT_EQ(mods.stateFile(), "011\r\n");
+    }
+    EXPECT_EQ(mods.folder.readFile("cons/switch.jnl"), "<missing>");
+    for (const char* folder : {"cons", "bf1942", "xpack1", "xpack2"}) {
+        EXPECT_EQ(mods.folder.hiddenEntries(folder), "") << "left-over files in " << folder;
+    }
+}
+
+class SwitchFaultMatrix : public ::testing::TestWithParam<std::tuple<SwitchStep, Failure>> {};
+
+TEST_P(SwitchFaultMatrix, FilesStayOldOrNewAndTheNextStartAgrees) {
+    const auto& [step, failure] = GetParam();
+    switcher::testing::ModsFolder mods("011\r\n");
+    switcher::Switcher switcher(mods.files, "support");
+    const bool installed = SwitchIsInPlaceBefore(step);
+
+    if (failure == Failure::Killed) {
+        RunKilledAt(mods.files, step.operation, step.nth, [&] { switcher.SwitchToUnpure(); });
+    } else {
+        mods.files.failOn(step.operation, step.nth, ErrorNumberOf(failure));
+        const switcher::SwitchResult result = switcher.SwitchToUnpure();
+        EXPECT_EQ(result.switched, installed);
+        EXPECT_EQ(result.view, installed ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
+        if (!installed) {
+            EXPECT_EQ(result.message, std::string(failure == Failure::MissingFolder
+                                                      ? switcher::messages::kCheckYourOptions
+                                                      : switcher::messages::kSwitchFailed));
+        }
+    }
+
+    platform::NativeFileSystem files;
+    switcher::Switcher nextStart(files, "support");
+    nextStart.ReadStartupFiles();
+    EXPECT_EQ(switcher::ViewForMode(nextStart.state().ModeFlag),
+              installed ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
+    ExpectOldOrNew(mods, installed);
+}
+
+std::string SwitchCaseName(const ::testing::TestParamInfo<std::tuple<SwitchStep, Failure>>& row) {
+    return std::string(std::get<0>(row.param).name) + "_" + NameOf(std::get<1>(row.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, SwitchFaultMatrix,
+                         ::testing::Combine(::testing::ValuesIn(kSwitchSteps),
+                                            ::testing::ValuesIn(kFailures)),
+                         SwitchCaseName);
+
+// Another program rewrites the state file between switches, as a player's editor or a second
+// switcher might. After every switch the scripts are those of the set the state file names.
+TEST(SwitchStress, TenThousandSwitchesWithTheStateFileRewrittenInBetween) {
+    switcher::testing::ModsFolder mods("000\r\n");
+    mods.files.skipFlushes();
+    switcher::Switcher switcher(mods.files, "support");
+    std::mt19937 random(1942);
+    const char* const pureScripts[] = {"purebf.con", "purex1.con", "purex2.con"};
+    const char* const unpureScripts[] = {"unbf.con", "unx1.con", "unx2.con"};
+    std::string scripts[] = {mods.base(), mods.rtr(), mods.sw()};
+
+    for (int round = 0; round < 10'000; ++round) {
+        if (random() % 2 == 0) {
+            std::string line;
+            for (int flag = 0; flag < 3; ++flag) {
+                line += random() % 2 == 0 ? '0' : '1';
+            }
+            mods.folder.writeFile("cons/stat.inf", line + "\r\n");
+        }
+        const std::string stateBefore = mods.stateFile();
+        const bool toUnpure = round % 2 == 0;
+        const switcher::SwitchResult result =
+            toUnpure ? switcher.SwitchToUnpure() : switcher.SwitchToPure();
+
+        const bool alreadyThere = stateBefore[0] == (toUnpure ? '1' : '0');
+        ASSERT_EQ(result.switched, !alreadyThere) << "round " << round;
+        ASSERT_EQ(result.view, toUnpure ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
+        if (result.switched) {
+            const char* const* wanted = toUnpure ? unpureScripts : pureScripts;
+            scripts[0] = wanted[0];
+            for (int expansion = 1; expansion < 3; ++expansion) {
+                if (stateBefore[static_cast<std::size_t>(expansion)] == '1') {
+                    scripts[expansion] = wanted[expansion];
+                }
+            }
+            std::string stateAfter = stateBefore;
+            stateAfter[0] = toUnpure ? '1' : '0';
+            ASSERT_EQ(mods.stateFile(), stateAfter) << "round " << round;
+        } else {
+            ASSERT_EQ(mods.stateFile(), stateBefore) << "round " << round;
+        }
+        ASSERT_EQ(mods.base(), scripts[0]) << "round " << round;
+        ASSERT_EQ(mods.rtr(), scripts[1]) << "round " << round;
+        ASSERT_EQ(mods.sw(), scripts[2]) << "round " << round;
+    }
+    EXPECT_EQ(mods.folder.hiddenEntries("cons"), "");
+}
+
+// ---- Deployment ------------------------------------------------------------------------------
+
+// "data\purebf.con" -> "data/purebf.con".
+std::string Slashed(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// Where a row lands in a game folder whose Mods folder is spelt as the game spells it.
+std::string InstalledPath(const installer::CopyRow& row) {
+    const std::string suffix = Slashed(row.targetSuffix);  // "/mods/cons/purebf.con"
+    return "game/Mods" + suffix.substr(std::string("/mods").size());
+}
+
+std::string ShippedBytes(std::size_t row) {
+    return "shipped row " + std::to_string(row) + "\r\n";
+}
+
+// What an earlier installation left: the switcher's own state and settings files without any
+// line, which a new installation replaces, and older versions of everything else.
+std::string EarlierBytes(std::size_t row) {
+    return installer::CopyTable()[row].keepExisting ? ""
+                                                    : "earlier row " + std::to_string(row) + "\r\n";
+}
+
+// One step of the copy of one row: each row is written beside its target, flushed and moved
+// over the target.
+struct DeployStep {
+    const char* name;
+    Operation operation;
+};
+
+const std::vector<DeployStep> kDeploySteps = {
+    {"Write", Operation::StageCopy}, {"Flush", Operation::Flush}, {"Replace", Operation::MoveOver}};
+
+// The first row, the state file (kept when it holds a line), the switcher itself.
+const std::vector<std::size_t> kDeployRows = {0, 5, 9};
+
+class DeployFaultMatrix
+    : public ::testing::TestWithParam<std::tuple<std::size_t, DeployStep, Failure>> {
+  protected:
+    DeployFaultMatrix() {
+        for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
+            m_folder.writeFile(Slashed(installer::CopyTable()[row].source), ShippedBytes(row));
+            m_folder.writeFile(InstalledPath(installer::CopyTable()[row]), EarlierBytes(row));
+        }
+    }
+
+    std::string gameFolder() const { return (m_folder.path() / "game").string(); }
+
+    // Rows before `firstOld` hold the shipped files, the others what they held before.
+    void expectCopiedUpTo(std::size_t firstOld) const {
+        for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
+            EXPECT_EQ(m_folder.readFile(InstalledPath(installer::CopyTable()[row])),
+                      row < firstOld ? ShippedBytes(row) : EarlierBytes(row))
+                << "row " << row;
+        }
+    }
+
+    void expectNoLeftovers() const {
+        EXPECT_EQ(m_folder.hiddenEntries("game/Mods"), "");
+        EXPECT_EQ(m_folder.hiddenEntries("game/Mods/cons"), "");
+    }
+
+    platform::testing::TempWorkingFolder m_folder;
+    FaultyFileSystem m_files;
+};
+
+TEST_F(DeployFaultMatrix, StepsAreThoseOfEachRowsCopyInTheirOrder) {
+    ASSERT_FALSE(installer::DeployFiles(m_files, gameFolder()).has_value());
+    std::vector<std::string> expected;
+    for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
+        for (const DeployStep& step : kDeploySteps) {
+            expected.push_back(LogWordOf(step.operation));
+        }
+    }
+    std::vector<std::string> copies = LogWords(m_files);
+    copies.erase(std::remove(copies.begin(), copies.end(), "readFile"), copies.end());
+    EXPECT_EQ(copies, expected);
+}
+
+TEST_P(DeployFaultMatrix, RowsBeforeAreCopiedTheOthersUntouchedAndCopyAgainCompletes) {
+    const auto& [row, step, failure] = GetParam();
+    const int nth = static_cast<int>(row) + 1;
+
+    if (failure == Failure::Killed) {
+        RunKilledAt(m_files, step.operation, nth,
+                    [&] { installer::DeployFiles(m_files, gameFolder()); });
+    } else {
+        m_files.failOn(step.operation, nth, ErrorNumberOf(failure));
+        const std::optional<installer::CopyFailure> stopped =
+            installer::DeployFiles(m_files, gameFolder());
+        ASSERT_TRUE(stopped.has_value());
+        EXPECT_EQ(stopped->row, row);
+        EXPECT_EQ(stopped->errorNumber, ErrorNumberOf(failure));
+        expectNoLeftovers();
+    }
+    expectCopiedUpTo(row);
+
+    platform::NativeFileSystem files;
+    ASSERT_FALSE(installer::DeployFiles(files, gameFolder()).has_value());
+    expectCopiedUpTo(installer::CopyTable().size());
+    expectNoLeftovers();
+}
+
+std::string DeployCaseName(
+    const ::testing::TestParamInfo<std::tuple<std::size_t, DeployStep, Failure>>& row) {
+    return "Row" + std::to_string(std::get<0>(row.param)) + "_" + std::get<1>(row.param).name +
+           "_" + NameOf(std::get<2>(row.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, DeployFaultMatrix,
+                         ::testing::Combine(::testing::ValuesIn(kDeployRows),
+                                            ::testing::ValuesIn(kDeploySteps),
+                                            ::testing::ValuesIn(kFailures)),
+                         DeployCaseName);
+
+}  // namespace
