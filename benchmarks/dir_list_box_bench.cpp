@@ -1,11 +1,20 @@
-// How long the directory list box takes to show a folder with many subfolders.
+// How long the directory list box takes to show a folder with many subfolders, against a plain
+// scan of the same folder that collects the subfolders' names and sorts them without regard to
+// case, as the list orders them. Run by ./bench, which prints the ratio of the two.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/widgets/dir_list_box.h"
 
@@ -57,6 +66,31 @@ void BM_SetPathToManySubfolders(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(list.count());
 }
 BENCHMARK(BM_SetPathToManySubfolders)->Unit(benchmark::kMillisecond);
+
+// The baseline: the subfolders' names of the big folder, sorted on names folded to lower case
+// once, with no list to fill.
+void BM_RawScanAndSort(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path folder(QFile::encodeName(tree().many()).toStdString());
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<std::pair<std::string, std::string>> names;  // folded key, name
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            if (entry.is_directory()) {
+                std::string name = entry.path().filename().string();
+                std::string key = name;
+                std::transform(key.begin(), key.end(), key.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                names.emplace_back(std::move(key), std::move(name));
+            }
+        }
+        std::sort(names.begin(), names.end());
+        found = names.size();
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.counters["entries"] = static_cast<double>(found);
+}
+BENCHMARK(BM_RawScanAndSort)->Unit(benchmark::kMillisecond);
 
 // The same on a list that is on screen, with the layout and painting that follow.
 void BM_SetPathToManySubfoldersShown(benchmark::State& state) {

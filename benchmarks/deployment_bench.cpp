@@ -1,0 +1,93 @@
+// One deployment of the ten shipped files into a game folder, as setup's Copy button does it,
+// against copying the same ten files with std::filesystem::copy_file. The data folder is a copy
+// of the distribution's (KORDEX_BENCH_DATA_DIR: the switcher itself, the sample scripts, the
+// state and settings files, the readme). Run by ./bench, which prints the ratio of the two.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "installer/core/deployment.h"
+#include "platform/native_file_system.h"
+#include "platform/testing/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "data\purebf.con" -> "data/purebf.con".
+std::string slashed(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// The installer's working directory: a copy of the distribution's data folder, and a game
+// folder with an empty Mods folder.
+class InstallerFolder final {
+  public:
+    InstallerFolder() {
+        fs::copy(KORDEX_BENCH_DATA_DIR, m_folder.path() / "data", fs::copy_options::recursive);
+        m_folder.makeFolder("game/Mods");
+    }
+
+    std::string gameFolder() const { return (m_folder.path() / "game").string(); }
+
+    // Back to a game that has never been installed, untimed, with nothing left to write.
+    void resetGame(benchmark::State& state) const {
+        state.PauseTiming();
+        fs::remove_all(m_folder.path() / "game/Mods");
+        m_folder.makeFolder("game/Mods");
+        ::sync();
+        state.ResumeTiming();
+    }
+
+    std::int64_t shippedBytes() const {
+        std::uintmax_t total = 0;
+        for (const installer::CopyRow& row : installer::CopyTable()) {
+            total += fs::file_size(m_folder.path() / slashed(row.source));
+        }
+        return static_cast<std::int64_t>(total);
+    }
+
+  private:
+    platform::testing::TempWorkingFolder m_folder;
+};
+
+void BM_DeployFiles(benchmark::State& state) {
+    const InstallerFolder folder;
+    platform::NativeFileSystem files;
+    for (auto _ : state) {
+        folder.resetGame(state);
+        if (installer::DeployFiles(files, folder.gameFolder()).has_value()) {
+            state.SkipWithError("deployment failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * folder.shippedBytes());
+}
+
+void BM_RawCopyOfTheTenFiles(benchmark::State& state) {
+    const InstallerFolder folder;
+    const fs::path mods = fs::path(folder.gameFolder()) / "Mods";
+    for (auto _ : state) {
+        folder.resetGame(state);
+        fs::create_directory(mods / "cons");
+        for (const installer::CopyRow& row : installer::CopyTable()) {
+            // "\mods\cons\stat.inf" -> "cons/stat.inf" in the Mods folder.
+            const std::string target =
+                slashed(row.targetSuffix).substr(std::string("/mods/").size());
+            fs::copy_file(slashed(row.source), mods / target, fs::copy_options::overwrite_existing);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * folder.shippedBytes());
+}
+
+BENCHMARK(BM_DeployFiles)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCopyOfTheTenFiles)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""The summary table of ./bench: every figure as a ratio to its baseline from the same run.
+
+    summary.py RESULTS_FOLDER
+
+Reads the Google Benchmark JSON files switch.json, dir_list_box.json and deployment.json
+(--benchmark_out) and startup.json (startup.py) from RESULTS_FOLDER. A benchmark that ran with
+repetitions counts with its median; times are wall-clock times.
+"""
+
+import json
+import os
+import re
+import sys
+
+SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+# figure, file, measured benchmark, baseline benchmark, target ratio (None: no target)
+SWITCH_FIGURES = [
+    ("switch, 1 KB scripts", "switch", "BM_Switch/1KB", "BM_RawCopy/1KB", 2.0),
+    ("switch, 1 MB scripts", "switch", "BM_Switch/1MB", "BM_RawCopy/1MB", 2.0),
+    ("switch, 100 MB scripts", "switch", "BM_Switch/100MB", "BM_RawCopy/100MB", 2.0),
+]
+OTHER_FIGURES = [
+    ("dir list, 10,000 subfolders", "dir_list_box", "BM_SetPathToManySubfolders",
+     "BM_RawScanAndSort", 2.0),
+    ("deployment, ten files", "deployment", "BM_DeployFiles", "BM_RawCopyOfTheTenFiles", None),
+]
+# figure, key in startup.json, how to show it, target ratio
+STARTUP_FIGURES = [
+    ("kordex start-up to tray icon", "startup_s", "time", 1.3),
+    ("kordex idle private memory", "private_kib", "memory", 1.2),
+    ("kordex peak memory (VmHWM)", "peak_kib", "memory", None),
+]
+BASELINES = """baselines, measured in the same run:
+  switch      std::filesystem::copy_file over the three scripts + stat.inf rewritten in place
+  kordex      benchmarks/bare_tray_program: one empty window shown + one QSystemTrayIcon shown,
+              started the same way (kordex too keeps its "TK" window shown, without a taskbar
+              button); start-up = from starting the process to its icon mapped in trayer
+  dir list    directory_iterator over the folder + names sorted on lower-cased keys
+  deployment  std::filesystem::copy_file of the same ten files into a fresh Mods folder"""
+
+
+def benchmark_times(path):
+    """Wall time in seconds of each benchmark in a Google Benchmark JSON file: the median when
+    it ran with repetitions, else its one run. Names lose the '/iterations:N' part."""
+    with open(path) as results:
+        entries = json.load(results)["benchmarks"]
+    times, medians = {}, {}
+    for entry in entries:
+        name = re.sub(r"/(iterations|min_time|repeats):[^/]*", "", entry["run_name"])
+        if entry.get("error_occurred"):
+            raise RuntimeError(f"{name}: {entry.get('error_message')}")
+        seconds = entry["real_time"] * SECONDS_PER_UNIT[entry["time_unit"]]
+        if entry["run_type"] == "aggregate":
+            if entry["aggregate_name"] == "median":
+                medians[name] = seconds
+        else:
+            times[name] = seconds
+    times.update(medians)
+    return times
+
+
+def show_time(seconds):
+    if seconds >= 1.0:
+        return f"{seconds:.2f} s"
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.2f} ms"
+    return f"{seconds * 1e6:.1f} us"
+
+
+def show_memory(kib):
+    return f"{kib / 1024:.1f} MiB"
+
+
+def row(figure, measured, baseline, ratio, target):
+    if target is None:
+        return [figure, measured, baseline, f"{ratio:.2f}x", "(no target)", ""]
+    return [figure, measured, baseline, f"{ratio:.2f}x", f"<= {target:g}x",
+            "ok" if ratio <= target else "MISSED"]
+
+
+def timed_rows(folder, figures, loaded):
+    rows = []
+    for figure, source, measured, baseline, target in figures:
+        if source not in loaded:
+            loaded[source] = benchmark_times(os.path.join(folder, source + ".json"))
+        times = loaded[source]
+        rows.append(row(figure, show_time(times[measured]), show_time(times[baseline]),
+                        times[measured] / times[baseline], target))
+    return rows
+
+
+def startup_rows(folder):
+    with open(os.path.join(folder, "startup.json")) as results:
+        startup = json.load(results)
+    kordex, bare = startup["kordex"], startup["bare"]
+    rows = []
+    for figure, key, kind, target in STARTUP_FIGURES:
+        show = show_time if kind == "time" else show_memory
+        rows.append(row(figure, show(kordex[key]), show(bare[key]), kordex[key] / bare[key],
+                        target))
+    return rows
+
+
+def main():
+    folder = sys.argv[1]
+    loaded = {}
+    rows = (timed_rows(folder, SWITCH_FIGURES, loaded) + startup_rows(folder) +
+            timed_rows(folder, OTHER_FIGURES, loaded))
+
+    header = ["figure", "measured", "baseline", "ratio", "target", ""]
+    widths = [max(len(line[i]) for line in rows + [header]) for i in range(len(header))]
+    for line in [header, ["-" * width for width in widths]] + rows:
+        print("  ".join(cell.ljust(width) for cell, width in zip(line, widths)).rstrip())
+    missed = sum(1 for line in rows if line[-1] == "MISSED")
+    print(f"\n{len(rows)} figures, {missed} missed their target (ratio = measured / baseline).")
+    print(BASELINES)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
