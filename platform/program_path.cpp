@@ -102,25 +102,10 @@ Match findIgnoringCase(const fs::path& folder, std::string_view name, fs::path& 
     return matches == 1 ? Match::One : Match::Several;
 }
 
-}  // namespace
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[i]);
-        if (ca != cb && !(ca < 128 && cb < 128 && std::tolower(ca) == std::tolower(cb))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-ResolvedPath resolveProgramPath(std::string_view programPath) {
-    ResolvedPath result;
-    std::string_view rest = programPath;
+// The root a program path starts from, taken off the front of `rest`: on Windows a drive
+// ("C:") or a share ("\\server\share"), then the native separator if the path goes on from
+// the top. Empty for a path relative to the working folder.
+std::string takeRoot(std::string_view& rest) {
     std::string root;
 #ifdef _WIN32
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
@@ -141,7 +126,44 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
     if (!rest.empty() && isSeparator(rest.front())) {
         root += static_cast<char>(fs::path::preferred_separator);
     }
-    fs::path current = nativePathOf(root);
+    return root;
+}
+
+// The result for a path whose component `parts[at]` was not found (or is no folder): the
+// native path is `candidate`, the path up to that component, then the rest as written.
+ResolvedPath failedAt(ResolvedPath::Status status, fs::path candidate,
+                      const std::vector<std::string_view>& parts, std::size_t at) {
+    ResolvedPath result;
+    result.status = status;
+    if (status != ResolvedPath::Status::LastMissing) {
+        result.failedComponent.assign(parts[at]);
+    }
+    for (std::size_t j = at + 1; j < parts.size(); ++j) {
+        candidate /= nativePathOf(parts[j]);
+    }
+    result.native = std::move(candidate);
+    return result;
+}
+
+}  // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca != cb && !(ca < 128 && cb < 128 && std::tolower(ca) == std::tolower(cb))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ResolvedPath resolveProgramPath(std::string_view programPath) {
+    std::string_view rest = programPath;
+    fs::path current = nativePathOf(takeRoot(rest));
 
     const std::vector<std::string_view> parts = splitComponents(rest);
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -162,34 +184,21 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
                     candidate = found;
                     break;
                 case Match::Several:
-                    result.status = ResolvedPath::Status::Ambiguous;
-                    result.failedComponent.assign(part);
-                    result.native = candidate;
-                    return result;
+                    return {.status = ResolvedPath::Status::Ambiguous,
+                            .native = candidate,
+                            .failedComponent = std::string(part)};
                 case Match::None:
-                    result.status = last ? ResolvedPath::Status::LastMissing
-                                         : ResolvedPath::Status::FolderMissing;
-                    if (!last) {
-                        result.failedComponent.assign(part);
-                    }
-                    for (std::size_t j = i + 1; j < parts.size(); ++j) {
-                        candidate /= nativePathOf(parts[j]);
-                    }
-                    result.native = candidate;
-                    return result;
+                    return failedAt(last ? ResolvedPath::Status::LastMissing
+                                         : ResolvedPath::Status::FolderMissing,
+                                    std::move(candidate), parts, i);
             }
         }
         if (!last && !isFolder(candidate)) {
-            result.status = ResolvedPath::Status::FolderMissing;
-            result.failedComponent.assign(part);
-            for (std::size_t j = i + 1; j < parts.size(); ++j) {
-                candidate /= nativePathOf(parts[j]);
-            }
-            result.native = candidate;
-            return result;
+            return failedAt(ResolvedPath::Status::FolderMissing, std::move(candidate), parts, i);
         }
         current = std::move(candidate);
     }
+    ResolvedPath result;
     result.native = current.empty() ? fs::path(".") : current;
     return result;
 }

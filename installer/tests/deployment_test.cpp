@@ -93,7 +93,7 @@ class DeploymentTest : public ::testing::Test {
 };
 
 TEST(CopyTableTest, ListsTheTenFilesInTheirOrder) {
-    const std::string exe = installer::SwitcherFileName();
+    const std::string& exe = installer::SwitcherFileName();
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"data\\purebf.con", "\\mods\\cons\\purebf.con"},
         {"data\\purex1.con", "\\mods\\cons\\purex1.con"},
@@ -369,7 +369,7 @@ std::vector<FailedCopyCase> failedCopyCases() {
         const std::string base = fileNameOf(CopyTable()[row].source);
         std::string tag;
         for (char c : base) {
-            tag += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+            tag += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
         }
         const std::string prefix = "Row" + std::to_string(row + 1) + "_" + tag + "_";
         cases.push_back({prefix + "MissingSource", row, Fault::MissingSource});

@@ -32,6 +32,7 @@ using installer::CopyTable;
 
 namespace {
 
+// NOLINTNEXTLINE(cert-err58-cpp): QStringLiteral builds the string in place, it cannot throw
 const QString kDefaultFolder = QStringLiteral("C:\\Program Files\\EA GAMES\\Battlefield 1942");
 
 std::string slashed(std::string path) {
@@ -51,7 +52,7 @@ QStringList tabOrderFrom(QWidget* form, QWidget* first, int count) {
         names << control->objectName();
         do {
             control = control->nextInFocusChain();
-        } while (control->parentWidget() != form || !(control->focusPolicy() & Qt::TabFocus));
+        } while (control->parentWidget() != form || (control->focusPolicy() & Qt::TabFocus) == 0);
     }
     return names;
 }
@@ -98,7 +99,7 @@ class WizardTest final : public QObject {
     void endingButtonsAndCloseBoxes();
     void browserCloseBoxActsLikeCancel();
 
-  private:
+  private:  // NOLINT(readability-redundant-access-specifiers): ends the slots Qt Test runs
     installer::Fpath& startedFpath();
     installer::Fcopy& openFcopyFor(const QString& folder);
     // Presses "Browse" and runs `whileOpen` once the modal browser is showing; the browser is
@@ -266,7 +267,7 @@ void WizardTest::controlsHaveTheirPlacesAndTexts_data() {
 
     const auto row = [](const char* window, const char* control, int left, int top, int width,
                         int height, const QString& text) {
-        QTest::addRow("%s.%s", window, control)
+        QTest::newRow((QByteArray(window) + '.' + control).constData())
             << QString::fromLatin1(window) << QString::fromLatin1(control)
             << platform::twipsRect(left, top, width, height) << text;
     };

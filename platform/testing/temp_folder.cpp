@@ -25,7 +25,7 @@ fs::path createUniqueFolder() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::ostringstream name;
         name << "kordex-test-" << std::hex << generator();
-        const fs::path candidate = parent / name.str();
+        fs::path candidate = parent / name.str();
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) {
             return candidate;

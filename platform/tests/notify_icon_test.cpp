@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-using platform::testing::PrintTo;
+using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
 struct TipCase {
     const char* name;

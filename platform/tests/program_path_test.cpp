@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <array>
 
 #include "platform/testing/case_name.h"
 #include "platform/testing/temp_folder.h"
@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-using platform::testing::PrintTo;
+using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
 using Status = ResolvedPath::Status;
 
@@ -42,7 +42,7 @@ TEST_P(ProgramPathLookup, ResolvesEachComponentWithoutRegardToCase) {
     EXPECT_EQ(resolved.failedComponent, c.failedComponent);
 }
 
-const std::vector<LookupCase> kLookupCases = {
+constexpr std::array kLookupCases = {
     LookupCase{"ExactNames", "Mods\\cons\\stat.inf", Status::Found, "Mods/cons/stat.inf", ""},
     LookupCase{"OtherCase", "mods\\CONS\\Stat.Inf", Status::Found, "Mods/cons/stat.inf", ""},
     LookupCase{"GameFolderInOtherCase", "mods\\bf1942\\init.con", Status::Found,

@@ -40,7 +40,7 @@ class DirListBox final : public QListWidget {
 
   private:
     void fill(const QString& folder, QStringList subfolders);
-    void activate(QListWidgetItem* item);
+    void activate(QListWidgetItem* activated);
 
     // The current folder's ancestors from the root down and, last, the current folder: clean
     // absolute paths with forward slashes.

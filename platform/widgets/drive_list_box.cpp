@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <algorithm>
+#include <array>
 
 namespace platform {
 namespace {
@@ -34,14 +35,14 @@ bool holds(const QString& root, const QString& path) {
 #ifndef Q_OS_WIN
 // Kernel and service file systems that hold no files of the player's.
 bool isPseudoFileSystem(const QByteArray& type) {
-    static const QByteArray kTypes[] = {
+    static constexpr std::array kTypes = {
         "proc",        "sysfs",           "devtmpfs",  "devpts",     "cgroup",
         "cgroup2",     "securityfs",      "debugfs",   "tracefs",    "pstore",
         "bpf",         "mqueue",          "hugetlbfs", "configfs",   "fusectl",
         "autofs",      "binfmt_misc",     "efivarfs",  "rpc_pipefs", "tmpfs",
         "nsfs",        "selinuxfs",       "ramfs",     "squashfs",   "overlay",
         "fuse.portal", "fuse.gvfsd-fuse", "nfsd"};
-    return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+    return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
 }
 
 // Folders under which only the system mounts things; removable media under /run/media stay.

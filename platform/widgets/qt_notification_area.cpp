@@ -100,7 +100,10 @@ bool QtNotificationArea::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // The widget Qt draws an icon with in an XEmbed notification area.
-    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
+    if (mouse == nullptr) {
+        return false;
+    }
     const QPoint at = mouse->globalPosition().toPoint();
     for (auto it = m_icons.cbegin(); it != m_icons.cend(); ++it) {
         if (m_icons.size() > 1 && !it.value()->geometry().contains(at)) {
@@ -166,10 +169,10 @@ bool QtNotificationArea::Shell_NotifyIconA(std::uint32_t message, const NOTIFYIC
         default:
             return false;
     }
-    if (record.uFlags & NIF_ICON) {
+    if ((record.uFlags & NIF_ICON) != 0) {
         icon->setIcon(IconOf(record.hIcon));
     }
-    if (record.uFlags & NIF_TIP) {
+    if ((record.uFlags & NIF_TIP) != 0) {
         icon->setToolTip(QString::fromLocal8Bit(TipText(record)));
     }
     icon->show();

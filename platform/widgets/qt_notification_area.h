@@ -45,6 +45,7 @@ class NotifyIconEvent final : public QEvent {
 // the release reported instead.
 class QtNotificationArea final : public QObject, public NotificationArea {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QtNotificationArea)
 
   public:
     explicit QtNotificationArea(QObject* parent = nullptr);

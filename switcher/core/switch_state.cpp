@@ -1,5 +1,7 @@
 #include "switcher/core/switch_state.h"
 
+#include <algorithm>
+
 namespace switcher {
 namespace {
 
@@ -7,12 +9,7 @@ bool IsValidStateLine(const std::string& line) {
     if (line.size() != 3) {
         return false;
     }
-    for (const char c : line) {
-        if (c != '0' && c != '1') {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(line, [](char c) { return c == '0' || c == '1'; });
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ form1::form1(Switcher& switcher, platform::MessageBox& messages, std::function<v
     mpoppure->setObjectName(QStringLiteral("mpoppure"));
     mpopunpure = mpopupsys->addAction(QStringLiteral("&Torvane"));
     mpopunpure->setObjectName(QStringLiteral("mpopunpure"));
+    // NOLINTNEXTLINE(cppcoreguidelines-prefer-member-initializer): mpopupsys is made above
     msep = mpopupsys->addSeparator();
     msep->setObjectName(QStringLiteral("msep"));
     mpopexit = mpopupsys->addAction(QStringLiteral("&exit"));
@@ -239,8 +240,8 @@ void form1::EndProgram() {
 
 bool form1::event(QEvent* event) {
     if (event->type() == platform::NotifyIconEvent::eventType()) {
-        const auto* callback = static_cast<platform::NotifyIconEvent*>(event);
-        if (callback->message() == platform::WM_MOUSEMOVE) {
+        const auto* callback = dynamic_cast<const platform::NotifyIconEvent*>(event);
+        if (callback != nullptr && callback->message() == platform::WM_MOUSEMOVE) {
             TrayMessage(callback->lParam());
         }
         return true;

@@ -31,6 +31,7 @@ class SwitcherTray;
 // and passes the player's clicks to it.
 class form1 final : public QMainWindow {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(form1)
 
   public:
     // `endProgram` ends the whole process at once (the program's "&exit" and fatal start-up).

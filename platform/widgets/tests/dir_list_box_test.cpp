@@ -58,6 +58,7 @@ class WorkingDirectory final {
         QVERIFY(QDir::setCurrent(folder));
     }
     ~WorkingDirectory() { QDir::setCurrent(m_previous); }
+    Q_DISABLE_COPY_MOVE(WorkingDirectory)
 
   private:
     QString m_previous;

@@ -7,7 +7,7 @@
 namespace switcher {
 namespace {
 
-using platform::testing::PrintTo;
+using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
 using testing::ModsFolder;
 using testing::State;

@@ -8,7 +8,7 @@
 namespace switcher {
 namespace {
 
-using platform::testing::PrintTo;
+using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
 using testing::State;
 using Lines = std::vector<std::string>;

@@ -22,7 +22,6 @@
 
 using switcher::form1;
 using switcher::Form2;
-using switcher::ScriptSet;
 namespace messages = switcher::messages;
 
 namespace {
@@ -36,7 +35,7 @@ QStringList TabOrder(QWidget* first) {
     QStringList names;
     QWidget* widget = first;
     do {
-        if (widget->focusPolicy() & Qt::TabFocus) {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0) {
             names << widget->objectName();
         }
         widget = widget->nextInFocusChain();

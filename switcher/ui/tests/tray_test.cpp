@@ -49,10 +49,10 @@ std::string Tip(const FakeNotificationArea::Call& call) {
     return tip.substr(0, tip.find('\0'));
 }
 
-std::uint32_t Field(const FakeNotificationArea::Call& call, int index) {
+std::uint32_t Field(const FakeNotificationArea::Call& call, std::size_t index) {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        value = (value << 8) | call.bytes[static_cast<std::size_t>(index * 4 + i)];
+    for (std::size_t i = 4; i-- > 0;) {
+        value = (value << 8) | call.bytes.at(index * 4 + i);
     }
     return value;
 }
@@ -128,7 +128,7 @@ void TrayTest::recordAtStartUpAndAfterCommands() {
     QCOMPARE(Field(add, 4), 512u);  // WM_MOUSEMOVE
     QVERIFY(!platform::IconOf(Field(add, 5)).isNull());
     QTEST(QString::fromStdString(Tip(add)), "startTip");
-    QCOMPARE(add.bytes[24 + Tip(add).size()], std::uint8_t{0});
+    QCOMPARE(add.bytes.at(24 + Tip(add).size()), std::uint8_t{0});
     QCOMPARE(add.bytes.back(), std::uint8_t{' '});
 
     QFETCH(bool, choosePure);
