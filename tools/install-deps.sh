@@ -21,6 +21,7 @@ packages=(
     xdotool           # waiting for windows, pressing buttons
     x11-utils         # xdpyinfo, xwininfo
     imagemagick       # import: screenshots
+    python3           # ./bench's start-up measurement and summary, the icon check
 )
 
 missing=()
