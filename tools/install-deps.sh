@@ -12,6 +12,7 @@ packages=(
     libgmock-dev      # GoogleMock
     libbenchmark-dev  # Google Benchmark
     clang-format      # the formatting check in ./test
+    clang-tidy        # the static analysis in ./test (tools/tidy.sh)
     clang             # clang 14: the fuzz preset (tools/fuzz.sh)
     libclang-rt-14-dev # libFuzzer and the sanitizer run-times for clang
     xvfb              # headless X server for ./run without a display, and the X tests
