@@ -89,103 +89,189 @@ void FileTransaction::write(std::string target, std::string bytes) {
     m_steps.push_back(Step{std::move(target), std::nullopt, std::move(bytes)});
 }
 
-void FileTransaction::commit() {
-    std::vector<Step> steps = std::exchange(m_steps, {});
-    std::vector<std::string> targets;
-    targets.reserve(steps.size());
-    for (const Step& step : steps) {
-        targets.push_back(step.target);
-    }
-    std::vector<StagedFile> newVersions;
-    newVersions.reserve(steps.size());
-    std::vector<std::optional<StagedFile>> keptVersions;  // nothing where the target is new
-    keptVersions.reserve(steps.size());
-    std::optional<StagedFile> stagedJournal;
-    bool journalInPlace = false;
-    std::size_t replaced = 0;
+// One commit's files: for each step its new version once written and its target's old version
+// once kept, and how far the commit got.
+class FileTransaction::Commit final {
+  public:
+    Commit(FileSystem& files, const std::string& journal, std::vector<Step> steps)
+        : m_files(files), m_journal(journal), m_steps(std::move(steps)) {}
 
-    try {
-        for (const Step& step : steps) {
-            newVersions.push_back(step.source ? m_files.stageCopy(*step.source, step.target)
-                                              : m_files.stageBytes(step.target, step.bytes));
+    // Writes every new version and the journal beside their targets, keeps every target's
+    // current version, and flushes what was written. Touches no target.
+    void prepare() {
+        for (const Step& step : m_steps) {
+            m_newVersions.push_back(step.source ? m_files.stageCopy(*step.source, step.target)
+                                                : m_files.stageBytes(step.target, step.bytes));
         }
-        for (const Step& step : steps) {
-            keptVersions.push_back(m_files.keepCurrentVersion(step.target));
+        for (const Step& step : m_steps) {
+            m_keptVersions.push_back(m_files.keepCurrentVersion(step.target));
         }
-        std::vector<StagedFile> toFlush = newVersions;
+        std::vector<StagedFile> toFlush = m_newVersions;
         if (!m_journal.empty()) {
             std::vector<JournalEntry> entries;
-            for (std::size_t i = 0; i < steps.size(); ++i) {
-                entries.push_back(JournalEntry{steps[i].target, newVersions[i], keptVersions[i]});
+            entries.reserve(m_steps.size());
+            for (std::size_t i = 0; i < m_steps.size(); ++i) {
+                entries.push_back(
+                    JournalEntry{m_steps[i].target, m_newVersions[i], m_keptVersions[i]});
             }
-            stagedJournal = m_files.stageBytes(m_journal, encodeJournal(entries));
-            toFlush.push_back(*stagedJournal);
+            m_stagedJournal = m_files.stageBytes(m_journal, encodeJournal(entries));
+            toFlush.push_back(*m_stagedJournal);
         }
         m_files.flush(toFlush);
-        if (stagedJournal) {
+    }
+
+    // Puts the journal in place, then each new version over its target.
+    void replace() {
+        if (m_stagedJournal) {
             // Its rename comes before those of the targets in the file system's own log, so no
             // target's rename can reach the disk without it.
-            m_files.moveOver(*stagedJournal, m_journal);
-            stagedJournal.reset();
-            journalInPlace = true;
+            m_files.moveOver(*m_stagedJournal, m_journal);
+            m_stagedJournal.reset();
+            m_journalInPlace = true;
         }
-        for (; replaced < steps.size(); ++replaced) {
-            m_files.moveOver(newVersions[replaced], steps[replaced].target);
+        for (; m_replaced < m_steps.size(); ++m_replaced) {
+            m_files.moveOver(m_newVersions[m_replaced], m_steps[m_replaced].target);
         }
-    } catch (...) {
-        // Newest first, every replaced target gets its kept version back.
+    }
+
+    // After replace(): makes the renames last, then deletes the journal and the kept versions.
+    void finish() noexcept {
+        std::vector<std::string> targets = targetsOf(m_steps.size());
+        if (m_journalInPlace) {
+            targets.push_back(m_journal);
+        }
+        m_files.flushFolders(targets);
+        if (m_journalInPlace) {
+            removeJournal(m_files, m_journal);
+        }
+        for (const std::optional<StagedFile>& kept : m_keptVersions) {
+            if (kept) {
+                m_files.discard(*kept);
+            }
+        }
+    }
+
+    // After a failure: every replaced target gets its kept version back, newest first, and
+    // whatever was written for the commit is deleted. Where a target cannot be put back and
+    // there is a journal, everything stays for recover() to try again; without a journal, the
+    // kept version stays on the disk beside its target.
+    void undo() noexcept {
+        const bool restored = putBackReplaced();
+        if (!restored && m_journalInPlace) {
+            return;
+        }
+        for (std::size_t i = m_replaced; i < m_newVersions.size(); ++i) {
+            m_files.discard(m_newVersions[i]);
+        }
+        for (std::size_t i = m_replaced; i < m_keptVersions.size(); ++i) {
+            if (m_keptVersions[i]) {
+                m_files.discard(*m_keptVersions[i]);
+            }
+        }
+        if (m_stagedJournal) {
+            m_files.discard(*m_stagedJournal);
+        }
+        if (m_replaced > 0) {
+            m_files.flushFolders(targetsOf(m_replaced));
+        }
+        if (m_journalInPlace) {
+            removeJournal(m_files, m_journal);
+        }
+    }
+
+  private:
+    bool putBackReplaced() noexcept {
         bool restored = true;
-        for (std::size_t i = replaced; i-- > 0;) {
+        for (std::size_t i = m_replaced; i-- > 0;) {
             try {
-                if (keptVersions[i]) {
-                    m_files.moveOver(*keptVersions[i], steps[i].target);
-                    keptVersions[i].reset();
+                if (m_keptVersions[i]) {
+                    m_files.moveOver(*m_keptVersions[i], m_steps[i].target);
+                    m_keptVersions[i].reset();
                 } else {
-                    m_files.removeFile(steps[i].target);
+                    m_files.removeFile(m_steps[i].target);
                 }
             } catch (...) {
                 restored = false;
             }
         }
-        if (!restored && journalInPlace) {
-            // Everything stays as it is, for recover() to try again.
-            throw;
-        }
-        // Without a journal, a kept version that could not be moved back stays on the disk
-        // beside its target.
-        for (std::size_t i = replaced; i < newVersions.size(); ++i) {
-            m_files.discard(newVersions[i]);
-        }
-        for (std::size_t i = replaced; i < keptVersions.size(); ++i) {
-            if (keptVersions[i]) {
-                m_files.discard(*keptVersions[i]);
-            }
-        }
-        if (stagedJournal) {
-            m_files.discard(*stagedJournal);
-        }
-        if (replaced > 0) {
-            m_files.flushFolders(targets);
-        }
-        if (journalInPlace) {
-            removeJournal(m_files, m_journal);
-        }
-        throw;
+        return restored;
     }
 
-    if (journalInPlace) {
-        targets.push_back(m_journal);
+    std::vector<std::string> targetsOf(std::size_t count) const {
+        std::vector<std::string> targets;
+        targets.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            targets.push_back(m_steps[i].target);
+        }
+        return targets;
     }
-    m_files.flushFolders(targets);
-    if (journalInPlace) {
-        removeJournal(m_files, m_journal);
+
+    FileSystem& m_files;
+    const std::string& m_journal;
+    std::vector<Step> m_steps;
+    std::vector<StagedFile> m_newVersions;
+    std::vector<std::optional<StagedFile>> m_keptVersions;  // nothing where the target is new
+    std::optional<StagedFile> m_stagedJournal;
+    bool m_journalInPlace = false;
+    std::size_t m_replaced = 0;  // targets replaced so far, in order
+};
+
+void FileTransaction::commit() {
+    Commit commit(m_files, m_journal, std::exchange(m_steps, {}));
+    try {
+        commit.prepare();
+        commit.replace();
+    } catch (...) {
+        commit.undo();
+        throw;
     }
-    for (const std::optional<StagedFile>& kept : keptVersions) {
-        if (kept) {
-            m_files.discard(*kept);
+    commit.finish();
+}
+
+namespace {
+
+// A commit that had replaced every target: only the kept versions are left to delete.
+void finishRecovered(FileSystem& files, const std::vector<JournalEntry>& entries) noexcept {
+    for (const JournalEntry& entry : entries) {
+        if (entry.keptVersion) {
+            files.discard(*entry.keptVersion);
         }
     }
 }
+
+// A commit cut short while replacing: every target gets back what it held before. Returns
+// whether that worked for all of them.
+bool undoRecovered(FileSystem& files, const std::vector<JournalEntry>& entries) noexcept {
+    bool restored = true;
+    std::vector<std::string> targets;
+    targets.reserve(entries.size());
+    for (std::size_t i = entries.size(); i-- > 0;) {  // newest first
+        const JournalEntry& entry = entries[i];
+        targets.push_back(entry.target);
+        if (files.isStaged(entry.newVersion)) {
+            // Never replaced: the target still holds its old version.
+            files.discard(entry.newVersion);
+            if (entry.keptVersion) {
+                files.discard(*entry.keptVersion);
+            }
+            continue;
+        }
+        try {
+            if (!entry.keptVersion) {
+                files.removeFile(entry.target);
+            } else if (files.isStaged(*entry.keptVersion)) {
+                files.moveOver(*entry.keptVersion, entry.target);
+            }
+            // A kept version that is gone has been moved back already.
+        } catch (...) {
+            restored = false;
+        }
+    }
+    files.flushFolders(targets);
+    return restored;
+}
+
+}  // namespace
 
 bool FileTransaction::recover(FileSystem& files, const std::string& journal) noexcept {
     std::optional<std::vector<JournalEntry>> entries;
@@ -199,46 +285,15 @@ bool FileTransaction::recover(FileSystem& files, const std::string& journal) noe
         removeJournal(files, journal);
         return true;
     }
-
     const bool allReplaced =
         std::none_of(entries->begin(), entries->end(),
                      [&](const JournalEntry& entry) { return files.isStaged(entry.newVersion); });
-    bool ended = true;
     if (allReplaced) {
-        // The commit was complete but for deleting the kept versions.
-        for (const JournalEntry& entry : *entries) {
-            if (entry.keptVersion) {
-                files.discard(*entry.keptVersion);
-            }
-        }
-    } else {
-        std::vector<std::string> targets;
-        for (auto entry = entries->rbegin(); entry != entries->rend(); ++entry) {
-            targets.push_back(entry->target);
-            if (files.isStaged(entry->newVersion)) {
-                // Never replaced: the target still holds its old version.
-                files.discard(entry->newVersion);
-                if (entry->keptVersion) {
-                    files.discard(*entry->keptVersion);
-                }
-                continue;
-            }
-            try {
-                if (!entry->keptVersion) {
-                    files.removeFile(entry->target);
-                } else if (files.isStaged(*entry->keptVersion)) {
-                    files.moveOver(*entry->keptVersion, entry->target);
-                }
-                // A kept version that is gone has been moved back already.
-            } catch (...) {
-                ended = false;
-            }
-        }
-        files.flushFolders(targets);
+        finishRecovered(files, *entries);
+    } else if (!undoRecovered(files, *entries)) {
+        return true;  // the journal stays for the next attempt
     }
-    if (ended) {
-        removeJournal(files, journal);
-    }
+    removeJournal(files, journal);
     return true;
 }
 

@@ -41,6 +41,8 @@ class FileTransaction final {
     static bool recover(FileSystem& files, const std::string& journal) noexcept;
 
   private:
+    class Commit;
+
     struct Step {
         std::string target;
         std::optional<std::string> source;  // a copy when set, otherwise `bytes`

@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,7 +25,6 @@ namespace platform {
 namespace {
 
 using native_lookup::existingFile;
-using native_lookup::failLookup;
 using native_lookup::newFolder;
 using native_lookup::quoted;
 using native_lookup::targetFile;
@@ -59,7 +58,7 @@ int numberForErrno(int error, int whenMissing) {
 
 [[noreturn]] void fail(int error, int whenMissing, const std::string& what) {
     throw RuntimeError(numberForErrno(error, whenMissing),
-                       what + " (" + std::strerror(error) + ")");
+                       what + " (" + std::generic_category().message(error) + ")");
 }
 
 class FileDescriptor final {
@@ -86,8 +85,13 @@ class FileDescriptor final {
     int m_fd;
 };
 
+// open(2) with no file to create, so without the optional mode argument.
+int openExisting(const fs::path& native, int flags) {
+    return ::open(native.c_str(), flags);  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX
+}
+
 FileDescriptor openForReading(const fs::path& native, const std::string& path) {
-    FileDescriptor fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(openExisting(native, O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         fail(errno, error_number::FileNotFound, "cannot open " + quoted(path));
     }
@@ -126,17 +130,17 @@ TemporaryFile createBeside(const fs::path& target, const std::string& path) {
     return TemporaryFile{fs::path(pattern), FileDescriptor(fd)};
 }
 
-void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+// Writes all of `bytes`; throws the errno of a failed write.
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
             throw errno;
         }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
@@ -183,7 +187,7 @@ void copyContent(int from, int to, const std::string& sourcePath) {
         if (got == 0) {
             return;
         }
-        writeAll(to, buffer.data(), static_cast<std::size_t>(got));
+        writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
 }
 
@@ -292,15 +296,14 @@ StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::str
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
     const fs::path native = targetFile(target);
-    return stage(native, target, modeFor(native),
-                 [&](int fd) { writeAll(fd, bytes.data(), bytes.size()); });
+    return stage(native, target, modeFor(native), [&](int fd) { writeAll(fd, bytes); });
 }
 
 void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
     std::vector<FileDescriptor> opened;
     opened.reserve(staged.size());
     for (const StagedFile& file : staged) {
-        FileDescriptor fd(::open(file.native.c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor fd(openExisting(file.native, O_RDONLY | O_CLOEXEC));
         if (fd.get() < 0) {
             fail(errno, error_number::PathNotFound, "cannot write " + quoted(targetNameOf(file)));
         }
@@ -363,7 +366,7 @@ void NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noe
     }
     const std::vector<fs::path> distinct(folders.begin(), folders.end());
     waitForAll(distinct.size(), [&](std::size_t i) {
-        FileDescriptor fd(::open(distinct[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor fd(openExisting(distinct[i], O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fd.get() >= 0) {
             ::fsync(fd.get());
         }

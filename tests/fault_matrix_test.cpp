@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <tuple>
@@ -23,7 +24,7 @@
 namespace {
 
 using platform::testing::FaultyFileSystem;
-using platform::testing::PrintTo;
+using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 using Operation = FaultyFileSystem::Operation;
 namespace error_number = platform::error_number;
 
@@ -66,9 +67,9 @@ int ErrorNumberOf(Failure failure) {
     return 0;
 }
 
-const std::vector<Failure> kFailures = {Failure::MissingFolder,   Failure::MissingFile,
-                                        Failure::TargetIsAFolder, Failure::WriteFailure,
-                                        Failure::DiskFull,        Failure::Killed};
+constexpr std::array kFailures = {Failure::MissingFolder,   Failure::MissingFile,
+                                  Failure::TargetIsAFolder, Failure::WriteFailure,
+                                  Failure::DiskFull,        Failure::Killed};
 
 // The word FaultyFileSystem's log starts an entry of `operation` with.
 std::string LogWordOf(Operation operation) {
@@ -119,7 +120,7 @@ struct SwitchStep {
     int nth;
 };
 
-const std::vector<SwitchStep> kSwitchSteps = {
+constexpr std::array<SwitchStep, 17> kSwitchSteps = {{
     {"ReadStateFile", Operation::ReadFile, 1},
     {"WriteBase", Operation::StageCopy, 1},
     {"WriteRtr", Operation::StageCopy, 2},
@@ -137,7 +138,7 @@ const std::vector<SwitchStep> kSwitchSteps = {
     {"ReplaceSw", Operation::MoveOver, 4},
     {"ReplaceStateFile", Operation::MoveOver, 5},
     {"RemoveJournal", Operation::RemoveFile, 1},
-};
+}};
 
 // Only the journal's removal comes after every file is in place.
 bool SwitchIsInPlaceBefore(const SwitchStep& step) {
@@ -150,6 +151,7 @@ TEST(SwitchSteps, AreTheStepsOfARealSwitchInTheirOrder) {
     ASSERT_TRUE(switcher.SwitchToUnpure().switched);
 
     std::vector<std::string> expected;
+    expected.reserve(kSwitchSteps.size());
     for (const SwitchStep& step : kSwitchSteps) {
         expected.push_back(LogWordOf(step.operation));
     }
@@ -214,16 +216,35 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, SwitchFaultMatrix,
                                             ::testing::ValuesIn(kFailures)),
                          SwitchCaseName);
 
+// The scripts a switch to `set` installs, base game first, then RTR and SW.
+std::array<std::string, 3> ScriptsOf(switcher::ScriptSet set) {
+    if (set == switcher::ScriptSet::Unpure) {
+        return {"unbf.con", "unx1.con", "unx2.con"};
+    }
+    return {"purebf.con", "purex1.con", "purex2.con"};
+}
+
+// What a switch to `set` must leave, given what was installed and the state line before it.
+std::array<std::string, 3> ExpectedScripts(std::array<std::string, 3> installed,
+                                           const std::string& stateLine, switcher::ScriptSet set) {
+    const std::array<std::string, 3> wanted = ScriptsOf(set);
+    installed[0] = wanted[0];
+    for (std::size_t expansion = 1; expansion < 3; ++expansion) {
+        if (stateLine[expansion] == '1') {
+            installed.at(expansion) = wanted.at(expansion);
+        }
+    }
+    return installed;
+}
+
 // Another program rewrites the state file between switches, as a player's editor or a second
 // switcher might. After every switch the scripts are those of the set the state file names.
 TEST(SwitchStress, TenThousandSwitchesWithTheStateFileRewrittenInBetween) {
     switcher::testing::ModsFolder mods("000\r\n");
     mods.files.skipFlushes();
     switcher::Switcher switcher(mods.files, "support");
-    std::mt19937 random(1942);
-    const char* const pureScripts[] = {"purebf.con", "purex1.con", "purex2.con"};
-    const char* const unpureScripts[] = {"unbf.con", "unx1.con", "unx2.con"};
-    std::string scripts[] = {mods.base(), mods.rtr(), mods.sw()};
+    std::mt19937 random(1942);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same rounds every run
+    std::array<std::string, 3> installed = {mods.base(), mods.rtr(), mods.sw()};
 
     for (int round = 0; round < 10'000; ++round) {
         if (random() % 2 == 0) {
@@ -234,30 +255,24 @@ TEST(SwitchStress, TenThousandSwitchesWithTheStateFileRewrittenInBetween) {
             mods.folder.writeFile("cons/stat.inf", line + "\r\n");
         }
         const std::string stateBefore = mods.stateFile();
-        const bool toUnpure = round % 2 == 0;
-        const switcher::SwitchResult result =
-            toUnpure ? switcher.SwitchToUnpure() : switcher.SwitchToPure();
+        const switcher::ScriptSet wanted =
+            round % 2 == 0 ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure;
+        const switcher::SwitchResult result = wanted == switcher::ScriptSet::Unpure
+                                                  ? switcher.SwitchToUnpure()
+                                                  : switcher.SwitchToPure();
 
-        const bool alreadyThere = stateBefore[0] == (toUnpure ? '1' : '0');
+        const char wantedMode = wanted == switcher::ScriptSet::Unpure ? '1' : '0';
+        const bool alreadyThere = stateBefore[0] == wantedMode;
         ASSERT_EQ(result.switched, !alreadyThere) << "round " << round;
-        ASSERT_EQ(result.view, toUnpure ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
-        if (result.switched) {
-            const char* const* wanted = toUnpure ? unpureScripts : pureScripts;
-            scripts[0] = wanted[0];
-            for (int expansion = 1; expansion < 3; ++expansion) {
-                if (stateBefore[static_cast<std::size_t>(expansion)] == '1') {
-                    scripts[expansion] = wanted[expansion];
-                }
-            }
-            std::string stateAfter = stateBefore;
-            stateAfter[0] = toUnpure ? '1' : '0';
-            ASSERT_EQ(mods.stateFile(), stateAfter) << "round " << round;
-        } else {
-            ASSERT_EQ(mods.stateFile(), stateBefore) << "round " << round;
+        ASSERT_EQ(result.view, wanted) << "round " << round;
+        std::string stateAfter = stateBefore;
+        if (!alreadyThere) {
+            installed = ExpectedScripts(installed, stateBefore, wanted);
+            stateAfter[0] = wantedMode;
         }
-        ASSERT_EQ(mods.base(), scripts[0]) << "round " << round;
-        ASSERT_EQ(mods.rtr(), scripts[1]) << "round " << round;
-        ASSERT_EQ(mods.sw(), scripts[2]) << "round " << round;
+        ASSERT_EQ(mods.stateFile(), stateAfter) << "round " << round;
+        ASSERT_EQ((std::array<std::string, 3>{mods.base(), mods.rtr(), mods.sw()}), installed)
+            << "round " << round;
     }
     EXPECT_EQ(mods.folder.hiddenEntries("cons"), "");
 }
@@ -294,11 +309,12 @@ struct DeployStep {
     Operation operation;
 };
 
-const std::vector<DeployStep> kDeploySteps = {
-    {"Write", Operation::StageCopy}, {"Flush", Operation::Flush}, {"Replace", Operation::MoveOver}};
+constexpr std::array<DeployStep, 3> kDeploySteps = {{{"Write", Operation::StageCopy},
+                                                     {"Flush", Operation::Flush},
+                                                     {"Replace", Operation::MoveOver}}};
 
 // The first row, the state file (kept when it holds a line), the switcher itself.
-const std::vector<std::size_t> kDeployRows = {0, 5, 9};
+constexpr std::array<std::size_t, 3> kDeployRows = {0, 5, 9};
 
 class DeployFaultMatrix
     : public ::testing::TestWithParam<std::tuple<std::size_t, DeployStep, Failure>> {

@@ -15,7 +15,7 @@ namespace platform::testing {
 // returns the child's exit status: 0 when `body` returned, 1 when it threw, -1 when the child
 // did not exit normally. For tests of what a process leaves behind when it is killed.
 inline int exitStatusOfChild(const std::function<void()>& body) {
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);  // what the test printed is not printed twice
     const pid_t child = ::fork();
     if (child == 0) {
         try {

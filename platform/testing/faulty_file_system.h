@@ -95,8 +95,8 @@ class FaultyFileSystem final : public FileSystem {
 
   private:
     struct Fault {
-        int atCall;
-        int errorNumber;
+        int atCall = 0;
+        int errorNumber = 0;
         bool kills = false;
     };
 

@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-using platform::testing::PrintTo;
+using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
 using Operation = testing::FaultyFileSystem::Operation;
 
@@ -27,7 +27,7 @@ class Transaction : public ::testing::Test {
         folder.makeFolder("xpack1");
     }
 
-    void queueSwitch(FileTransaction& transaction) {
+    static void queueSwitch(FileTransaction& transaction) {
         transaction.copy("cons\\unbf.con", "bf1942\\init.con");
         transaction.copy("cons\\unx1.con", "xpack1\\init.con");
         transaction.write("cons\\stat.inf", "110\r\n");

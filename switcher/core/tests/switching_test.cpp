@@ -10,7 +10,7 @@
 namespace switcher {
 namespace {
 
-using platform::testing::PrintTo;
+using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
 using testing::ModsFolder;
 using testing::State;
@@ -276,7 +276,7 @@ TEST(Switching, BackAndForthKeepsFilesAndStateInStep) {
 
 TEST(Switching, EmptyAndLargeScriptsAreCopiedByteForByte) {
     ModsFolder mods("011\r\n");
-    std::string large(100 * 1024 * 1024, '\0');
+    std::string large(std::size_t{100} * 1024 * 1024, '\0');
     for (std::size_t i = 0; i < large.size(); i += 4093) {
         large[i] = static_cast<char>(i % 251);
     }
