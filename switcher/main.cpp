@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "platform/native_file_system.h"
+#include "platform/widgets/menu_bar_style.h"
 #include "platform/widgets/qt_message_box.h"
 #include "platform/widgets/qt_notification_area.h"
 #include "platform/widgets/twips.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     // The program ends by "&exit" or by closing the main window, not when its last window hides.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::useFontForTwipsLayout();
+    platform::useMenuBarStyle();
 
     platform::NativeFileSystem files;
     switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
