@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -32,12 +33,12 @@ class Tree final {
         root.mkdir(QStringLiteral("few/one"));
         root.mkdir(QStringLiteral("many"));
         QDir many(root.filePath(QStringLiteral("many")));
-        const QString prefixes[] = {QStringLiteral("map_"), QStringLiteral("Map_"),
-                                    QStringLiteral("MAP_"), QStringLiteral("mod ")};
+        const std::array<QString, 4> prefixes = {QStringLiteral("map_"), QStringLiteral("Map_"),
+                                                 QStringLiteral("MAP_"), QStringLiteral("mod ")};
         for (int i = 0; i < kSubfolders; ++i) {
             // 7919 is prime, so the numbers come in a scrambled order.
             const int number = (i * 7919) % kSubfolders;
-            many.mkdir(prefixes[i % 4] + QString::number(number));
+            many.mkdir(prefixes.at(static_cast<std::size_t>(i % 4)) + QString::number(number));
         }
     }
 
