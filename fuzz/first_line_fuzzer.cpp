@@ -23,6 +23,7 @@ void require(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     const std::optional<std::string> line = platform::firstLineOf(content);
 

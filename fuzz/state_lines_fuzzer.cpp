@@ -3,6 +3,7 @@
 // for every content; a violation stops the program with a trap, which libFuzzer reports with
 // the input that caused it.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,12 +31,7 @@ constexpr std::array<std::string_view, 8> kValidLines = {"000", "001", "010", "0
                                                          "100", "101", "110", "111"};
 
 bool isValidLine(std::string_view line) {
-    for (const std::string_view valid : kValidLines) {
-        if (line == valid) {
-            return true;
-        }
-    }
-    return false;
+    return std::find(kValidLines.begin(), kValidLines.end(), line) != kValidLines.end();
 }
 
 bool isFlag(const std::string& flag) {
@@ -73,6 +69,7 @@ void checkSplit(std::string_view content, const Lines& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     const Lines lines = platform::splitLines(content);
     checkSplit(content, lines);

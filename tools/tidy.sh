@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# tools/tidy.sh [build folder] - runs clang-tidy with the checked-in .clang-tidy over every
-# source file of the project that the build compiles, several files at a time, and fails on
-# any finding (the configuration makes every warning an error).
+# tools/tidy.sh [build folder [folder ...]] - runs clang-tidy with the checked-in .clang-tidy
+# over every source file of the project that the build compiles (only those in the folders
+# named, when there are any, such as `tools/tidy.sh build/fuzz fuzz`), several files at a
+# time, and fails on any finding (the configuration makes every warning an error).
 #
 # The build folder (default build/dev) must be configured and built: clang-tidy reads its
 # compile_commands.json, and the Qt tests include the moc files generated there. Files
@@ -13,7 +14,9 @@ set -uo pipefail
 # A build folder given is taken from where the script was started; the default from the project.
 if [[ $# -gt 0 ]]; then
     build=$(realpath -m -- "$1")
+    shift
 fi
+only=("$@")  # folders of the project, relative to it
 cd "$(dirname "$0")/.." || exit 1
 root=$PWD
 build=${build:-build/dev}
@@ -43,6 +46,12 @@ while IFS= read -r file; do
         # shellcheck disable=SC2053  # the pattern is meant to match as a glob
         [[ $file == $pattern ]] && continue 2
     done
+    if [[ ${#only[@]} -gt 0 ]]; then
+        for folder in "${only[@]}"; do
+            [[ $file == "${folder%/}/"* ]] && files+=("$file")
+        done
+        continue
+    fi
     files+=("$file")
 done < <(python3 - "$build/compile_commands.json" "$root" <<'EOF'
 import json, os, sys
