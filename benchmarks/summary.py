@@ -20,6 +20,9 @@ SWITCH_FIGURES = [
     ("switch, 1 KB scripts", "switch", "BM_Switch/1KB", "BM_RawCopy/1KB", 2.0),
     ("switch, 1 MB scripts", "switch", "BM_Switch/1MB", "BM_RawCopy/1MB", 2.0),
     ("switch, 100 MB scripts", "switch", "BM_Switch/100MB", "BM_RawCopy/100MB", 2.0),
+    ("  bare durable copy, 1 KB", "switch", "BM_DurableCopy/1KB", "BM_RawCopy/1KB", None),
+    ("  bare durable copy, 1 MB", "switch", "BM_DurableCopy/1MB", "BM_RawCopy/1MB", None),
+    ("  bare durable copy, 100 MB", "switch", "BM_DurableCopy/100MB", "BM_RawCopy/100MB", None),
 ]
 OTHER_FIGURES = [
     ("dir list, 10,000 subfolders", "dir_list_box", "BM_SetPathToManySubfolders",
@@ -34,6 +37,8 @@ STARTUP_FIGURES = [
 ]
 BASELINES = """baselines, measured in the same run:
   switch      std::filesystem::copy_file over the three scripts + stat.inf rewritten in place
+              (bare durable copy: the same four files replaced with only the flushes a switch
+              needs, in plain POSIX calls; what the disk alone costs against the raw copy)
   kordex      benchmarks/bare_tray_program: one empty window shown + one QSystemTrayIcon shown,
               started the same way (kordex too keeps its "TK" window shown, without a taskbar
               button); start-up = from starting the process to its icon mapped in trayer

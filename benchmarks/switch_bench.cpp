@@ -2,14 +2,23 @@
 // no safety at all (std::filesystem::copy_file over the targets, the state file rewritten in
 // place, no flush to the disk, no way back). Both run in the same folder layout on the same
 // disk, at three script sizes. Run by ./bench, which prints the ratio of the two.
+//
+// A third side shows what the disk's flushes cost by themselves: the same four files replaced
+// durably with nothing else, in plain POSIX calls (each new file written beside its target,
+// all flushed together, renamed, the four folders flushed together), without the switch's
+// path lookup, journal or way back.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/native_file_system.h"
 #include "platform/testing/temp_folder.h"
@@ -81,6 +90,64 @@ void BM_RawCopy(benchmark::State& state, std::size_t size) {
                             static_cast<std::int64_t>(size));
 }
 
+// open(2) of an existing file or folder (no mode argument).
+int OpenExisting(const std::string& path, int flags) {
+    return ::open(path.c_str(), flags);  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX
+}
+
+// Calls `wait(i)` for i in [0, count) on threads of their own, all at the same time.
+template <typename Wait>
+void WaitForAll(int count, Wait wait) {
+    std::vector<std::thread> threads;
+    for (int i = 1; i < count; ++i) {
+        threads.emplace_back(wait, i);
+    }
+    wait(0);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+void BM_DurableCopy(benchmark::State& state, std::size_t size) {
+    platform::testing::TempWorkingFolder folder;
+    LayOut(folder, size);
+    const std::array<std::string, 4> targets = {"bf1942/init.con", "xpack1/init.con",
+                                                "xpack2/init.con", "cons/stat.inf"};
+    const std::array<std::string, 4> folders = {"bf1942", "xpack1", "xpack2", "cons"};
+    bool pure = true;
+    for (auto _ : state) {
+        SettleDisk(state);
+        const std::string prefix = pure ? "cons/un" : "cons/pure";
+        const std::array<std::string, 4> sources = {prefix + "bf.con", prefix + "x1.con",
+                                                    prefix + "x2.con", ""};
+        std::array<int, 4> fds{};
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const std::string temp = targets.at(i) + ".new";
+            if (sources.at(i).empty()) {
+                std::ofstream(temp, std::ios::binary) << (pure ? "111\r\n" : "011\r\n");
+            } else {
+                fs::copy_file(sources.at(i), temp, fs::copy_options::overwrite_existing);
+            }
+            fds.at(i) = OpenExisting(temp, O_RDONLY);
+            ::sync_file_range(fds.at(i), 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+        WaitForAll(4, [&](int i) { ::fdatasync(fds.at(static_cast<std::size_t>(i))); });
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            ::close(fds.at(i));
+            fs::rename(targets.at(i) + ".new", targets.at(i));
+        }
+        WaitForAll(4, [&](int i) {
+            const int fd =
+                OpenExisting(folders.at(static_cast<std::size_t>(i)), O_RDONLY | O_DIRECTORY);
+            ::fsync(fd);
+            ::close(fd);
+        });
+        pure = !pure;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 3 *
+                            static_cast<std::int64_t>(size));
+}
+
 // A typical script is a kilobyte or a few; the larger ones show the cost per byte. Each pair
 // runs with the same counts, so both sides see the same disk; ./bench interleaves the
 // repetitions at random and takes the medians.
@@ -92,11 +159,19 @@ BENCHMARK_CAPTURE(BM_RawCopy, 1KB, kKilobyte)
     ->Iterations(200)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DurableCopy, 1KB, kKilobyte)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Switch, 1MB, kMegabyte)
     ->Iterations(50)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RawCopy, 1MB, kMegabyte)
+    ->Iterations(50)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DurableCopy, 1MB, kMegabyte)
     ->Iterations(50)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
@@ -106,6 +181,10 @@ BENCHMARK_CAPTURE(BM_Switch, 100MB, 100 * kMegabyte)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RawCopy, 100MB, 100 * kMegabyte)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DurableCopy, 100MB, 100 * kMegabyte)
     ->Iterations(3)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
