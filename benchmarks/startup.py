@@ -5,7 +5,7 @@
 
 Brings up a private X server (Xvfb, on a display it picks itself), openbox and the trayer
 notification area, as switcher/ui/tests/tray_e2e.sh does. Then it starts each program N times,
-the two taking turns, in a demo Mods folder (laid out by tools/make-demo-game.sh, with a game
+taking turns, in a demo Mods folder (laid out by tools/make-demo-game.sh, with a game
 folder stored in settings.ini so kordex starts straight to the tray), and for each start
 measures:
 
@@ -16,8 +16,10 @@ measures:
   private_kib  Private_Clean + Private_Dirty from /proc/<pid>/smaps_rollup after one second of
                idling with the icon shown
 
-One start of each program comes first and is not counted (it fills the caches). The medians
-and every sample go to FILE as JSON.
+The programs are kordex, the bare program, and the bare program with --with-text (one word of
+text in its window, to show what drawing any text costs). One start of each program comes
+first and is not counted (it fills the caches). The medians and every sample go to FILE as
+JSON, under "kordex", "bare" and "bare_text".
 """
 
 import argparse
@@ -198,11 +200,12 @@ def memory_of(pid):
     return peak, private
 
 
-def measure_once(x11, tray, program, mods, environment, log):
+def measure_once(x11, tray, command, mods, environment, log):
+    program = " ".join(command)
     if x11.embedded_icons(tray):
         raise RuntimeError("an icon from an earlier start is still in the notification area")
     started = time.perf_counter()
-    process = subprocess.Popen([program], cwd=mods, env=environment, stdout=log,
+    process = subprocess.Popen(command, cwd=mods, env=environment, stdout=log,
                                stderr=subprocess.STDOUT)
     try:
         while not x11.embedded_icons(tray):
@@ -235,8 +238,11 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     arguments = parser.parse_args()
 
-    programs = {"kordex": os.path.realpath(arguments.kordex),
-                "bare": os.path.realpath(arguments.bare)}
+    bare = os.path.realpath(arguments.bare)
+    # bare_text: the bare program with one word of text in its window, to show what text costs.
+    programs = {"kordex": [os.path.realpath(arguments.kordex)],
+                "bare": [bare],
+                "bare_text": [bare, "--with-text"]}
     with tempfile.TemporaryDirectory(prefix="kordex-startup-") as work:
         mods = lay_out_demo_game(os.path.realpath(arguments.demo_game), work)
         runtime = os.path.join(work, "runtime")
@@ -254,8 +260,8 @@ def main():
             samples = {name: [] for name in programs}
             with open(os.path.join(work, "programs.log"), "ab") as log:
                 for run in range(arguments.runs + 1):
-                    for name, program in programs.items():
-                        sample = measure_once(x11, tray, program, mods, environment, log)
+                    for name, command in programs.items():
+                        sample = measure_once(x11, tray, command, mods, environment, log)
                         if run > 0:
                             samples[name].append(sample)
             x11.close()
@@ -273,7 +279,7 @@ def main():
     for name, runs in samples.items():
         result[name] = {key: statistics.median(run[key] for run in runs) for key in runs[0]}
         result[name]["samples"] = runs
-        print(f"{name:>7}: start-up {result[name]['startup_s'] * 1000:.1f} ms, peak "
+        print(f"{name:>9}: start-up {result[name]['startup_s'] * 1000:.1f} ms, peak "
               f"{result[name]['peak_kib']:.0f} KiB, idle private {result[name]['private_kib']:.0f} KiB "
               f"(median of {len(runs)})")
     with open(arguments.out, "w") as out:

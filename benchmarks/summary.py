@@ -29,11 +29,14 @@ OTHER_FIGURES = [
      "BM_RawScanAndSort", 2.0),
     ("deployment, ten files", "deployment", "BM_DeployFiles", "BM_RawCopyOfTheTenFiles", None),
 ]
-# figure, key in startup.json, how to show it, target ratio
+# figure, program measured, key in startup.json, how to show it, target ratio; every one
+# against the bare program
 STARTUP_FIGURES = [
-    ("kordex start-up to tray icon", "startup_s", "time", 1.3),
-    ("kordex idle private memory", "private_kib", "memory", 1.2),
-    ("kordex peak memory (VmHWM)", "peak_kib", "memory", None),
+    ("kordex start-up to tray icon", "kordex", "startup_s", "time", 1.3),
+    ("kordex idle private memory", "kordex", "private_kib", "memory", 1.2),
+    ("kordex peak memory (VmHWM)", "kordex", "peak_kib", "memory", None),
+    ("  bare + one label, start-up", "bare_text", "startup_s", "time", None),
+    ("  bare + one label, private", "bare_text", "private_kib", "memory", None),
 ]
 BASELINES = """baselines, measured in the same run:
   switch      std::filesystem::copy_file over the three scripts + stat.inf rewritten in place
@@ -42,6 +45,8 @@ BASELINES = """baselines, measured in the same run:
   kordex      benchmarks/bare_tray_program: one empty window shown + one QSystemTrayIcon shown,
               started the same way (kordex too keeps its "TK" window shown, without a taskbar
               button); start-up = from starting the process to its icon mapped in trayer
+              (bare + one label: the same program with one word of text in its window; what
+              drawing any text costs, which the bare window never pays)
   dir list    directory_iterator over the folder + names sorted on lower-cased keys
   deployment  std::filesystem::copy_file of the same ten files into a fresh Mods folder"""
 
@@ -99,11 +104,12 @@ def timed_rows(folder, figures, loaded):
 def startup_rows(folder):
     with open(os.path.join(folder, "startup.json")) as results:
         startup = json.load(results)
-    kordex, bare = startup["kordex"], startup["bare"]
+    bare = startup["bare"]
     rows = []
-    for figure, key, kind, target in STARTUP_FIGURES:
+    for figure, program, key, kind, target in STARTUP_FIGURES:
         show = show_time if kind == "time" else show_memory
-        rows.append(row(figure, show(kordex[key]), show(bare[key]), kordex[key] / bare[key],
+        measured = startup[program]
+        rows.append(row(figure, show(measured[key]), show(bare[key]), measured[key] / bare[key],
                         target))
     return rows
 
