@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "installer/core/deployment.h"
+#include "installer/tests/installed_files.h"
 #include "platform/native_file_system.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
@@ -71,35 +72,6 @@ constexpr std::array kFailures = {Failure::MissingFolder,   Failure::MissingFile
                                   Failure::TargetIsAFolder, Failure::WriteFailure,
                                   Failure::DiskFull,        Failure::Killed};
 
-// The word FaultyFileSystem's log starts an entry of `operation` with.
-std::string LogWordOf(Operation operation) {
-    switch (operation) {
-        case Operation::ReadFile:
-            return "readFile";
-        case Operation::StageCopy:
-            return "stageCopy";
-        case Operation::StageBytes:
-            return "stageBytes";
-        case Operation::Flush:
-            return "flush";
-        case Operation::KeepCurrentVersion:
-            return "keepCurrentVersion";
-        case Operation::MoveOver:
-            return "moveOver";
-        case Operation::RemoveFile:
-            return "removeFile";
-    }
-    return "?";
-}
-
-std::vector<std::string> LogWords(const FaultyFileSystem& files) {
-    std::vector<std::string> words;
-    for (const std::string& entry : files.log()) {
-        words.push_back(entry.substr(0, entry.find(' ')));
-    }
-    return words;
-}
-
 // Runs `change` in a child process that is killed at the `nth` call of `operation`.
 void RunKilledAt(FaultyFileSystem& files, Operation operation, int nth,
                  const std::function<void()>& change) {
@@ -150,12 +122,12 @@ TEST(SwitchSteps, AreTheStepsOfARealSwitchInTheirOrder) {
     switcher::Switcher switcher(mods.files, "support");
     ASSERT_TRUE(switcher.SwitchToUnpure().switched);
 
-    std::vector<std::string> expected;
+    std::vector<Operation> expected;
     expected.reserve(kSwitchSteps.size());
     for (const SwitchStep& step : kSwitchSteps) {
-        expected.push_back(LogWordOf(step.operation));
+        expected.push_back(step.operation);
     }
-    EXPECT_EQ(LogWords(mods.files), expected);
+    EXPECT_EQ(mods.files.operations(), expected);
 }
 
 // Every script and the state file: either all as before or all of the unpure set.
@@ -279,18 +251,6 @@ TEST(SwitchStress, TenThousandSwitchesWithTheStateFileRewrittenInBetween) {
 
 // ---- Deployment ------------------------------------------------------------------------------
 
-// "data\purebf.con" -> "data/purebf.con".
-std::string Slashed(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
-// Where a row lands in a game folder whose Mods folder is spelt as the game spells it.
-std::string InstalledPath(const installer::CopyRow& row) {
-    const std::string suffix = Slashed(row.targetSuffix);  // "/mods/cons/purebf.con"
-    return "game/Mods" + suffix.substr(std::string("/mods").size());
-}
-
 std::string ShippedBytes(std::size_t row) {
     return "shipped row " + std::to_string(row) + "\r\n";
 }
@@ -321,8 +281,10 @@ class DeployFaultMatrix
   protected:
     DeployFaultMatrix() {
         for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
-            m_folder.writeFile(Slashed(installer::CopyTable()[row].source), ShippedBytes(row));
-            m_folder.writeFile(InstalledPath(installer::CopyTable()[row]), EarlierBytes(row));
+            m_folder.writeFile(installer::testing::slashed(installer::CopyTable()[row].source),
+                               ShippedBytes(row));
+            m_folder.writeFile(installer::testing::installedPath(installer::CopyTable()[row]),
+                               EarlierBytes(row));
         }
     }
 
@@ -331,8 +293,9 @@ class DeployFaultMatrix
     // Rows before `firstOld` hold the shipped files, the others what they held before.
     void expectCopiedUpTo(std::size_t firstOld) const {
         for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
-            EXPECT_EQ(m_folder.readFile(InstalledPath(installer::CopyTable()[row])),
-                      row < firstOld ? ShippedBytes(row) : EarlierBytes(row))
+            EXPECT_EQ(
+                m_folder.readFile(installer::testing::installedPath(installer::CopyTable()[row])),
+                row < firstOld ? ShippedBytes(row) : EarlierBytes(row))
                 << "row " << row;
         }
     }
@@ -348,14 +311,15 @@ class DeployFaultMatrix
 
 TEST_F(DeployFaultMatrix, StepsAreThoseOfEachRowsCopyInTheirOrder) {
     ASSERT_FALSE(installer::DeployFiles(m_files, gameFolder()).has_value());
-    std::vector<std::string> expected;
+    std::vector<Operation> expected;
     for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
         for (const DeployStep& step : kDeploySteps) {
-            expected.push_back(LogWordOf(step.operation));
+            expected.push_back(step.operation);
         }
     }
-    std::vector<std::string> copies = LogWords(m_files);
-    copies.erase(std::remove(copies.begin(), copies.end(), "readFile"), copies.end());
+    // Reading a kept file's first line is no step of a copy.
+    std::vector<Operation> copies = m_files.operations();
+    copies.erase(std::remove(copies.begin(), copies.end(), Operation::ReadFile), copies.end());
     EXPECT_EQ(copies, expected);
 }
 

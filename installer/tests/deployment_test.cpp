@@ -9,6 +9,7 @@
 
 #include "installer/core/deployment.h"
 #include "installer/core/messages.h"
+#include "installer/tests/installed_files.h"
 #include "platform/native_file_system.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
@@ -20,24 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using installer::CopyRow;
 using installer::CopyTable;
+using installer::testing::installedPath;
+using installer::testing::slashed;
 using platform::testing::FaultyFileSystem;
 using platform::testing::TempWorkingFolder;
 
-// "data\purebf.con" -> "data/purebf.con": the fixture's helpers take slash-separated paths.
-std::string slashed(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 std::string fileNameOf(const std::string& programPath) {
     return programPath.substr(programPath.find_last_of('\\') + 1);
-}
-
-// Where a row lands in the fixture's game folder, whose mod folder is spelt "Mods" as the
-// game spells it, while the copy table writes "mods".
-std::string installedPath(const CopyRow& row) {
-    std::string suffix = slashed(row.targetSuffix);  // "/mods/cons/purebf.con"
-    return "game/Mods" + suffix.substr(std::string("/mods").size());
 }
 
 std::string shippedBytes(std::size_t row) {

@@ -45,6 +45,8 @@ class FaultyFileSystem final : public FileSystem {
     }
     // Every call, in order, as "Operation target", for tests of the order of the steps.
     const std::vector<std::string>& log() const { return m_log; }
+    // The operation of every counted call, in order.
+    const std::vector<Operation>& operations() const { return m_operations; }
 
     std::string readFile(const std::string& path) override {
         count(Operation::ReadFile, "readFile " + path);
@@ -103,6 +105,7 @@ class FaultyFileSystem final : public FileSystem {
     void count(Operation operation, std::string entry) {
         const int call = ++m_calls[operation];
         m_log.push_back(std::move(entry));
+        m_operations.push_back(operation);
         const auto fault = m_faults.find(operation);
         if (fault != m_faults.end() && fault->second.atCall == call) {
             if (fault->second.kills) {
@@ -116,6 +119,7 @@ class FaultyFileSystem final : public FileSystem {
     std::map<Operation, int> m_calls;
     std::map<Operation, Fault> m_faults;
     std::vector<std::string> m_log;
+    std::vector<Operation> m_operations;
     bool m_skipFlushes = false;
 };
 
