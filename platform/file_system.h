@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,18 @@ namespace platform {
 // A complete new version of a file, written beside its target and not yet in place.
 struct StagedFile {
     std::filesystem::path native;
+};
+
+// Held while one program changes the switcher's files; see FileSystem::lock().
+class FileLock {
+  public:
+    FileLock() = default;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    FileLock(FileLock&&) = delete;
+    FileLock& operator=(FileLock&&) = delete;
+    // Releases the lock.
+    virtual ~FileLock() = default;
 };
 
 // The file operations the programs use. Paths are program paths ("cons\stat.inf"), resolved
@@ -48,8 +61,9 @@ class FileSystem {
     // Puts a staged file in place of `target` in one step, replacing what was there.
     virtual void moveOver(const StagedFile& staged, const std::string& target) = 0;
     // Makes the renames into the folders of `targets` last through a power cut; each folder is
-    // flushed once. Best effort: a folder that cannot be flushed is skipped.
-    virtual void flushFolders(const std::vector<std::string>& targets) noexcept = 0;
+    // flushed once. Returns false when a folder could not be flushed (the renames are made, but
+    // may not last through a power cut).
+    virtual bool flushFolders(const std::vector<std::string>& targets) noexcept = 0;
     // Whether a staged file is still there, that is, has not been moved over its target.
     virtual bool isStaged(const StagedFile& staged) noexcept = 0;
     // Removes `target`; used to undo a replacement of a file that did not exist before.
@@ -57,9 +71,27 @@ class FileSystem {
     // Deletes a staged file that will not be used; never fails.
     virtual void discard(const StagedFile& staged) noexcept = 0;
     // Deletes the staged and kept versions of `target` that a process left beside it when it
-    // was killed before it could delete them. Only for when no change to `target` is under way.
-    // Never fails.
+    // was killed before it could delete them: the regular files whose names are staged names of
+    // the target's (staged_name.h), nothing else. Only for when no change to `target` is under
+    // way, that is, under lock(). Never fails.
     virtual void discardLeftovers(const std::string& target) noexcept = 0;
+
+    // The file named `name` in the folder of `target`, for a staged or kept version that a
+    // journal names. Throws RuntimeError when that folder cannot be found or when a folder named
+    // in `target` is a symbolic link (or another kind of redirection), so that nothing a
+    // journal names can lead out of the folders the programs work in.
+    virtual StagedFile stagedFileNamed(const std::string& target, std::string_view name) = 0;
+
+    // Renames the existing file `path` to `path` + `suffix`, or, where that name is taken, to
+    // `path` + `suffix` + "-2", "-3" and so on; never replaces a file. Returns the program path
+    // it now has. Throws RuntimeError.
+    virtual std::string setAside(const std::string& path, std::string_view suffix) = 0;
+
+    // Takes the lock that orders the programs' changes to the files of one folder: an advisory
+    // lock on the file `path` (made, empty, when missing; never deleted), held until the result
+    // is destroyed and released by the system when the process ends. Waits a few seconds for
+    // another process that holds it, then throws RuntimeError (PathFileAccess).
+    virtual std::unique_ptr<FileLock> lock(const std::string& path) = 0;
 };
 
 // Replaces the content of `target` with `bytes` atomically: the old content or the new, never

@@ -4,13 +4,19 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/runtime_error.h"
+#include "platform/staged_name.h"
+
 namespace platform {
 namespace {
 
-// The journal: a header, then for each target its program path, the native path of its new
+// The journal: a header, then for each target its program path, the file name of its new
 // version and that of its kept old version (empty when the target did not exist), each field
-// ended by a NUL, which no path can hold.
-constexpr std::string_view kJournalHeader = "kordex file transaction 1";
+// ended by a NUL, which no path can hold. The new and kept versions lie beside their targets.
+constexpr std::string_view kJournalHeader = "kordex file transaction 2";
+
+// A journal of a few targets is a few hundred bytes; anything longer is not one of ours.
+constexpr std::size_t kMostJournalBytes = 64 * 1024;
 
 struct JournalEntry {
     std::string target;
@@ -18,13 +24,9 @@ struct JournalEntry {
     std::optional<StagedFile> keptVersion;
 };
 
-std::string bytesOf(const std::filesystem::path& native) {
-    const std::u8string text = native.u8string();
+std::string nameOf(const StagedFile& staged) {
+    const std::u8string text = staged.native.filename().u8string();
     return {text.begin(), text.end()};
-}
-
-std::filesystem::path pathOf(std::string_view bytes) {
-    return {std::u8string(bytes.begin(), bytes.end())};
 }
 
 void appendField(std::string& journal, std::string_view field) {
@@ -37,14 +39,29 @@ std::string encodeJournal(const std::vector<JournalEntry>& entries) {
     appendField(journal, kJournalHeader);
     for (const JournalEntry& entry : entries) {
         appendField(journal, entry.target);
-        appendField(journal, bytesOf(entry.newVersion.native));
-        appendField(journal, entry.keptVersion ? bytesOf(entry.keptVersion->native) : "");
+        appendField(journal, nameOf(entry.newVersion));
+        appendField(journal, entry.keptVersion ? nameOf(*entry.keptVersion) : "");
     }
     return journal;
 }
 
-// The entries of a journal, or nothing when it is not one.
-std::optional<std::vector<JournalEntry>> decodeJournal(std::string_view journal) {
+// The last component of a program path: "init.con" for "bf1942\init.con".
+std::string_view fileNameOf(std::string_view programPath) {
+    const std::size_t separator = programPath.find_last_of("\\/");
+    return separator == std::string_view::npos ? programPath : programPath.substr(separator + 1);
+}
+
+// A journal entry as written: the target and the names of its new and kept versions.
+struct JournalFields {
+    std::string_view target;
+    std::string_view newName;
+    std::string_view keptName;
+};
+
+// The entries of a journal that names only `knownTargets`, each at most once, with staged names
+// of their own; nothing for anything else.
+std::optional<std::vector<JournalFields>> decodeJournal(
+    std::string_view journal, const std::vector<std::string>& knownTargets) {
     std::vector<std::string_view> fields;
     while (!journal.empty()) {
         const std::size_t end = journal.find('\0');
@@ -54,28 +71,52 @@ std::optional<std::vector<JournalEntry>> decodeJournal(std::string_view journal)
         fields.push_back(journal.substr(0, end));
         journal.remove_prefix(end + 1);
     }
-    if (fields.empty() || fields.front() != kJournalHeader || (fields.size() - 1) % 3 != 0) {
+    if (fields.size() < 4 || fields.front() != kJournalHeader || (fields.size() - 1) % 3 != 0) {
         return std::nullopt;
     }
-    std::vector<JournalEntry> entries;
+    std::vector<JournalFields> entries;
     for (std::size_t i = 1; i < fields.size(); i += 3) {
-        if (fields[i].empty() || fields[i + 1].empty()) {
+        const JournalFields entry{fields[i], fields[i + 1], fields[i + 2]};
+        const bool known =
+            std::find(knownTargets.begin(), knownTargets.end(), entry.target) != knownTargets.end();
+        const bool twice = std::any_of(entries.begin(), entries.end(), [&](const JournalFields& e) {
+            return e.target == entry.target;
+        });
+        const std::string_view name = fileNameOf(entry.target);
+        if (!known || twice || !staged_name::isStagedNameOf(name, entry.newName) ||
+            (!entry.keptName.empty() && (!staged_name::isStagedNameOf(name, entry.keptName) ||
+                                         entry.keptName == entry.newName))) {
             return std::nullopt;
         }
-        JournalEntry entry{std::string(fields[i]), StagedFile{pathOf(fields[i + 1])}, std::nullopt};
-        if (!fields[i + 2].empty()) {
-            entry.keptVersion = StagedFile{pathOf(fields[i + 2])};
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// The files a valid journal names. Throws RuntimeError where one cannot be found safely.
+std::vector<JournalEntry> locateEntries(FileSystem& files,
+                                        const std::vector<JournalFields>& decoded) {
+    std::vector<JournalEntry> entries;
+    entries.reserve(decoded.size());
+    for (const JournalFields& fields : decoded) {
+        JournalEntry entry{std::string(fields.target),
+                           files.stagedFileNamed(std::string(fields.target), fields.newName),
+                           std::nullopt};
+        if (!fields.keptName.empty()) {
+            entry.keptVersion = files.stagedFileNamed(entry.target, fields.keptName);
         }
         entries.push_back(std::move(entry));
     }
     return entries;
 }
 
-void removeJournal(FileSystem& files, const std::string& journal) noexcept {
+bool removeJournal(FileSystem& files, const std::string& journal) noexcept {
     try {
         files.removeFile(journal);
+        return true;
     } catch (...) {
-        // A journal left behind is read again at the next recovery, which then has nothing to do.
+        // A journal left behind is read again at the next recovery, which then ends the change.
+        return false;
     }
 }
 
@@ -135,14 +176,18 @@ class FileTransaction::Commit final {
     }
 
     // After replace(): makes the renames last, then deletes the journal and the kept versions.
+    // Where a folder cannot be flushed, the journal and the kept versions stay, so that the next
+    // recover() ends the change; every target holds its new version already.
     void finish() noexcept {
         std::vector<std::string> targets = targetsOf(m_steps.size());
         if (m_journalInPlace) {
             targets.push_back(m_journal);
         }
-        m_files.flushFolders(targets);
-        if (m_journalInPlace) {
-            removeJournal(m_files, m_journal);
+        if (!m_files.flushFolders(targets) && m_journalInPlace) {
+            return;
+        }
+        if (m_journalInPlace && !removeJournal(m_files, m_journal)) {
+            return;
         }
         for (const std::optional<StagedFile>& kept : m_keptVersions) {
             if (kept) {
@@ -230,71 +275,107 @@ void FileTransaction::commit() {
 
 namespace {
 
-// A commit that had replaced every target: only the kept versions are left to delete.
-void finishRecovered(FileSystem& files, const std::vector<JournalEntry>& entries) noexcept {
+using Outcome = FileTransaction::Outcome;
+
+// A commit that had replaced every target: the renames are made to last, then the kept versions
+// and the journal are deleted. Each step can be done again.
+Outcome finishRecovered(FileSystem& files, const std::string& journal,
+                        const std::vector<JournalEntry>& entries) noexcept {
+    std::vector<std::string> targets;
+    for (const JournalEntry& entry : entries) {
+        targets.push_back(entry.target);
+    }
+    if (!files.flushFolders(targets)) {
+        return Outcome::CleanUpPending;
+    }
     for (const JournalEntry& entry : entries) {
         if (entry.keptVersion) {
             files.discard(*entry.keptVersion);
         }
     }
+    return removeJournal(files, journal) ? Outcome::Ended : Outcome::CleanUpPending;
 }
 
-// A commit cut short while replacing: every target gets back what it held before. Returns
-// whether that worked for all of them.
-bool undoRecovered(FileSystem& files, const std::vector<JournalEntry>& entries) noexcept {
-    bool restored = true;
+// A commit cut short while replacing: every target gets back what it held before. Until every
+// target is back, the new versions not yet in place stay where they are, so that a recovery
+// that is itself cut short is seen by the next one as a commit still to undo, never as one
+// that ended. Only then are the new and kept versions deleted.
+Outcome undoRecovered(FileSystem& files, const std::string& journal,
+                      const std::vector<JournalEntry>& entries) noexcept {
+    std::vector<bool> replaced;
     std::vector<std::string> targets;
-    targets.reserve(entries.size());
+    for (const JournalEntry& entry : entries) {
+        replaced.push_back(!files.isStaged(entry.newVersion));
+        targets.push_back(entry.target);
+    }
     for (std::size_t i = entries.size(); i-- > 0;) {  // newest first
         const JournalEntry& entry = entries[i];
-        targets.push_back(entry.target);
-        if (files.isStaged(entry.newVersion)) {
-            // Never replaced: the target still holds its old version.
-            files.discard(entry.newVersion);
-            if (entry.keptVersion) {
-                files.discard(*entry.keptVersion);
-            }
-            continue;
+        if (!replaced[i]) {
+            continue;  // the target still holds its old version
         }
         try {
             if (!entry.keptVersion) {
-                files.removeFile(entry.target);
+                files.removeFile(entry.target);  // it did not exist before
             } else if (files.isStaged(*entry.keptVersion)) {
                 files.moveOver(*entry.keptVersion, entry.target);
             }
             // A kept version that is gone has been moved back already.
         } catch (...) {
-            restored = false;
+            return Outcome::UndoPending;
         }
     }
-    files.flushFolders(targets);
-    return restored;
+    if (!files.flushFolders(targets)) {
+        return Outcome::UndoPending;
+    }
+    for (const JournalEntry& entry : entries) {
+        if (entry.keptVersion) {
+            files.discard(*entry.keptVersion);
+        }
+    }
+    for (const JournalEntry& entry : entries) {
+        files.discard(entry.newVersion);
+    }
+    return removeJournal(files, journal) ? Outcome::Ended : Outcome::CleanUpPending;
 }
 
 }  // namespace
 
-bool FileTransaction::recover(FileSystem& files, const std::string& journal) noexcept {
+FileTransaction::Recovery FileTransaction::recover(
+    FileSystem& files, const std::string& journal,
+    const std::vector<std::string>& knownTargets) noexcept {
     std::optional<std::vector<JournalEntry>> entries;
     try {
-        entries = decodeJournal(files.readFile(journal));
+        std::string content;
+        try {
+            content = files.readFile(journal);
+        } catch (const RuntimeError& error) {
+            if (error.number() == error_number::FileNotFound ||
+                error.number() == error_number::PathNotFound) {
+                return {};  // no journal: the last commit ended
+            }
+            throw;
+        }
+        if (content.size() <= kMostJournalBytes) {
+            if (const auto decoded = decodeJournal(content, knownTargets)) {
+                entries = locateEntries(files, *decoded);
+            }
+        }
     } catch (...) {
-        return false;  // no journal: the last commit ended
+        entries.reset();  // unreadable, or naming a file that cannot be found safely
     }
     if (!entries) {
-        // Not a journal this program wrote; it names nothing that could be undone.
-        removeJournal(files, journal);
-        return true;
+        try {
+            return {Outcome::SetAside, files.setAside(journal, kSetAsideSuffix)};
+        } catch (...) {
+            return {Outcome::UndoPending, {}};  // left alone; no change may be made over it
+        }
     }
     const bool allReplaced =
         std::none_of(entries->begin(), entries->end(),
                      [&](const JournalEntry& entry) { return files.isStaged(entry.newVersion); });
-    if (allReplaced) {
-        finishRecovered(files, *entries);
-    } else if (!undoRecovered(files, *entries)) {
-        return true;  // the journal stays for the next attempt
-    }
-    removeJournal(files, journal);
-    return true;
+    return {allReplaced ? finishRecovered(files, journal, *entries)
+                        : undoRecovered(files, journal, *entries),
+            {}};
 }
 
 }  // namespace platform

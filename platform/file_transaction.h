@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -34,11 +35,35 @@ class FileTransaction final {
     // Carries out everything queued, in order, all or nothing. Throws RuntimeError.
     void commit();
 
+    // How recover() ended.
+    enum class Outcome {
+        NoJournal,       // the last commit ended: nothing to do
+        Ended,           // an interrupted commit was finished or undone; the journal is gone
+        CleanUpPending,  // every target holds its new version, but the kept versions or the
+                         // journal could not all be deleted, or the folders not flushed: the
+                         // journal stays for the next call
+        UndoPending,     // a target could not be given its old version back: everything stays
+                         // for the next call, and no other change may be made before it
+        SetAside,        // the journal names files that no commit of this program writes, or
+                         // cannot be read: nothing was touched, and the journal was renamed
+    };
+    struct Recovery {
+        Outcome outcome = Outcome::NoJournal;
+        std::string setAsideAs;  // for SetAside: the journal's new program path
+    };
+
     // Ends a commit that was interrupted, as its journal records it: when every target had
     // been replaced, the kept versions are deleted; otherwise every target gets back what it
-    // held before. Nothing happens when there is no journal. Best effort: a step that fails
-    // leaves the journal for the next call. Returns whether a journal was found.
-    static bool recover(FileSystem& files, const std::string& journal) noexcept;
+    // held before. The journal is acted on only if it names nothing but `knownTargets` (program
+    // paths, exactly as the commit named them) and, beside each, the staged names that this
+    // program gives their new and kept versions (staged_name.h). Every step may be cut short
+    // by a killed process: a later call then ends what this one began.
+    static Recovery recover(FileSystem& files, const std::string& journal,
+                            const std::vector<std::string>& knownTargets) noexcept;
+
+    // What a journal set aside is renamed with: "cons\switch.jnl" becomes
+    // "cons\switch.jnl.unknown".
+    static constexpr std::string_view kSetAsideSuffix = ".unknown";
 
   private:
     class Commit;

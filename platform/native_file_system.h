@@ -15,11 +15,14 @@ class NativeFileSystem final : public FileSystem {
     void flush(const std::vector<StagedFile>& staged) override;
     std::optional<StagedFile> keepCurrentVersion(const std::string& target) override;
     void moveOver(const StagedFile& staged, const std::string& target) override;
-    void flushFolders(const std::vector<std::string>& targets) noexcept override;
+    bool flushFolders(const std::vector<std::string>& targets) noexcept override;
     bool isStaged(const StagedFile& staged) noexcept override;
     void removeFile(const std::string& target) override;
     void discard(const StagedFile& staged) noexcept override;
     void discardLeftovers(const std::string& target) noexcept override;
+    StagedFile stagedFileNamed(const std::string& target, std::string_view name) override;
+    std::string setAside(const std::string& path, std::string_view suffix) override;
+    std::unique_ptr<FileLock> lock(const std::string& path) override;
 };
 
 }  // namespace platform

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -18,6 +20,7 @@
 #include "platform/native_lookup.h"
 #include "platform/program_path.h"
 #include "platform/runtime_error.h"
+#include "platform/staged_name.h"
 
 namespace fs = std::filesystem;
 
@@ -108,12 +111,6 @@ fs::path folderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-// Staged and kept versions of a file are named after it: ".init.con.Ab12Cd" for init.con.
-std::string leftoverPrefix(const fs::path& target) {
-    return "." + target.filename().string() + ".";
-}
-constexpr std::size_t kUniqueSuffixLength = 6;  // the XXXXXX of mkostemp()
-
 // A new, empty temporary file in the folder of `target`, hidden by a leading dot.
 struct TemporaryFile {
     fs::path native;
@@ -122,7 +119,10 @@ struct TemporaryFile {
 
 TemporaryFile createBeside(const fs::path& target, const std::string& path) {
     const fs::path folder = folderOf(target);
-    std::string pattern = (folder / (leftoverPrefix(target) + "XXXXXX")).string();
+    // mkostemp() replaces the six Xs with letters and digits, as staged names end.
+    static_assert(staged_name::kUniqueLength == 6);
+    std::string pattern =
+        (folder / (staged_name::prefixFor(target.filename().string()) + "XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         fail(errno, error_number::PathNotFound, "cannot write beside " + quoted(path));
@@ -165,13 +165,14 @@ StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, F
     return StagedFile{temp.native};
 }
 
-// Permission bits for a new version of `target`: those it has now, or the default for new files.
-mode_t modeFor(const fs::path& target) {
+// Permission bits for a new version of `target`: those it has now, so that replacing a file
+// never changes who may read or write it, or `otherwise` for a new file.
+mode_t modeFor(const fs::path& target, mode_t otherwise) {
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         return info.st_mode & 07777;
     }
-    return 0666 & ~currentUmask();
+    return otherwise;
 }
 
 void copyContent(int from, int to, const std::string& sourcePath) {
@@ -198,16 +199,17 @@ StagedFile stageCopyOfNative(const fs::path& sourceNative, const std::string& so
     if (::fstat(source.get(), &info) != 0) {
         fail(errno, error_number::FileNotFound, "cannot read " + quoted(sourcePath));
     }
-    return stage(target, targetPath, info.st_mode & 07777,
+    return stage(target, targetPath, modeFor(target, info.st_mode & 07777),
                  [&](int fd) { copyContent(source.get(), fd, sourcePath); });
 }
 
-// The name a staged file will have in place, for messages: ".init.con.Ab12Cd" is init.con.
+// The name a staged file will have in place, for messages: ".init.con.kordex-Ab12Cd" is
+// init.con.
 std::string targetNameOf(const StagedFile& staged) {
     std::string name = staged.native.filename().string();
-    const std::size_t suffix = name.rfind('.');
-    if (name.size() > 1 && name.front() == '.' && suffix != std::string::npos && suffix > 0) {
-        name = name.substr(1, suffix - 1);
+    const std::size_t marker = name.rfind(staged_name::kMarker);
+    if (name.size() > 1 && name.front() == '.' && marker != std::string::npos && marker > 0) {
+        name = name.substr(1, marker - 1);
     }
     return (folderOf(staged.native) / name).string();
 }
@@ -296,7 +298,8 @@ StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::str
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
     const fs::path native = targetFile(target);
-    return stage(native, target, modeFor(native), [&](int fd) { writeAll(fd, bytes); });
+    return stage(native, target, modeFor(native, 0666 & ~currentUmask()),
+                 [&](int fd) { writeAll(fd, bytes); });
 }
 
 void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
@@ -355,22 +358,26 @@ void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& tar
     }
 }
 
-void NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noexcept {
+bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noexcept {
     std::set<fs::path> folders;
-    for (const std::string& target : targets) {
-        try {
-            folders.insert(folderOf(targetFile(target)));
-        } catch (...) {
-            // A folder that cannot be found has no rename to keep.
+    try {
+        for (const std::string& target : targets) {
+            try {
+                folders.insert(folderOf(targetFile(target)));
+            } catch (const RuntimeError&) {
+                // A folder that cannot be found has no rename to keep.
+            }
         }
+    } catch (...) {
+        return false;  // no memory for the folders' names
     }
     const std::vector<fs::path> distinct(folders.begin(), folders.end());
+    std::vector<char> flushed(distinct.size(), 0);
     waitForAll(distinct.size(), [&](std::size_t i) {
         FileDescriptor fd(openExisting(distinct[i], O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd.get() >= 0) {
-            ::fsync(fd.get());
-        }
+        flushed[i] = static_cast<char>(fd.get() >= 0 && ::fsync(fd.get()) == 0);
     });
+    return std::all_of(flushed.begin(), flushed.end(), [](char ok) { return ok != 0; });
 }
 
 bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
@@ -392,19 +399,119 @@ void NativeFileSystem::discard(const StagedFile& staged) noexcept {
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
         const fs::path native = targetFile(target);
-        const std::string prefix = leftoverPrefix(native);
+        const std::string targetName = native.filename().string();
         std::error_code error;
         for (fs::directory_iterator entry(folderOf(native), error), end; !error && entry != end;
              entry.increment(error)) {
-            const std::string name = entry->path().filename().string();
-            if (name.size() == prefix.size() + kUniqueSuffixLength &&
-                name.compare(0, prefix.size(), prefix) == 0 && entry->is_regular_file(error)) {
+            if (staged_name::isStagedNameOf(targetName, entry->path().filename().string()) &&
+                entry->symlink_status(error).type() == fs::file_type::regular) {
                 ::unlink(entry->path().c_str());
             }
         }
     } catch (...) {
         // A folder that cannot be found or read holds nothing to delete.
     }
+}
+
+StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
+    const fs::path native = targetFile(target);
+    const fs::path parent = folderOf(native);
+    fs::path folder = parent.root_path();
+    for (const fs::path& component : parent.relative_path()) {
+        folder /= component;
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            throw RuntimeError(error_number::PathNotFound,
+                               quoted(target) + ": \"" + folder.string() + "\" is not a folder");
+        }
+    }
+    return StagedFile{folderOf(native) / fs::path(std::string(name))};
+}
+
+std::string NativeFileSystem::setAside(const std::string& path, std::string_view suffix) {
+    const fs::path native = existingFile(path);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string ending(suffix);
+        if (attempt > 1) {
+            ending += "-" + std::to_string(attempt);
+        }
+        const fs::path newName = native.string() + ending;
+        // A second name, then the first one removed: unlike a rename, never replaces a file.
+        if (::link(native.c_str(), newName.c_str()) == 0) {
+            ::unlink(native.c_str());
+            return path + ending;
+        }
+        if (errno != EEXIST) {
+            fail(errno, error_number::FileNotFound, "cannot rename " + quoted(path));
+        }
+    }
+    fail(EEXIST, error_number::FileNotFound, "cannot rename " + quoted(path));
+}
+
+namespace {
+
+class PosixFileLock final : public FileLock {
+  public:
+    explicit PosixFileLock(FileDescriptor fd) : m_fd(std::move(fd)) {}
+
+  private:
+    FileDescriptor m_fd;  // closing it releases the lock
+};
+
+// An exclusive lock on the whole file, or false when another process holds one. Locks of
+// this kind belong to the open file, not the process, and conflict with the record locks that
+// other programs (Wine among them, for a Windows program's LockFileEx) take on the same file.
+bool tryToLock(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    const int command = F_OFD_SETLK;
+#else
+    const int command = F_SETLK;
+#endif
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    if (::fcntl(fd, command, &whole) == 0) {
+        return true;
+    }
+    if (errno == EACCES || errno == EAGAIN || errno == EINTR) {
+        return false;
+    }
+    throw errno;
+}
+
+constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr auto kLockPause = std::chrono::milliseconds(5);
+
+}  // namespace
+
+std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
+    const fs::path native = targetFile(path);
+    // Never through a symbolic link, and never waiting on a FIFO someone put there.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    FileDescriptor fd(
+        ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        fail(errno, error_number::PathNotFound, "cannot open " + quoted(path));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is not a file");
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+    try {
+        while (!tryToLock(fd.get())) {
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                throw RuntimeError(
+                    error_number::PathFileAccess,
+                    "another program is changing the files (" + quoted(path) + " is locked)");
+            }
+            std::this_thread::sleep_for(kLockPause);
+        }
+    } catch (int error) {
+        fail(error, error_number::PathFileAccess, "cannot lock " + quoted(path));
+    }
+    return std::make_unique<PosixFileLock>(std::move(fd));
 }
 
 }  // namespace platform

@@ -17,13 +17,16 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "platform/native_file_system.h"
 #include "platform/native_lookup.h"
+#include "platform/native_text.h"
 #include "platform/program_path.h"
 #include "platform/runtime_error.h"
+#include "platform/staged_name.h"
 
 namespace fs = std::filesystem;
 
@@ -212,25 +215,25 @@ void writeAll(const Handle& to, const char* data, std::size_t size) {
     }
 }
 
-// A name beside `target` that nothing has yet, hidden by a leading dot as on POSIX systems:
-// ".init.con.1a2b3c4d".
-// Staged and kept versions of a file are named after it: ".init.con.0a1b2c3d" for init.con.
-std::wstring leftoverPrefix(const fs::path& target) {
-    return L"." + target.filename().wstring() + L".";
+fs::path folderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
-constexpr std::uint32_t kUniqueSuffixLength = 8;  // hexadecimal digits
 
+// A name beside `target` that nothing has yet, a staged name of the target's (staged_name.h):
+// ".init.con.kordex-1a2B3c".
 fs::path nameBeside(const fs::path& target) {
     static std::mt19937 generator{std::random_device{}() ^ ::GetCurrentProcessId() ^
                                   static_cast<unsigned>(::GetTickCount64())};
-    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    static constexpr std::string_view kLetters =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
     std::wstring suffix;
-    for (std::uint32_t value = static_cast<std::uint32_t>(generator()), i = 0;
-         i < kUniqueSuffixLength; ++i, value >>= 4) {
-        suffix += kDigits[value & 0xf];
+    for (std::size_t i = 0; i < staged_name::kUniqueLength; ++i) {
+        suffix += static_cast<wchar_t>(kLetters[pick(generator)]);
     }
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    return folder / (leftoverPrefix(target) + suffix);
+    const std::string marker(staged_name::kMarker);
+    return folderOf(target) / (L"." + target.filename().wstring() +
+                               std::wstring(marker.begin(), marker.end()) + suffix);
 }
 
 // A new, empty temporary file in the folder of `target`.
@@ -326,7 +329,11 @@ StagedFile stageCopyOfNative(const fs::path& sourceNative, const std::string& so
     if (!::GetFileInformationByHandle(source.get(), &info)) {
         fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(sourcePath));
     }
-    return stage(target, targetPath, isReadOnly(info.dwFileAttributes), [&](const Handle& to) {
+    // A replaced file keeps its own attribute; a new one takes that of its source.
+    const DWORD targetAttributes = ::GetFileAttributesW(target.c_str());
+    const bool readOnly = isReadOnly(
+        targetAttributes == INVALID_FILE_ATTRIBUTES ? info.dwFileAttributes : targetAttributes);
+    return stage(target, targetPath, readOnly, [&](const Handle& to) {
         readAll(source, sourcePath,
                 [&](const char* data, std::size_t size) { writeAll(to, data, size); });
     });
@@ -415,9 +422,10 @@ void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& tar
     }
 }
 
-void NativeFileSystem::flushFolders(const std::vector<std::string>& /*targets*/) noexcept {
+bool NativeFileSystem::flushFolders(const std::vector<std::string>& /*targets*/) noexcept {
     // Nothing to do: moveOver() renames with MOVEFILE_WRITE_THROUGH, which returns only once
     // the rename is on the disk.
+    return true;
 }
 
 bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
@@ -439,19 +447,110 @@ void NativeFileSystem::discard(const StagedFile& staged) noexcept {
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
         const fs::path native = targetFile(target);
-        const std::wstring prefix = leftoverPrefix(native);
-        const fs::path folder = native.has_parent_path() ? native.parent_path() : fs::path(".");
+        const std::string targetName = programTextOf(native.filename());
         std::error_code error;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+        for (fs::directory_iterator entry(folderOf(native), error), end; !error && entry != end;
              entry.increment(error)) {
-            const std::wstring name = entry->path().filename().wstring();
-            if (name.size() == prefix.size() + kUniqueSuffixLength &&
-                name.compare(0, prefix.size(), prefix) == 0 && entry->is_regular_file(error)) {
+            const DWORD attributes = ::GetFileAttributesW(entry->path().c_str());
+            if (staged_name::isStagedNameOf(targetName, programTextOf(entry->path().filename())) &&
+                attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
                 deleteFile(entry->path());
             }
         }
     } catch (...) {
         // A folder that cannot be found or read holds nothing to delete.
+    }
+}
+
+StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
+    const fs::path native = targetFile(target);
+    const fs::path parent = folderOf(native);
+    fs::path folder = parent.root_path();
+    for (const fs::path& component : parent.relative_path()) {
+        folder /= component;
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            throw RuntimeError(
+                error_number::PathNotFound,
+                quoted(target) + ": \"" + programTextOf(folder) + "\" is not a folder");
+        }
+    }
+    return StagedFile{parent / nativePathOf(name)};
+}
+
+std::string NativeFileSystem::setAside(const std::string& path, std::string_view suffix) {
+    const fs::path native = existingFile(path);
+    DWORD error = ERROR_ALREADY_EXISTS;
+    for (int attempt = 1;
+         attempt <= 100 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
+         ++attempt) {
+        std::string ending(suffix);
+        if (attempt > 1) {
+            ending += "-" + std::to_string(attempt);
+        }
+        const fs::path newName = native.wstring() + nativePathOf(ending).wstring();
+        // Without MOVEFILE_REPLACE_EXISTING: never replaces a file.
+        error =
+            lastErrorUnless(::MoveFileExW(native.c_str(), newName.c_str(), MOVEFILE_WRITE_THROUGH));
+        if (error == 0) {
+            return path + ending;
+        }
+    }
+    fail(error, error_number::FileNotFound, "cannot rename " + quoted(path));
+}
+
+namespace {
+
+class WindowsFileLock final : public FileLock {
+  public:
+    explicit WindowsFileLock(Handle handle) : m_handle(std::move(handle)) {}
+
+  private:
+    Handle m_handle;  // closing it releases the lock
+};
+
+constexpr int kLockTries = 1000;  // 5 ms apart: five seconds
+constexpr DWORD kLockPauseMs = 5;
+
+}  // namespace
+
+std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
+    const fs::path native = targetFile(path);
+    Handle handle(INVALID_HANDLE_VALUE);
+    const DWORD error = tryWhileBusy([&] {
+        handle = Handle(::CreateFileW(
+            native.c_str(), GENERIC_READ | GENERIC_WRITE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        return handle.valid() ? DWORD{0} : ::GetLastError();
+    });
+    if (error != 0) {
+        fail(error, error_number::PathNotFound, "cannot open " + quoted(path));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(handle.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is not a file");
+    }
+    for (int tries = 0;; ++tries) {
+        OVERLAPPED whole{};
+        if (::LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                         MAXDWORD, MAXDWORD, &whole)) {
+            return std::make_unique<WindowsFileLock>(std::move(handle));
+        }
+        const DWORD lockError = ::GetLastError();
+        if (lockError != ERROR_LOCK_VIOLATION && lockError != ERROR_IO_PENDING) {
+            fail(lockError, error_number::PathFileAccess, "cannot lock " + quoted(path));
+        }
+        if (tries >= kLockTries) {
+            throw RuntimeError(
+                error_number::PathFileAccess,
+                "another program is changing the files (" + quoted(path) + " is locked)");
+        }
+        ::Sleep(kLockPauseMs);
     }
 }
 

@@ -92,8 +92,10 @@ struct SwitchStep {
     int nth;
 };
 
-constexpr std::array<SwitchStep, 17> kSwitchSteps = {{
-    {"ReadStateFile", Operation::ReadFile, 1},
+constexpr std::array<SwitchStep, 24> kSwitchSteps = {{
+    {"Lock", Operation::Lock, 1},
+    {"ReadJournal", Operation::ReadFile, 1},
+    {"ReadStateFile", Operation::ReadFile, 2},
     {"WriteBase", Operation::StageCopy, 1},
     {"WriteRtr", Operation::StageCopy, 2},
     {"WriteSw", Operation::StageCopy, 3},
@@ -109,12 +111,27 @@ constexpr std::array<SwitchStep, 17> kSwitchSteps = {{
     {"ReplaceRtr", Operation::MoveOver, 3},
     {"ReplaceSw", Operation::MoveOver, 4},
     {"ReplaceStateFile", Operation::MoveOver, 5},
+    {"FlushFolders", Operation::FlushFolders, 1},
     {"RemoveJournal", Operation::RemoveFile, 1},
+    {"DiscardKeptBase", Operation::Discard, 1},
+    {"DiscardKeptRtr", Operation::Discard, 2},
+    {"DiscardKeptSw", Operation::Discard, 3},
+    {"DiscardKeptStateFile", Operation::Discard, 4},
 }};
 
-// Only the journal's removal comes after every file is in place.
-bool SwitchIsInPlaceBefore(const SwitchStep& step) {
-    return step.operation == Operation::RemoveFile;
+// Whether the switch is made although `step` fails so: the steps after every file is in place,
+// and a journal that cannot be read because there is none.
+bool SwitchIsMadeDespite(const SwitchStep& step, Failure failure) {
+    if (step.operation == Operation::ReadFile && step.nth == 1) {
+        return failure == Failure::MissingFolder || failure == Failure::MissingFile;
+    }
+    return step.operation == Operation::FlushFolders || step.operation == Operation::RemoveFile ||
+           step.operation == Operation::Discard;
+}
+
+// Steps that never report a failure can only be killed.
+bool CanFail(const SwitchStep& step) {
+    return step.operation != Operation::FlushFolders && step.operation != Operation::Discard;
 }
 
 TEST(SwitchSteps, AreTheStepsOfARealSwitchInTheirOrder) {
@@ -155,7 +172,7 @@ TEST_P(SwitchFaultMatrix, FilesStayOldOrNewAndTheNextStartAgrees) {
     const auto& [step, failure] = GetParam();
     switcher::testing::ModsFolder mods("011\r\n");
     switcher::Switcher switcher(mods.files, "support");
-    const bool installed = SwitchIsInPlaceBefore(step);
+    const bool installed = SwitchIsMadeDespite(step, failure);
 
     if (failure == Failure::Killed) {
         RunKilledAt(mods.files, step.operation, step.nth, [&] { switcher.SwitchToUnpure(); });
@@ -183,9 +200,19 @@ std::string SwitchCaseName(const ::testing::TestParamInfo<std::tuple<SwitchStep,
     return std::string(std::get<0>(row.param).name) + "_" + NameOf(std::get<1>(row.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, SwitchFaultMatrix,
-                         ::testing::Combine(::testing::ValuesIn(kSwitchSteps),
-                                            ::testing::ValuesIn(kFailures)),
+std::vector<std::tuple<SwitchStep, Failure>> SwitchFaults() {
+    std::vector<std::tuple<SwitchStep, Failure>> faults;
+    for (const SwitchStep& step : kSwitchSteps) {
+        for (const Failure failure : kFailures) {
+            if (failure == Failure::Killed || CanFail(step)) {
+                faults.emplace_back(step, failure);
+            }
+        }
+    }
+    return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, SwitchFaultMatrix, ::testing::ValuesIn(SwitchFaults()),
                          SwitchCaseName);
 
 // The scripts a switch to `set` installs, base game first, then RTR and SW.
@@ -311,11 +338,12 @@ class DeployFaultMatrix
 
 TEST_F(DeployFaultMatrix, StepsAreThoseOfEachRowsCopyInTheirOrder) {
     ASSERT_FALSE(installer::DeployFiles(m_files, gameFolder()).has_value());
-    std::vector<Operation> expected;
+    std::vector<Operation> expected = {Operation::Lock};
     for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
         for (const DeployStep& step : kDeploySteps) {
             expected.push_back(step.operation);
         }
+        expected.push_back(Operation::FlushFolders);
     }
     // Reading a kept file's first line is no step of a copy.
     std::vector<Operation> copies = m_files.operations();

@@ -72,6 +72,18 @@ std::optional<CopyFailure> DeployFiles(platform::FileSystem& files, const std::s
     MakeConsFolder(files, installDir);
 
     const std::vector<CopyRow>& table = CopyTable();
+    // A switcher running in the game folder changes nothing while the files are copied.
+    std::unique_ptr<platform::FileLock> lock;
+    try {
+        lock = files.lock(installDir + kSwitcherLockSuffix);
+    } catch (const platform::RuntimeError& error) {
+        if (error.number() != platform::error_number::PathNotFound) {
+            return CopyFailure{0, error.number(),
+                               std::string(messages::kCannotCopy) + fileNameOf(table[0].source) +
+                                   " to " + CopyTarget(installDir, table[0]) + ": " + error.what()};
+        }
+        // No cons folder: the first copy reports the missing folder.
+    }
     for (std::size_t row = 0; row < table.size(); ++row) {
         const CopyRow& entry = table[row];
         const std::string target = CopyTarget(installDir, entry);

@@ -14,6 +14,9 @@ namespace installer {
 // started from the folder that holds its `data` folder.
 inline constexpr const char* kSetupCheckFile = "data\\stat.inf";
 
+// The switcher's lock file (its `cons\\switch.lck`), which the installer holds while it copies.
+inline constexpr const char* kSwitcherLockSuffix = "\\mods\\cons\\switch.lck";
+
 // One row of the copy table: a shipped file, relative to the installer's working directory,
 // and the suffix that, appended to the game folder, names its target.
 struct CopyRow {

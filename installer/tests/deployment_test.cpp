@@ -138,9 +138,10 @@ TEST_F(DeploymentTest, FreshInstallCopiesEveryShippedFileByteForByte) {
     EXPECT_EQ(
         entriesOf(m_folder.path() / "game" / "Mods"),
         (std::vector<std::string>{"bf1942", "cons", installer::SwitcherFileName(), "readme.txt"}));
-    EXPECT_EQ(entriesOf(m_folder.path() / "game" / "Mods" / "cons"),
-              (std::vector<std::string>{"purebf.con", "purex1.con", "purex2.con", "settings.ini",
-                                        "stat.inf", "unbf.con", "unx1.con", "unx2.con"}));
+    EXPECT_EQ(
+        entriesOf(m_folder.path() / "game" / "Mods" / "cons"),
+        (std::vector<std::string>{"purebf.con", "purex1.con", "purex2.con", "settings.ini",
+                                  "stat.inf", "switch.lck", "unbf.con", "unx1.con", "unx2.con"}));
     EXPECT_EQ(m_folder.readFile("game/Mods/bf1942/init.con"), "the game's own script\r\n");
 }
 
@@ -201,8 +202,9 @@ TEST_F(DeploymentTest, TrailingBackslashInTheGameFolderStillReachesTheModsFolder
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
     expectFreshInstall();
-    ASSERT_FALSE(files.log().empty());
-    EXPECT_EQ(files.log().front(), "stageCopy " + gameFolder() + "\\\\mods\\cons\\purebf.con");
+    ASSERT_GE(files.log().size(), 2u);
+    EXPECT_EQ(files.log()[0], "lock " + gameFolder() + "\\\\mods\\cons\\switch.lck");
+    EXPECT_EQ(files.log()[1], "stageCopy " + gameFolder() + "\\\\mods\\cons\\purebf.con");
 }
 
 TEST_F(DeploymentTest, RelativeGameFolderIsTakenFromTheWorkingDirectory) {

@@ -22,7 +22,12 @@ class FaultyFileSystem final : public FileSystem {
         Flush,
         KeepCurrentVersion,
         MoveOver,
-        RemoveFile
+        RemoveFile,
+        // Never fail, as the real calls never throw; killOn() and, for FlushFolders,
+        // failFolderFlushes() apply.
+        FlushFolders,
+        Discard,
+        Lock
     };
 
     // The exit status of a process stopped by killOn().
@@ -39,6 +44,8 @@ class FaultyFileSystem final : public FileSystem {
     void killOn(Operation operation, int nth) {
         m_faults[operation] = Fault{m_calls[operation] + nth, 0, true};
     }
+    // The `nth` counted call of any operation from now on ends the process at once, as killOn().
+    void killAtCall(int nth) { m_killAtCall = static_cast<int>(m_operations.size()) + nth; }
     int callsOf(Operation operation) const {
         const auto it = m_calls.find(operation);
         return it == m_calls.end() ? 0 : it->second;
@@ -76,24 +83,41 @@ class FaultyFileSystem final : public FileSystem {
         count(Operation::MoveOver, "moveOver " + target);
         m_real.moveOver(staged, target);
     }
-    void flushFolders(const std::vector<std::string>& targets) noexcept override {
-        if (!m_skipFlushes) {
-            m_real.flushFolders(targets);
+    bool flushFolders(const std::vector<std::string>& targets) noexcept override {
+        countNeverFailing(Operation::FlushFolders, "flushFolders");
+        if (m_failFolderFlushes) {
+            return false;
         }
+        return m_skipFlushes || m_real.flushFolders(targets);
     }
     bool isStaged(const StagedFile& staged) noexcept override { return m_real.isStaged(staged); }
     void removeFile(const std::string& target) override {
         count(Operation::RemoveFile, "removeFile " + target);
         m_real.removeFile(target);
     }
-    void discard(const StagedFile& staged) noexcept override { m_real.discard(staged); }
+    void discard(const StagedFile& staged) noexcept override {
+        countNeverFailing(Operation::Discard, "discard " + staged.native.filename().string());
+        m_real.discard(staged);
+    }
     void discardLeftovers(const std::string& target) noexcept override {
         m_real.discardLeftovers(target);
+    }
+    StagedFile stagedFileNamed(const std::string& target, std::string_view name) override {
+        return m_real.stagedFileNamed(target, name);
+    }
+    std::string setAside(const std::string& path, std::string_view suffix) override {
+        return m_real.setAside(path, suffix);
+    }
+    std::unique_ptr<FileLock> lock(const std::string& path) override {
+        count(Operation::Lock, "lock " + path);
+        return m_real.lock(path);
     }
 
     // For tests that make thousands of changes and look only at what the files hold: from now
     // on nothing is flushed to the disk.
     void skipFlushes() { m_skipFlushes = true; }
+    // From now on every flush of the folders fails, as on a disk that reports I/O errors.
+    void failFolderFlushes() { m_failFolderFlushes = true; }
 
   private:
     struct Fault {
@@ -106,6 +130,9 @@ class FaultyFileSystem final : public FileSystem {
         const int call = ++m_calls[operation];
         m_log.push_back(std::move(entry));
         m_operations.push_back(operation);
+        if (static_cast<int>(m_operations.size()) == m_killAtCall) {
+            std::_Exit(kKilledExitStatus);
+        }
         const auto fault = m_faults.find(operation);
         if (fault != m_faults.end() && fault->second.atCall == call) {
             if (fault->second.kills) {
@@ -115,12 +142,23 @@ class FaultyFileSystem final : public FileSystem {
         }
     }
 
+    // For the calls that never throw: only a kill applies.
+    void countNeverFailing(Operation operation, std::string entry) noexcept {
+        try {
+            count(operation, std::move(entry));
+        } catch (...) {
+            std::abort();  // a test asked for a failure that these calls cannot report
+        }
+    }
+
     NativeFileSystem m_real;
     std::map<Operation, int> m_calls;
     std::map<Operation, Fault> m_faults;
     std::vector<std::string> m_log;
     std::vector<Operation> m_operations;
     bool m_skipFlushes = false;
+    bool m_failFolderFlushes = false;
+    int m_killAtCall = 0;
 };
 
 }  // namespace platform::testing

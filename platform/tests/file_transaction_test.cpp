@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
 #include "platform/testing/child_process.h"
@@ -136,16 +139,156 @@ TEST_F(Transaction, JournalIsGoneOnceTheCommitEnds) {
     expectNoLeftovers();
 }
 
+const std::vector<std::string> kTargets = {"bf1942\\init.con", "xpack1\\init.con",
+                                           "cons\\stat.inf"};
+
+FileTransaction::Recovery Recover(FileSystem& files) {
+    return FileTransaction::recover(files, kJournal, kTargets);
+}
+
 TEST_F(Transaction, RecoverWithoutJournalDoesNothing) {
-    EXPECT_FALSE(FileTransaction::recover(files, kJournal));
+    EXPECT_EQ(Recover(files).outcome, FileTransaction::Outcome::NoJournal);
     expectUntouched();
 }
 
-TEST_F(Transaction, RecoverRemovesAJournalItCannotRead) {
-    folder.writeFile("cons/switch.jnl", "not a journal");
-    EXPECT_TRUE(FileTransaction::recover(files, kJournal));
+#ifndef _WIN32
+// A journal someone else put there (a mod's archive may carry one), or a damaged one: it is
+// renamed, and neither the files it names nor any other file is touched.
+struct CraftedJournal {
+    const char* name;
+    std::string bytes;
+};
+
+std::string Journal(std::initializer_list<std::string_view> fields) {
+    std::string journal("kordex file transaction 2");
+    journal.push_back('\0');
+    for (const std::string_view field : fields) {
+        journal.append(field);
+        journal.push_back('\0');
+    }
+    return journal;
+}
+
+class CraftedJournals : public Transaction, public ::testing::WithParamInterface<CraftedJournal> {
+  protected:
+    void SetUp() override {
+        Transaction::SetUp();
+        // Files a crafted journal might aim at: outside the folder, and beside the targets
+        // under names that are no staged names of theirs.
+        outside = folder.path().parent_path() / (folder.path().filename().string() + "-outside");
+        std::filesystem::create_directory(outside);
+        writeOutside("victim", "the player's file");
+        folder.writeFile("bf1942/victim", "the player's file");
+        folder.writeFile("bf1942/.init.con.kordex-AAAAAA", "a planted version");
+        folder.writeFile("cons/switch.jnl", GetParam().bytes);
+    }
+    void TearDown() override { std::filesystem::remove_all(outside); }
+
+    void writeOutside(const std::string& name, const std::string& bytes) const {
+        std::ofstream(outside / name, std::ios::binary) << bytes;
+    }
+    std::string readOutside(const std::string& name) const {
+        std::ifstream in(outside / name, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
+    }
+
+    std::filesystem::path outside;
+};
+
+TEST_P(CraftedJournals, AreSetAsideAndTouchNothing) {
+    const FileTransaction::Recovery recovery = Recover(files);
+    EXPECT_EQ(recovery.outcome, FileTransaction::Outcome::SetAside);
+    EXPECT_EQ(recovery.setAsideAs, "cons\\switch.jnl.unknown");
     EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
-    expectUntouched();
+    EXPECT_EQ(folder.readFile("cons/switch.jnl.unknown"), GetParam().bytes);
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
+    EXPECT_EQ(folder.readFile("xpack1/init.con"), "<missing>");
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
+    EXPECT_EQ(folder.readFile("bf1942/victim"), "the player's file");
+    EXPECT_EQ(folder.readFile("bf1942/.init.con.kordex-AAAAAA"), "a planted version");
+    EXPECT_EQ(readOutside("victim"), "the player's file");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1);
+
+    // A second journal set aside does not replace the first.
+    folder.writeFile("cons/switch.jnl", "again");
+    EXPECT_EQ(Recover(files).setAsideAs, "cons\\switch.jnl.unknown-2");
+    EXPECT_EQ(folder.readFile("cons/switch.jnl.unknown"), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CraftedJournals,
+    ::testing::Values(
+        CraftedJournal{"NotAJournal", "not a journal"}, CraftedJournal{"Empty", ""},
+        CraftedJournal{"EarlierFormatWithNativePaths", std::string("kordex file transaction 1") +
+                                                           '\0' + "bf1942\\init.con" + '\0' +
+                                                           "/tmp/victim" + '\0' + '\0'},
+        CraftedJournal{"HeaderOnly", Journal({})},
+        CraftedJournal{"Truncated", Journal({"bf1942\\init.con", ".init.con.kordex-AAAAAA"})},
+        CraftedJournal{"NoFinalNul", Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
+                                              ".init.con.kordex-AAAAAA"})
+                                         .substr(0, 70)},
+        CraftedJournal{"UnknownTarget", Journal({"bf1942\\victim", ".victim.kordex-BBBBBB", ""})},
+        CraftedJournal{"AbsoluteTarget", Journal({"/etc/passwd", ".passwd.kordex-BBBBBB", ""})},
+        CraftedJournal{"TargetOutside", Journal({"..\\..\\victim", ".victim.kordex-BBBBBB", ""})},
+        CraftedJournal{"LeadingBackslash",
+                       Journal({"\\bf1942\\init.con", ".init.con.kordex-BBBBBB", ""})},
+        CraftedJournal{"NewVersionOutside",
+                       Journal({"bf1942\\init.con", "../../victim", ".init.con.kordex-AAAAAA"})},
+        CraftedJournal{"KeptVersionAbsolute",
+                       Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB", "/tmp/victim"})},
+        CraftedJournal{"KeptVersionNotAStagedName",
+                       Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB", "victim"})},
+        CraftedJournal{
+            "StagedNameOfAnotherFile",
+            Journal({"bf1942\\init.con", ".stat.inf.kordex-BBBBBB", ".init.con.kordex-AAAAAA"})},
+        CraftedJournal{"StagedNameWithASeparator",
+                       Journal({"bf1942\\init.con", ".init.con.kordex-B/BBBB", ""})},
+        CraftedJournal{"SameTargetTwice", Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
+                                                   ".init.con.kordex-AAAAAA", "bf1942\\init.con",
+                                                   ".init.con.kordex-CCCCCC", ""})},
+        CraftedJournal{"KeptIsNew", Journal({"bf1942\\init.con", ".init.con.kordex-AAAAAA",
+                                             ".init.con.kordex-AAAAAA"})},
+        CraftedJournal{"TooLong", Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
+                                           ".init.con.kordex-AAAAAA"}) +
+                                      std::string(70'000, 'x')}),
+    testing::CaseName());
+
+TEST_F(Transaction, RecoverTouchesNothingThroughALinkedFolder) {
+    const std::filesystem::path outside =
+        folder.path().parent_path() / (folder.path().filename().string() + "-linked");
+    std::filesystem::create_directory(outside);
+    { std::ofstream(outside / ".init.con.kordex-AAAAAA") << "planted"; }
+    { std::ofstream(outside / "init.con") << "the player's file"; }
+    std::filesystem::remove_all(folder.path() / "xpack1");
+    std::filesystem::create_directory_symlink(outside, folder.path() / "xpack1");
+    folder.writeFile("cons/switch.jnl", Journal({"xpack1\\init.con", ".init.con.kordex-BBBBBB",
+                                                 ".init.con.kordex-AAAAAA", "cons\\stat.inf",
+                                                 ".stat.inf.kordex-CCCCCC", ""}));
+    EXPECT_EQ(Recover(files).outcome, FileTransaction::Outcome::SetAside);
+    std::ifstream in(outside / "init.con");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the player's file");
+    EXPECT_TRUE(std::filesystem::exists(outside / ".init.con.kordex-AAAAAA"));
+    std::filesystem::remove_all(outside);
+}
+#endif
+
+TEST_F(Transaction, FailedFolderFlushKeepsTheJournalForTheNextRecovery) {
+    files.failFolderFlushes();
+    FileTransaction transaction(files, kJournal);
+    queueSwitch(transaction);
+    transaction.commit();  // every file holds its new version: the switch is made
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
+    EXPECT_NE(folder.readFile("cons/switch.jnl"), "<missing>");
+    EXPECT_EQ(Recover(files).outcome, FileTransaction::Outcome::CleanUpPending);
+    EXPECT_NE(folder.readFile("cons/switch.jnl"), "<missing>");
+
+    testing::FaultyFileSystem healthy;
+    EXPECT_EQ(Recover(healthy).outcome, FileTransaction::Outcome::Ended);
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+    EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
+    expectNoLeftovers();
 }
 
 #ifndef _WIN32
@@ -170,7 +313,7 @@ TEST_P(TransactionKilled, IsFinishedOrUndoneByRecover) {
     });
     ASSERT_EQ(status, testing::FaultyFileSystem::kKilledExitStatus);
 
-    FileTransaction::recover(files, kJournal);
+    Recover(files);
     for (const char* target :
          {"bf1942\\init.con", "xpack1\\init.con", "cons\\stat.inf", kJournal}) {
         files.discardLeftovers(target);

@@ -27,6 +27,17 @@ const SetScripts& ScriptsOf(ScriptSet set) {
     return set == ScriptSet::Pure ? pure : unpure;
 }
 
+// The files a switch replaces; a journal may name no others.
+const std::vector<std::string>& SwitchTargets() {
+    static const std::vector<std::string> targets = {files::kBaseScript, files::kRtrScript,
+                                                     files::kSwScript, files::kStateFile};
+    return targets;
+}
+
+std::string SetAsideMessage(const std::string& setAsideAs) {
+    return std::string(messages::kJournalSetAside) + setAsideAs + ".";
+}
+
 std::string SwitchFailureMessage(const RuntimeError& error) {
     return std::string(error.number() == platform::error_number::PathNotFound
                            ? messages::kCheckYourOptions
@@ -50,11 +61,35 @@ void Switcher::WriteGameDir() {
     platform::writeLines(m_files, files::kSettingsFile, {m_gameDir});
 }
 
+platform::FileTransaction::Recovery Switcher::EndEarlierSwitch() {
+    return platform::FileTransaction::recover(m_files, files::kSwitchJournal, SwitchTargets());
+}
+
 bool Switcher::ReadStartupFiles() {
-    platform::FileTransaction::recover(m_files, files::kSwitchJournal);
-    for (const char* file : {files::kBaseScript, files::kRtrScript, files::kSwScript,
-                             files::kStateFile, files::kSettingsFile, files::kSwitchJournal}) {
-        m_files.discardLeftovers(file);
+    m_startupNotice.reset();
+    std::unique_ptr<platform::FileLock> lock;
+    try {
+        lock = m_files.lock(files::kSwitchLock);
+    } catch (const RuntimeError&) {
+        // No cons folder (reading the state file reports it), or another switcher is in the
+        // middle of a switch for longer than the lock is waited for: its files are left alone.
+    }
+    if (lock) {
+        using Outcome = platform::FileTransaction::Outcome;
+        const platform::FileTransaction::Recovery recovery = EndEarlierSwitch();
+        if (recovery.outcome == Outcome::SetAside) {
+            m_startupNotice = SetAsideMessage(recovery.setAsideAs);
+        }
+        // What a killed run left beside the files, unless a journal still names some of it.
+        if (recovery.outcome != Outcome::CleanUpPending &&
+            recovery.outcome != Outcome::UndoPending) {
+            for (const char* file :
+                 {files::kBaseScript, files::kRtrScript, files::kSwScript, files::kStateFile,
+                  files::kSettingsFile, files::kSwitchJournal}) {
+                m_files.discardLeftovers(file);
+            }
+        }
+        lock.reset();
     }
     const std::string stateContent = m_files.readFile(files::kStateFile);
     std::string gameDir;
@@ -96,7 +131,18 @@ SwitchResult Switcher::SwitchToUnpure() {
 
 SwitchResult Switcher::SwitchTo(ScriptSet wanted) {
     const SetScripts& scripts = ScriptsOf(wanted);
+    std::unique_ptr<platform::FileLock> lock;
     try {
+        lock = m_files.lock(files::kSwitchLock);
+        using Outcome = platform::FileTransaction::Outcome;
+        const platform::FileTransaction::Recovery recovery = EndEarlierSwitch();
+        if (recovery.outcome == Outcome::SetAside) {
+            return {SetAsideMessage(recovery.setAsideAs), ViewForMode(m_state.ModeFlag), false};
+        }
+        if (recovery.outcome == Outcome::UndoPending) {
+            throw RuntimeError(platform::error_number::PathFileAccess,
+                               "an earlier switch could not be undone");
+        }
         ReadSwitchState();
     } catch (const RuntimeError& error) {
         return {SwitchFailureMessage(error), ViewForMode(m_state.ModeFlag), false};
@@ -134,12 +180,21 @@ std::optional<std::string> Switcher::SetSwFlag(bool checked) {
 }
 
 std::optional<std::string> Switcher::SetFlag(std::string SwitchState::*flag, bool checked) {
-    std::string previous = m_state.*flag;
-    m_state.*flag = checked ? "1" : "0";
+    const SwitchState before = m_state;
     try {
+        const std::unique_ptr<platform::FileLock> lock = m_files.lock(files::kSwitchLock);
+        try {
+            ReadSwitchState();
+        } catch (const RuntimeError&) {
+            m_state = before;  // nothing to learn from the file: the mode in memory stands
+        }
+        const std::string mode = m_state.ModeFlag;
+        m_state = before;
+        m_state.ModeFlag = mode;
+        m_state.*flag = checked ? "1" : "0";
         WriteSwitchState();
     } catch (const RuntimeError& error) {
-        m_state.*flag = std::move(previous);
+        m_state = before;
         return std::string(messages::kCannotSaveFlags) + error.what();
     }
     return std::nullopt;

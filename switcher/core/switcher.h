@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/file_transaction.h"
 #include "platform/runtime_error.h"
 #include "switcher/core/switch_state.h"
 
@@ -19,6 +20,9 @@ inline constexpr const char* kRtrScript = "xpack1\\init.con";
 inline constexpr const char* kSwScript = "xpack2\\init.con";
 // Exists only while a switch replaces files, or after one was cut short; see ReadStartupFiles().
 inline constexpr const char* kSwitchJournal = "cons\\switch.jnl";
+// Locked by every program while it changes the files above (FileSystem::lock()), so that two
+// switchers, or a switcher and the installer, never change them at the same time.
+inline constexpr const char* kSwitchLock = "cons\\switch.lck";
 }  // namespace files
 
 // What a switch came to: the message to show first (if any), then the view to show.
@@ -60,8 +64,13 @@ class Switcher final {
     // A switch that an earlier run left unfinished (the process was killed, the machine lost
     // power) is first undone, or finished if only its clean-up was missing, so the scripts and
     // the state file agree again.
+    // A journal that names anything but the switcher's own files is never acted on: it is set
+    // aside, and StartupNotice() tells the player.
     bool ReadStartupFiles();
     StartupFailure StartupFailureFor(const platform::RuntimeError& error) const;
+    // What the player must be told once ReadStartupFiles() has returned, before start-up goes
+    // on: that a journal was set aside. Nothing otherwise.
+    const std::optional<std::string>& StartupNotice() const { return m_startupNotice; }
 
     // Whether turning an option button on starts a switch to its set: it does unless the state
     // in memory already names that set.
@@ -73,19 +82,24 @@ class Switcher final {
     SwitchResult SwitchToPure();
     SwitchResult SwitchToUnpure();
 
-    // A check box changed: stores the flag and writes the state file from memory. On failure
-    // the flag goes back to what it was and the message for the player is returned.
+    // A check box changed: stores the flag and writes the state file with the flags in memory
+    // and the mode that the state file names at that moment (another switcher may have switched
+    // since this one read it; without a valid line, the mode in memory). On failure the flags
+    // go back to what they were and the message for the player is returned.
     std::optional<std::string> SetRtrFlag(bool checked);
     std::optional<std::string> SetSwFlag(bool checked);
 
   private:
     SwitchResult SwitchTo(ScriptSet wanted);
+    // Under the lock: ends a switch that an earlier run, or this one, left unfinished.
+    platform::FileTransaction::Recovery EndEarlierSwitch();
     std::optional<std::string> SetFlag(std::string SwitchState::*flag, bool checked);
 
     platform::FileSystem& m_files;
     std::string m_supportContact;
     SwitchState m_state;
     std::string m_gameDir;
+    std::optional<std::string> m_startupNotice;
 };
 
 // What a click on the tray icon does, by the mouse message it carries: a left click (on

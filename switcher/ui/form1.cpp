@@ -118,7 +118,11 @@ void form1::HideTaskbarButton() {
 bool form1::StartSwitcher() {
     bool started = false;
     try {
-        if (m_switcher.ReadStartupFiles()) {
+        const bool askForGameDir = m_switcher.ReadStartupFiles();
+        if (const std::optional<std::string>& notice = m_switcher.StartupNotice()) {
+            ShowMessage(*notice);
+        }
+        if (askForGameDir) {
             OpenGameDirDialog(true);
         }
         ApplyView(ViewForMode(m_switcher.state().ModeFlag));

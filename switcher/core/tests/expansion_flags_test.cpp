@@ -18,6 +18,7 @@ enum class Box { Rtr, Sw };
 struct FlagCase {
     const char* name;
     const char* stateFile;
+    const char* rewrittenTo;  // by another program (a second switcher) after it was read
     Box box;
     bool checked;
     const char* written;
@@ -25,13 +26,14 @@ struct FlagCase {
 
 class ExpansionFlags : public ::testing::TestWithParam<FlagCase> {};
 
-TEST_P(ExpansionFlags, AreStoredAtOnceFromMemory) {
+// The flags are those in memory, the mode the one the state file names when the box changes,
+// so that a flag never undoes a switch that another switcher made meanwhile.
+TEST_P(ExpansionFlags, AreStoredAtOnceWithTheModeTheStateFileNames) {
     const FlagCase& c = GetParam();
     ModsFolder mods(c.stateFile);
     Switcher switcher(mods.files, "support");
     switcher.ReadSwitchState();
-    // Another program's change is not read back: the flags are written from memory.
-    mods.folder.writeFile("cons/stat.inf", "111\r\n");
+    mods.folder.writeFile("cons/stat.inf", c.rewrittenTo);
 
     const auto message =
         c.box == Box::Rtr ? switcher.SetRtrFlag(c.checked) : switcher.SetSwFlag(c.checked);
@@ -44,10 +46,15 @@ TEST_P(ExpansionFlags, AreStoredAtOnceFromMemory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, ExpansionFlags,
-    ::testing::Values(FlagCase{"TickRtr", "000\r\n", Box::Rtr, true, "010\r\n"},
-                      FlagCase{"ClearSw", "101\r\n", Box::Sw, false, "100\r\n"},
-                      FlagCase{"TickSwAgain", "001\r\n", Box::Sw, true, "001\r\n"},
-                      FlagCase{"UndeterminedModeWritesShortLine", "", Box::Rtr, true, "1\r\n"}),
+    ::testing::Values(
+        FlagCase{"TickRtr", "000\r\n", "000\r\n", Box::Rtr, true, "010\r\n"},
+        FlagCase{"ClearSw", "101\r\n", "101\r\n", Box::Sw, false, "100\r\n"},
+        FlagCase{"TickSwAgain", "001\r\n", "001\r\n", Box::Sw, true, "001\r\n"},
+        FlagCase{"TickRtrAfterASwitchElsewhere", "000\r\n", "100\r\n", Box::Rtr, true, "110\r\n"},
+        FlagCase{"OtherFlagsOnDiskAreNotReadBack", "000\r\n", "111\r\n", Box::Sw, false, "100\r\n"},
+        FlagCase{"NoValidLineOnDiskKeepsTheModeInMemory", "000\r\n", "junk\r\n", Box::Rtr, true,
+                 "010\r\n"},
+        FlagCase{"UndeterminedModeWritesShortLine", "", "", Box::Rtr, true, "1\r\n"}),
     platform::testing::CaseName());
 
 TEST(ExpansionFlags, TickedRtrTakesPartInTheNextSwitch) {
