@@ -3,10 +3,17 @@
 // the state file names the scripts that are installed, and the next start agrees with both.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -215,6 +222,48 @@ std::vector<std::tuple<SwitchStep, Failure>> SwitchFaults() {
 INSTANTIATE_TEST_SUITE_P(EveryStep, SwitchFaultMatrix, ::testing::ValuesIn(SwitchFaults()),
                          SwitchCaseName);
 
+// A switch is killed at one of its steps, then the next start is killed at every step of its
+// recovery in turn, one after another, until a start gets through: whatever recovery had done
+// by then, the start after it agrees with the files, all old or all new.
+class KilledRecovery : public ::testing::TestWithParam<SwitchStep> {};
+
+TEST_P(KilledRecovery, IsEndedByTheStartAfterIt) {
+    const SwitchStep& step = GetParam();
+    const bool installed = SwitchIsMadeDespite(step, Failure::Killed);
+    bool startGotThrough = false;
+    for (int call = 1; call <= 60 && !startGotThrough; ++call) {
+        SCOPED_TRACE("recovery killed at its call " + std::to_string(call));
+        switcher::testing::ModsFolder mods("011\r\n");
+        switcher::Switcher switcher(mods.files, "support");
+        RunKilledAt(mods.files, step.operation, step.nth, [&] { switcher.SwitchToUnpure(); });
+
+        FaultyFileSystem startFiles;
+        const int status = platform::testing::exitStatusOfChild([&] {
+            startFiles.killAtCall(call);
+            switcher::Switcher killedStart(startFiles, "support");
+            killedStart.ReadStartupFiles();
+        });
+        startGotThrough = status != FaultyFileSystem::kKilledExitStatus;
+        if (status != FaultyFileSystem::kKilledExitStatus) {
+            ASSERT_EQ(status, 0) << "the start failed";
+        }
+
+        platform::NativeFileSystem files;
+        switcher::Switcher nextStart(files, "support");
+        nextStart.ReadStartupFiles();
+        EXPECT_EQ(nextStart.StartupNotice(), std::nullopt);
+        EXPECT_EQ(switcher::ViewForMode(nextStart.state().ModeFlag),
+                  installed ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
+        ExpectOldOrNew(mods, installed);
+    }
+    EXPECT_TRUE(startGotThrough);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySwitchStep, KilledRecovery, ::testing::ValuesIn(kSwitchSteps),
+                         [](const ::testing::TestParamInfo<SwitchStep>& row) {
+                             return std::string(row.param.name);
+                         });
+
 // The scripts a switch to `set` installs, base game first, then RTR and SW.
 std::array<std::string, 3> ScriptsOf(switcher::ScriptSet set) {
     if (set == switcher::ScriptSet::Unpure) {
@@ -274,6 +323,106 @@ TEST(SwitchStress, TenThousandSwitchesWithTheStateFileRewrittenInBetween) {
             << "round " << round;
     }
     EXPECT_EQ(mods.folder.hiddenEntries("cons"), "");
+}
+
+// ---- Two switchers in one game folder ---------------------------------------------------------
+
+// The scripts agree with the set the state file names (both expansions ticked).
+void ExpectScriptsAgreeWithTheStateFile(const switcher::testing::ModsFolder& mods) {
+    const std::string state = mods.stateFile();
+    ASSERT_TRUE(state == "011\r\n" || state == "111\r\n") << state;
+    const std::array<std::string, 3> expected =
+        ScriptsOf(state[0] == '1' ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
+    EXPECT_EQ((std::array<std::string, 3>{mods.base(), mods.rtr(), mods.sw()}), expected);
+}
+
+// A Mods folder with the pure set installed and both expansions ticked.
+void InstallPureSet(const switcher::testing::ModsFolder& mods) {
+    mods.folder.writeFile("bf1942/init.con", "purebf.con");
+    mods.folder.writeFile("xpack1/init.con", "purex1.con");
+    mods.folder.writeFile("xpack2/init.con", "purex2.con");
+}
+
+// A child process that switches back and forth `rounds` times (for ever with 0) in the working
+// folder; exits 1 at the first switch that fails, 0 when done.
+pid_t StartSwitching(int rounds) {
+    (void)std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::NativeFileSystem files;
+        switcher::Switcher switcher(files, "support");
+        for (int round = 0; rounds == 0 || round < rounds; ++round) {
+            const switcher::SwitchResult result =
+                round % 2 == 0 ? switcher.SwitchToUnpure() : switcher.SwitchToPure();
+            // Refused because the other switcher got there first is fine; a failure is not.
+            if (!result.switched && result.message != switcher::messages::kAlreadyPure &&
+                result.message != switcher::messages::kAlreadyUnpure) {
+                std::_Exit(1);
+            }
+        }
+        std::_Exit(0);
+    }
+    return child;
+}
+
+int ExitStatusOf(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TwoSwitchers, KilledWhileBothSwitchLeaveFilesTheNextStartAgreesWith) {
+    std::mt19937 random(1942);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same rounds every run
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        switcher::testing::ModsFolder mods("011\r\n");
+        InstallPureSet(mods);
+        const pid_t first = StartSwitching(0);
+        const pid_t second = StartSwitching(0);
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 8000));
+        ::kill(first, SIGKILL);
+        ::kill(second, SIGKILL);
+        ExitStatusOf(first);
+        ExitStatusOf(second);
+
+        platform::NativeFileSystem files;
+        switcher::Switcher nextStart(files, "support");
+        nextStart.ReadStartupFiles();
+        ASSERT_EQ(nextStart.StartupNotice(), std::nullopt);
+        ExpectScriptsAgreeWithTheStateFile(mods);
+        for (const char* folder : {"cons", "bf1942", "xpack1", "xpack2"}) {
+            ASSERT_EQ(mods.folder.hiddenEntries(folder), "") << "left-over files in " << folder;
+        }
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+}
+
+TEST(TwoSwitchers, SwitchingTogetherFailsNoSwitch) {
+    switcher::testing::ModsFolder mods("011\r\n");
+    InstallPureSet(mods);
+    const pid_t first = StartSwitching(500);
+    const pid_t second = StartSwitching(500);
+    EXPECT_EQ(ExitStatusOf(first), 0);
+    EXPECT_EQ(ExitStatusOf(second), 0);
+    ExpectScriptsAgreeWithTheStateFile(mods);
+}
+
+TEST(TwoSwitchers, StartsWhileAnotherSwitchesFailNoneOfItsSwitches) {
+    switcher::testing::ModsFolder mods("011\r\n");
+    InstallPureSet(mods);
+    const pid_t switching = StartSwitching(1000);
+    platform::NativeFileSystem files;
+    for (int start = 0; start < 200; ++start) {
+        switcher::Switcher starting(files, "support");
+        starting.ReadStartupFiles();
+        ASSERT_EQ(starting.StartupNotice(), std::nullopt);
+    }
+    EXPECT_EQ(ExitStatusOf(switching), 0) << "a switch failed";
+    ExpectScriptsAgreeWithTheStateFile(mods);
 }
 
 // ---- Deployment ------------------------------------------------------------------------------
