@@ -105,6 +105,31 @@ TEST_F(ModsFolder, CopyKeepsTheSourcesPermissionBits) {
     EXPECT_EQ(info.st_mode & 0777, 0755u);
 }
 
+// A replaced file keeps who may read and write it, whatever the bits of the file it is made from.
+TEST_F(ModsFolder, ReplacedFileKeepsItsOwnPermissionBits) {
+    struct Row {
+        mode_t target;
+        mode_t source;
+        bool copy;
+    };
+    for (const Row row : {Row{0444, 0644, true}, Row{0600, 0644, true}, Row{0755, 0600, true},
+                          Row{0444, 0, false}, Row{0640, 0, false}}) {
+        SCOPED_TRACE(std::to_string(row.target) + (row.copy ? " copied" : " written"));
+        ASSERT_EQ(::chmod((folder.path() / "bf1942/init.con").c_str(), row.target), 0);
+        if (row.copy) {
+            ASSERT_EQ(::chmod((folder.path() / "cons/unbf.con").c_str(), row.source), 0);
+            copyFile(files, "cons\\unbf.con", "bf1942\\init.con");
+        } else {
+            replaceFile(files, "bf1942\\init.con", "written");
+        }
+        struct stat info {};
+        ASSERT_EQ(::stat((folder.path() / "bf1942/init.con").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, row.target);
+        EXPECT_EQ(folder.readFile("bf1942/init.con"), row.copy ? "unpure base" : "written");
+        ASSERT_EQ(::chmod((folder.path() / "bf1942/init.con").c_str(), 0644), 0);
+    }
+}
+
 TEST_F(ModsFolder, MakeFolderCreatesOneFolder) {
     files.makeFolder("Mods");
     files.makeFolder("mods\\cons");

@@ -243,14 +243,14 @@ TEST_F(WindowsModsFolder, SourceHeldWithoutSharingCannotBeRead) {
 //
 // A read-only script or state file is replaced all the same, as on POSIX systems, where
 // permission bits of a file do not stop a rename over it. Otherwise a switch would fail for a
-// reason the player cannot see, whenever the files came from a read-only medium. A new version
-// takes the attribute of what it was made from: the source of a copy, the file it rewrites.
+// reason the player cannot see, whenever the files came from a read-only medium. A replaced
+// file keeps its own attribute; a new one takes that of the source it is copied from.
 
-TEST_F(WindowsModsFolder, ReadOnlyTargetIsReplacedByACopyOfAWritableSource) {
+TEST_F(WindowsModsFolder, ReadOnlyTargetIsReplacedByACopyOfAWritableSourceAndStaysReadOnly) {
     setReadOnly(native("bf1942/init.con"));
     copyFile(files, "cons\\unbf.con", "bf1942\\init.con");
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
-    EXPECT_FALSE(isReadOnly(native("bf1942/init.con")));
+    EXPECT_TRUE(isReadOnly(native("bf1942/init.con")));
     EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
 }
 
