@@ -103,6 +103,40 @@ TEST(StartupFiles, StateFileThatIsAFolderIsReportedAndStartUpGoesOn) {
     }
 }
 
+// A journal that names other files than a switch's own is set aside, start-up tells the player
+// and goes on, and a switch after it works.
+TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
+    testing::ModsFolder mods("011\r\n", "C:\\Games\r\n");
+    const std::string journal = std::string("kordex file transaction 2") + '\0' + "..\\..\\victim" +
+                                '\0' + ".victim.kordex-AAAAAA" + '\0' + '\0';
+    mods.folder.writeFile("cons/switch.jnl", journal);
+    Switcher switcher(mods.files, "support");
+
+    EXPECT_FALSE(switcher.ReadStartupFiles());
+    ASSERT_TRUE(switcher.StartupNotice().has_value());
+    EXPECT_EQ(*switcher.StartupNotice(),
+              std::string(messages::kJournalSetAside) + "cons\\switch.jnl.unknown.");
+    EXPECT_EQ(mods.folder.readFile("cons/switch.jnl.unknown"), journal);
+    EXPECT_EQ(switcher.state(), State("0", "1", "1"));
+    EXPECT_EQ(mods.base(), "original bf1942");
+
+    EXPECT_TRUE(switcher.SwitchToUnpure().switched);
+    EXPECT_EQ(mods.base(), "unbf.con");
+
+    // A journal dropped in while the switcher runs stops the next switch once, with the notice.
+    mods.folder.writeFile("cons/switch.jnl", "garbage");
+    const SwitchResult refused = switcher.SwitchToPure();
+    EXPECT_FALSE(refused.switched);
+    EXPECT_EQ(refused.message,
+              std::string(messages::kJournalSetAside) + "cons\\switch.jnl.unknown-2.");
+    EXPECT_EQ(refused.view, ScriptSet::Unpure);
+    EXPECT_TRUE(switcher.SwitchToPure().switched);
+
+    Switcher nextStart(mods.files, "support");
+    nextStart.ReadStartupFiles();
+    EXPECT_EQ(nextStart.StartupNotice(), std::nullopt);
+}
+
 TEST(GameFolder, WritingStoresExactlyOneLine) {
     testing::ModsFolder mods("000\r\n", "old\r\nlines\r\n");
     Switcher switcher(mods.files, "support");

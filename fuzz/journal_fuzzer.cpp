@@ -1,0 +1,148 @@
+// Fuzzes the recovery of an interrupted switch from its journal cons\switch.jnl, which anyone
+// can put into the game folder (a mod's archive may carry one): any bytes as the journal go
+// through platform::FileTransaction::recover() in a real Mods folder. Whatever the journal
+// says, recovery changes no file but the switch's four targets and the staged versions beside
+// them (".init.con.kordex-XXXXXX"), and a journal it does not act on changes nothing at all.
+// A violation stops the program with a trap, which libFuzzer reports with the input.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_transaction.h"
+#include "platform/native_file_system.h"
+#include "platform/staged_name.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void require(bool holds) {
+    if (!holds) {
+        __builtin_trap();
+    }
+}
+
+const std::vector<std::string> kTargets = {"bf1942\\init.con", "xpack1\\init.con",
+                                           "xpack2\\init.con", "cons\\stat.inf"};
+
+// Every file below the fuzzer's folder, by path, with its content; links as "-> target".
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshotOf(const fs::path& root) {
+    Snapshot files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string path = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink()) {
+            files[path] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[path] = std::string(std::istreambuf_iterator<char>(in), {});
+        } else {
+            files[path] = "<folder>";
+        }
+    }
+    return files;
+}
+
+void write(const fs::path& file, std::string_view bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
+// A Mods folder with the four targets, staged versions of them and of other files, the player's
+// files, and beside the Mods folder files a journal might aim at.
+void layOut(const fs::path& root) {
+    fs::remove_all(root);
+    const fs::path mods = root / "Mods";
+    for (const std::string_view game : {"bf1942", "xpack1", "xpack2"}) {
+        const fs::path folder = mods / std::string(game);
+        write(folder / "init.con", "the game's script");
+        write(folder / ".init.con.kordex-AAAAAA", "a staged version");
+        write(folder / ".init.con.kordex-BBBBBB", "another staged version");
+        write(folder / "readme.txt", "the player's file");
+        write(folder / ".readme.txt.kordex-AAAAAA", "a staged name of another file");
+    }
+    write(mods / "cons" / "stat.inf", "011\r\n");
+    write(mods / "cons" / ".stat.inf.kordex-AAAAAA", "111\r\n");
+    write(mods / "cons" / "settings.ini", "C:\\Games\r\n");
+    write(mods / "cons" / ".settings.ini.kordex-AAAAAA", "a staged name of another file");
+    write(root / "outside" / "victim", "the player's file");
+    write(root / "outside" / ".victim.kordex-AAAAAA", "a staged name outside");
+    fs::create_directory_symlink("../../outside", mods / "xpack2" / "linked");
+}
+
+// Whether `path` (relative to the fuzzer's folder) may change: a target, or a staged version
+// of one beside it.
+bool mayChange(const std::string& path) {
+    const fs::path file(path);
+    const std::string folder = file.parent_path().string();
+    const std::string name = file.filename().string();
+    const bool scriptFolder =
+        folder == "Mods/bf1942" || folder == "Mods/xpack1" || folder == "Mods/xpack2";
+    if (scriptFolder) {
+        return name == "init.con" || platform::staged_name::isStagedNameOf("init.con", name);
+    }
+    if (folder == "Mods/cons") {
+        return name == "stat.inf" || platform::staged_name::isStagedNameOf("stat.inf", name);
+    }
+    return false;
+}
+
+fs::path g_root;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    g_root = fs::temp_directory_path() / ("kordex-journal-fuzzer-" + std::to_string(::getpid()));
+    std::atexit([] { fs::remove_all(g_root); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    layOut(g_root);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes
+    const std::string_view journal(reinterpret_cast<const char*>(data), size);
+    write(g_root / "Mods" / "cons" / "switch.jnl", journal);
+    const Snapshot before = snapshotOf(g_root);
+
+    // The switcher's paths are relative to the Mods folder; libFuzzer's own are relative to
+    // the folder it was started in.
+    const fs::path started = fs::current_path();
+    fs::current_path(g_root / "Mods");
+    platform::NativeFileSystem files;
+    const platform::FileTransaction::Recovery recovery =
+        platform::FileTransaction::recover(files, "cons\\switch.jnl", kTargets);
+    fs::current_path(started);
+
+    Snapshot after = snapshotOf(g_root);
+    if (recovery.outcome == platform::FileTransaction::Outcome::SetAside) {
+        // Renamed, byte for byte, and nothing else changed.
+        require(recovery.setAsideAs == "cons\\switch.jnl.unknown");
+        require(after["Mods/cons/switch.jnl.unknown"] == journal);
+        after.erase("Mods/cons/switch.jnl.unknown");
+        after["Mods/cons/switch.jnl"] = std::string(journal);
+        require(after == before);
+        return 0;
+    }
+    after.erase("Mods/cons/switch.jnl");
+    for (const auto& [path, content] : before) {
+        if (path != "Mods/cons/switch.jnl" && !mayChange(path)) {
+            const auto now = after.find(path);
+            require(now != after.end() && now->second == content);
+        }
+    }
+    for (const auto& [path, content] : after) {
+        require(before.count(path) == 1 || mayChange(path));
+    }
+    return 0;
+}
