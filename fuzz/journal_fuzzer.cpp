@@ -32,8 +32,11 @@ void require(bool holds) {
     }
 }
 
-const std::vector<std::string> kTargets = {"bf1942\\init.con", "xpack1\\init.con",
-                                           "xpack2\\init.con", "cons\\stat.inf"};
+const std::vector<std::string>& Targets() {
+    static const std::vector<std::string> targets = {"bf1942\\init.con", "xpack1\\init.con",
+                                                     "xpack2\\init.con", "cons\\stat.inf"};
+    return targets;
+}
 
 // Every file below the fuzzer's folder, by path, with its content; links as "-> target".
 using Snapshot = std::map<std::string, std::string>;
@@ -56,7 +59,8 @@ Snapshot snapshotOf(const fs::path& root) {
 
 void write(const fs::path& file, std::string_view bytes) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A Mods folder with the four targets, staged versions of them and of other files, the player's
@@ -98,33 +102,39 @@ bool mayChange(const std::string& path) {
     return false;
 }
 
-fs::path g_root;
+// The fuzzer's folder, one per process.
+const fs::path& root() {
+    static const fs::path folder =
+        fs::temp_directory_path() / ("kordex-journal-fuzzer-" + std::to_string(::getpid()));
+    return folder;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    g_root = fs::temp_directory_path() / ("kordex-journal-fuzzer-" + std::to_string(::getpid()));
-    std::atexit([] { fs::remove_all(g_root); });
+    if (std::atexit([] { fs::remove_all(root()); }) != 0) {
+        return 1;
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    layOut(g_root);
+    layOut(root());
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes
     const std::string_view journal(reinterpret_cast<const char*>(data), size);
-    write(g_root / "Mods" / "cons" / "switch.jnl", journal);
-    const Snapshot before = snapshotOf(g_root);
+    write(root() / "Mods" / "cons" / "switch.jnl", journal);
+    const Snapshot before = snapshotOf(root());
 
     // The switcher's paths are relative to the Mods folder; libFuzzer's own are relative to
     // the folder it was started in.
     const fs::path started = fs::current_path();
-    fs::current_path(g_root / "Mods");
+    fs::current_path(root() / "Mods");
     platform::NativeFileSystem files;
     const platform::FileTransaction::Recovery recovery =
-        platform::FileTransaction::recover(files, "cons\\switch.jnl", kTargets);
+        platform::FileTransaction::recover(files, "cons\\switch.jnl", Targets());
     fs::current_path(started);
 
-    Snapshot after = snapshotOf(g_root);
+    Snapshot after = snapshotOf(root());
     if (recovery.outcome == platform::FileTransaction::Outcome::SetAside) {
         // Renamed, byte for byte, and nothing else changed.
         require(recovery.setAsideAs == "cons\\switch.jnl.unknown");

@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kJournalHeader = "kordex file transaction 2";
 
 // A journal of a few targets is a few hundred bytes; anything longer is not one of ours.
-constexpr std::size_t kMostJournalBytes = 64 * 1024;
+constexpr std::size_t kMostJournalBytes = std::size_t{64} * 1024;
 
 struct JournalEntry {
     std::string target;
@@ -282,6 +282,7 @@ using Outcome = FileTransaction::Outcome;
 Outcome finishRecovered(FileSystem& files, const std::string& journal,
                         const std::vector<JournalEntry>& entries) noexcept {
     std::vector<std::string> targets;
+    targets.reserve(entries.size());
     for (const JournalEntry& entry : entries) {
         targets.push_back(entry.target);
     }
@@ -304,6 +305,8 @@ Outcome undoRecovered(FileSystem& files, const std::string& journal,
                       const std::vector<JournalEntry>& entries) noexcept {
     std::vector<bool> replaced;
     std::vector<std::string> targets;
+    replaced.reserve(entries.size());
+    targets.reserve(entries.size());
     for (const JournalEntry& entry : entries) {
         replaced.push_back(!files.isStaged(entry.newVersion));
         targets.push_back(entry.target);

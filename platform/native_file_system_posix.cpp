@@ -481,16 +481,15 @@ bool tryToLock(int fd) {
 }
 
 constexpr auto kLockWait = std::chrono::seconds(5);
-constexpr auto kLockPause = std::chrono::milliseconds(5);
+constexpr auto kLockPause = std::chrono::milliseconds(1);
 
 }  // namespace
 
 std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
     const fs::path native = targetFile(path);
     // Never through a symbolic link, and never waiting on a FIFO someone put there.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
-    FileDescriptor fd(
-        ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    FileDescriptor fd(::open(native.c_str(), flags, 0666));  // NOLINT(*-pro-type-vararg): POSIX
     if (fd.get() < 0) {
         fail(errno, error_number::PathNotFound, "cannot open " + quoted(path));
     }

@@ -1,5 +1,7 @@
 #include "platform/staged_name.h"
 
+#include <algorithm>
+
 #include "platform/program_path.h"
 
 namespace platform::staged_name {
@@ -27,12 +29,8 @@ bool isStagedNameOf(std::string_view targetName, std::string_view name) noexcept
         name.substr(1 + targetName.size(), kMarker.size()) != kMarker) {
         return false;
     }
-    for (const char c : name.substr(prefixLength)) {
-        if (!isLetterOrDigit(c)) {
-            return false;
-        }
-    }
-    return true;
+    const std::string_view unique = name.substr(prefixLength);
+    return std::all_of(unique.begin(), unique.end(), isLetterOrDigit);
 }
 
 }  // namespace platform::staged_name

@@ -3,13 +3,13 @@
 // the state file names the scripts that are installed, and the next start agrees with both.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -344,8 +344,8 @@ void InstallPureSet(const switcher::testing::ModsFolder& mods) {
 }
 
 // A child process that switches back and forth `rounds` times (for ever with 0) in the working
-// folder; exits 1 at the first switch that fails, 0 when done.
-pid_t StartSwitching(int rounds) {
+// folder, `pause` between switches; exits 1 at the first switch that fails, 0 when done.
+pid_t StartSwitching(int rounds, std::chrono::microseconds pause = {}) {
     (void)std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -359,6 +359,7 @@ pid_t StartSwitching(int rounds) {
                 result.message != switcher::messages::kAlreadyUnpure) {
                 std::_Exit(1);
             }
+            std::this_thread::sleep_for(pause);
         }
         std::_Exit(0);
     }
@@ -401,11 +402,15 @@ TEST(TwoSwitchers, KilledWhileBothSwitchLeaveFilesTheNextStartAgreesWith) {
     }
 }
 
+// Each waits for the other's switch to end. The lock is not a queue: a process that switches
+// again at once may take it back before the other one sees it free, so the switchers pause
+// between switches as a player's clicks do, if much more briefly.
 TEST(TwoSwitchers, SwitchingTogetherFailsNoSwitch) {
     switcher::testing::ModsFolder mods("011\r\n");
     InstallPureSet(mods);
-    const pid_t first = StartSwitching(500);
-    const pid_t second = StartSwitching(500);
+    const auto pause = std::chrono::milliseconds(1);
+    const pid_t first = StartSwitching(500, pause);
+    const pid_t second = StartSwitching(500, pause);
     EXPECT_EQ(ExitStatusOf(first), 0);
     EXPECT_EQ(ExitStatusOf(second), 0);
     ExpectScriptsAgreeWithTheStateFile(mods);

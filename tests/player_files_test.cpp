@@ -3,6 +3,7 @@
 // killed run left is deleted.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,24 +17,27 @@
 namespace {
 
 // Relative to the Mods folder.
-const std::vector<std::string> kPlayerFiles = {
-    "bf1942/.init.con.backup",        "bf1942/.init.con.kordex",
-    "bf1942/.init.con.kordex-12345",  "bf1942/.init.con.kordex-1234567",
-    "bf1942/.init.con.kordex-1234!6", "bf1942/.init.con.Ab12Cd",
-    "cons/.stat.inf.before",          "cons/.settings.ini.saved!",
-    "cons/.switch.jnl.backup",        ".readme.txt.backup",
-    "xpack2/init.con.kordex-Ab12Cd",
+const std::vector<std::string>& PlayerFiles() {
+    static const std::vector<std::string> files = {
+        "bf1942/.init.con.backup",        "bf1942/.init.con.kordex",
+        "bf1942/.init.con.kordex-12345",  "bf1942/.init.con.kordex-1234567",
+        "bf1942/.init.con.kordex-1234!6", "bf1942/.init.con.Ab12Cd",
+        "cons/.stat.inf.before",          "cons/.settings.ini.saved!",
+        "cons/.switch.jnl.backup",        ".readme.txt.backup",
+        "xpack2/init.con.kordex-Ab12Cd",
 #ifndef _WIN32  // names that Windows takes for those of the leftovers below
-    "bf1942/.init.con.KORDEX-Ab12Cd", "xpack1/.init.con.kordex-Ab12Cd.",
+        "bf1942/.init.con.KORDEX-Ab12Cd", "xpack1/.init.con.kordex-Ab12Cd.",
 #endif
-};
+    };
+    return files;
+}
 
 // What a killed install leaves beside the files it copies.
-const std::vector<std::string> kInstallLeftovers = {"cons/.unbf.con.kordex-Ab12Cd",
-                                                    ".readme.txt.kordex-Ab12Cd"};
+constexpr std::array kInstallLeftovers = {"cons/.unbf.con.kordex-Ab12Cd",
+                                          ".readme.txt.kordex-Ab12Cd"};
 
 // What a killed run leaves: staged names of the files a start or an install looks after.
-const std::vector<std::string> kLeftovers = {
+constexpr std::array kLeftovers = {
     "bf1942/.init.con.kordex-Ab12Cd",
     "xpack2/.INIT.CON.kordex-zz99ZZ",
     "cons/.stat.inf.kordex-000000",
@@ -66,13 +70,13 @@ TEST(PlayerFiles, SurviveAStartASwitchAndAnInstall) {
     for (const char* game : {"bf1942", "xpack1", "xpack2"}) {
         setup.writeFile(std::string("game/Mods/") + game + "/init.con", game);
     }
-    for (const std::string& file : kPlayerFiles) {
+    for (const std::string& file : PlayerFiles()) {
         setup.writeFile("game/Mods/" + file, "the player's " + file);
     }
-    for (const std::string& file : kLeftovers) {
+    for (const std::string file : kLeftovers) {
         setup.writeFile("game/Mods/" + file, "left over");
     }
-    for (const std::string& file : kInstallLeftovers) {
+    for (const std::string file : kInstallLeftovers) {
         setup.writeFile("game/Mods/" + file, "left over");
     }
     // A folder and a link named like a leftover are not files the programs made.
@@ -87,7 +91,7 @@ TEST(PlayerFiles, SurviveAStartASwitchAndAnInstall) {
         const WorkingDirectory inMods(mods);
         switcher::Switcher switcher(files, "support");
         switcher.ReadStartupFiles();
-        for (const std::string& file : kLeftovers) {
+        for (const std::string file : kLeftovers) {
             EXPECT_EQ(setup.readFile("game/Mods/" + file), "<missing>") << file;
         }
         ASSERT_TRUE(switcher.SwitchToUnpure().switched);
@@ -95,10 +99,10 @@ TEST(PlayerFiles, SurviveAStartASwitchAndAnInstall) {
     const auto failure = installer::DeployFiles(files, "game");
     ASSERT_FALSE(failure.has_value()) << failure->message;
 
-    for (const std::string& file : kPlayerFiles) {
+    for (const std::string& file : PlayerFiles()) {
         EXPECT_EQ(setup.readFile("game/Mods/" + file), "the player's " + file);
     }
-    for (const std::string& file : kInstallLeftovers) {
+    for (const std::string file : kInstallLeftovers) {
         EXPECT_EQ(setup.readFile("game/Mods/" + file), "<missing>") << file;
     }
     EXPECT_EQ(setup.readFile("game/Mods/bf1942/.init.con.kordex-Fold3r"), "<folder>");

@@ -139,11 +139,10 @@ TEST_F(Transaction, JournalIsGoneOnceTheCommitEnds) {
     expectNoLeftovers();
 }
 
-const std::vector<std::string> kTargets = {"bf1942\\init.con", "xpack1\\init.con",
-                                           "cons\\stat.inf"};
-
 FileTransaction::Recovery Recover(FileSystem& files) {
-    return FileTransaction::recover(files, kJournal, kTargets);
+    static const std::vector<std::string> targets = {"bf1942\\init.con", "xpack1\\init.con",
+                                                     "cons\\stat.inf"};
+    return FileTransaction::recover(files, kJournal, targets);
 }
 
 TEST_F(Transaction, RecoverWithoutJournalDoesNothing) {
