@@ -399,12 +399,12 @@ TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
     ASSERT_EQ(m_files.operations().size(), kDeploySteps.size());
     std::map<Operation, int> calls;
     for (std::size_t i = 0; i < kDeploySteps.size(); ++i) {
-        const DeployStep& step = kDeploySteps[i];
-        EXPECT_EQ(m_files.operations()[i], step.operation) << step.name;
+        const DeployStep& step = kDeploySteps.at(i);
+        EXPECT_EQ(m_files.operations().at(i), step.operation) << step.name;
         EXPECT_EQ(++calls[step.operation], step.nth) << step.name;
         // Each step names its row's target or game script; a flush names no file.
         const installer::CopyRow& entry = installer::CopyTable()[step.row];
-        const std::string& entryInLog = m_files.log()[i];
+        const std::string& entryInLog = m_files.log().at(i);
         if (step.operation != Operation::Flush) {
             const std::string named = entryInLog.substr(entryInLog.find(' ') + 1);
             EXPECT_TRUE(named == installer::CopyTarget(gameFolder(), entry) ||

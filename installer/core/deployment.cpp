@@ -39,7 +39,7 @@ bool holdsPlayersScript(platform::FileSystem& files, const std::string& target) 
 // sample where the game has none.
 std::string startingScriptFor(platform::FileSystem& files, const std::string& installDir,
                               const CopyRow& row) {
-    const std::string gameScript = GameScriptOf(installDir, row);
+    std::string gameScript = GameScriptOf(installDir, row);
     switch (files.kindOf(gameScript)) {
         case platform::EntryKind::Missing:
             return row.source;
