@@ -26,6 +26,11 @@ class FileLock {
     virtual ~FileLock() = default;
 };
 
+// What a path names. A symbolic link (or another special entry: a device, a pipe, a socket) is
+// Other, whatever it points to, so that nothing outside the game's own files is reached
+// through it.
+enum class EntryKind { Missing, File, Folder, Other };
+
 // The file operations the programs use. Paths are program paths ("cons\stat.inf"), resolved
 // without regard to case. Every failure throws RuntimeError with its run-time error number:
 // PathNotFound when a folder named in a path does not exist, FileNotFound when the file itself
@@ -45,6 +50,10 @@ class FileSystem {
     virtual void checkReadable(const std::string& path) = 0;
     // Creates one folder; its parent must exist, and the folder must not.
     virtual void makeFolder(const std::string& path) = 0;
+    // What `path` names, found without regard to case and without opening it: Missing when
+    // it, or a folder named in it, does not exist. Throws when that cannot be told, as when
+    // several entries differ only by case (PathFileAccess).
+    virtual EntryKind kindOf(const std::string& path) = 0;
 
     // Writes a copy of `source` (with its permission bits) into a new file beside `target`.
     // The content may not be on the disk until flush().

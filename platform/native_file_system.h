@@ -10,6 +10,7 @@ class NativeFileSystem final : public FileSystem {
     std::string readFile(const std::string& path) override;
     void checkReadable(const std::string& path) override;
     void makeFolder(const std::string& path) override;
+    EntryKind kindOf(const std::string& path) override;
     StagedFile stageCopy(const std::string& source, const std::string& target) override;
     StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
     void flush(const std::vector<StagedFile>& staged) override;

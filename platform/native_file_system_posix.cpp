@@ -284,6 +284,10 @@ void NativeFileSystem::checkReadable(const std::string& path) {
     openForReading(existingFile(path), path);
 }
 
+EntryKind NativeFileSystem::kindOf(const std::string& path) {
+    return native_lookup::kindOf(path);
+}
+
 void NativeFileSystem::makeFolder(const std::string& path) {
     const fs::path folder = newFolder(path);
     if (::mkdir(folder.c_str(), 0777) != 0) {

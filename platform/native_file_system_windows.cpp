@@ -352,6 +352,10 @@ void NativeFileSystem::checkReadable(const std::string& path) {
     openForReading(existingFile(path), path);
 }
 
+EntryKind NativeFileSystem::kindOf(const std::string& path) {
+    return native_lookup::kindOf(path);
+}
+
 void NativeFileSystem::makeFolder(const std::string& path) {
     const fs::path folder = newFolder(path);
     if (!::CreateDirectoryW(folder.c_str(), nullptr)) {

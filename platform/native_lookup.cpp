@@ -35,6 +35,39 @@ void failLookup(const ResolvedPath& resolved, const std::string& path) {
     throw RuntimeError(error_number::FileNotFound, quoted(path) + " does not exist");
 }
 
+EntryKind kindOf(const std::string& path) {
+    const ResolvedPath resolved = resolveProgramPath(path);
+    switch (resolved.status) {
+        case Status::Found:
+            break;
+        case Status::LastMissing:
+        case Status::FolderMissing:
+            return EntryKind::Missing;
+        case Status::Ambiguous:
+            failLookup(resolved, path);
+    }
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(resolved.native, ec);
+    if (ec) {
+        // Gone since the lookup found it, or not to be looked at.
+        if (status.type() == fs::file_type::not_found) {
+            return EntryKind::Missing;
+        }
+        throw RuntimeError(error_number::PathFileAccess,
+                           "cannot look at " + quoted(path) + " (" + ec.message() + ")");
+    }
+    switch (status.type()) {
+        case fs::file_type::regular:
+            return EntryKind::File;
+        case fs::file_type::directory:
+            return EntryKind::Folder;
+        case fs::file_type::not_found:
+            return EntryKind::Missing;
+        default:
+            return EntryKind::Other;
+    }
+}
+
 fs::path existingFile(const std::string& path) {
     const ResolvedPath resolved = resolveProgramPath(path);
     if (resolved.status != Status::Found) {

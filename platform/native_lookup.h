@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/program_path.h"
 
 // Shared by the native file systems: the path lookup decides whether a folder or the file
@@ -15,6 +16,9 @@ std::string quoted(const std::string& path);
 // Throws the RuntimeError for a lookup that did not find `path`: PathFileAccess when names
 // differ only by case, PathNotFound for a missing folder, FileNotFound otherwise.
 [[noreturn]] void failLookup(const ResolvedPath& resolved, const std::string& path);
+
+// What `path` names (FileSystem::kindOf).
+EntryKind kindOf(const std::string& path);
 
 // The native path of an existing file that is not a folder.
 std::filesystem::path existingFile(const std::string& path);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -436,109 +437,226 @@ std::string ShippedBytes(std::size_t row) {
     return "shipped row " + std::to_string(row) + "\r\n";
 }
 
-// What an earlier installation left: the switcher's own state and settings files without any
-// line, which a new installation replaces, and older versions of everything else.
+constexpr const char* kOwnBase = "the game's own bf1942 script\r\n";
+constexpr const char* kOwnRtr = "the game's own xpack1 script\r\n";
+constexpr const char* kPlayersRtrSet = "the player's own RTR set\r\n";
+
+// The game before the deployment: the base game and RTR with scripts of their own, SW not
+// installed; an earlier installation left the switcher, the readme, the player's Torvane
+// script for RTR and a state and a settings file without any line (which a new installation
+// replaces). The other set scripts are not there yet.
 std::string EarlierBytes(std::size_t row) {
-    return installer::CopyTable()[row].keepExisting ? ""
-                                                    : "earlier row " + std::to_string(row) + "\r\n";
+    switch (row) {
+        case 3:
+        case 9:
+            return "earlier row " + std::to_string(row) + "\r\n";
+        case 4:
+        case 5:
+            return "";
+        case 7:
+            return kPlayersRtrSet;
+        default:
+            return "<missing>";
+    }
 }
 
-// One step of the copy of one row: each row is written beside its target, flushed and moved
-// over the target.
+// What the deployment leaves in each row's target: the base game's and RTR's sets start as the
+// game's own scripts, SW's as the samples; the player's RTR script stays.
+std::string DeployedBytes(std::size_t row) {
+    switch (row) {
+        case 0:
+        case 6:
+            return kOwnBase;
+        case 1:
+            return kOwnRtr;
+        case 7:
+            return kPlayersRtrSet;
+        default:
+            return ShippedBytes(row);
+    }
+}
+
+// One step of that deployment: the `nth` call of `operation`, made for row `row`. A set
+// script's row looks at its target, then at the game's script, then copies (written beside
+// the target, flushed, moved over it); the state and settings files' rows look at the target
+// and read it; a kept row only looks.
 struct DeployStep {
     const char* name;
+    std::size_t row;
     Operation operation;
+    int nth;
 };
 
-constexpr std::array<DeployStep, 3> kDeploySteps = {{{"Write", Operation::StageCopy},
-                                                     {"Flush", Operation::Flush},
-                                                     {"Replace", Operation::MoveOver}}};
+constexpr std::array<DeployStep, 52> kDeploySteps = {{
+    {"Lock", 0, Operation::Lock, 1},
+    {"PurebfLookAtTarget", 0, Operation::KindOf, 1},
+    {"PurebfLookAtGameScript", 0, Operation::KindOf, 2},
+    {"PurebfWrite", 0, Operation::StageCopy, 1},
+    {"PurebfFlush", 0, Operation::Flush, 1},
+    {"PurebfReplace", 0, Operation::MoveOver, 1},
+    {"PurebfFlushFolder", 0, Operation::FlushFolders, 1},
+    {"Purex1LookAtTarget", 1, Operation::KindOf, 3},
+    {"Purex1LookAtGameScript", 1, Operation::KindOf, 4},
+    {"Purex1Write", 1, Operation::StageCopy, 2},
+    {"Purex1Flush", 1, Operation::Flush, 2},
+    {"Purex1Replace", 1, Operation::MoveOver, 2},
+    {"Purex1FlushFolder", 1, Operation::FlushFolders, 2},
+    {"Purex2LookAtTarget", 2, Operation::KindOf, 5},
+    {"Purex2LookAtGameScript", 2, Operation::KindOf, 6},
+    {"Purex2Write", 2, Operation::StageCopy, 3},
+    {"Purex2Flush", 2, Operation::Flush, 3},
+    {"Purex2Replace", 2, Operation::MoveOver, 3},
+    {"Purex2FlushFolder", 2, Operation::FlushFolders, 3},
+    {"ReadmeWrite", 3, Operation::StageCopy, 4},
+    {"ReadmeFlush", 3, Operation::Flush, 4},
+    {"ReadmeReplace", 3, Operation::MoveOver, 4},
+    {"ReadmeFlushFolder", 3, Operation::FlushFolders, 4},
+    {"SettingsLookAtTarget", 4, Operation::KindOf, 7},
+    {"SettingsRead", 4, Operation::ReadFile, 1},
+    {"SettingsWrite", 4, Operation::StageCopy, 5},
+    {"SettingsFlush", 4, Operation::Flush, 5},
+    {"SettingsReplace", 4, Operation::MoveOver, 5},
+    {"SettingsFlushFolder", 4, Operation::FlushFolders, 5},
+    {"StateLookAtTarget", 5, Operation::KindOf, 8},
+    {"StateRead", 5, Operation::ReadFile, 2},
+    {"StateWrite", 5, Operation::StageCopy, 6},
+    {"StateFlush", 5, Operation::Flush, 6},
+    {"StateReplace", 5, Operation::MoveOver, 6},
+    {"StateFlushFolder", 5, Operation::FlushFolders, 6},
+    {"UnbfLookAtTarget", 6, Operation::KindOf, 9},
+    {"UnbfLookAtGameScript", 6, Operation::KindOf, 10},
+    {"UnbfWrite", 6, Operation::StageCopy, 7},
+    {"UnbfFlush", 6, Operation::Flush, 7},
+    {"UnbfReplace", 6, Operation::MoveOver, 7},
+    {"UnbfFlushFolder", 6, Operation::FlushFolders, 7},
+    {"Unx1LookAtTarget", 7, Operation::KindOf, 11},
+    {"Unx2LookAtTarget", 8, Operation::KindOf, 12},
+    {"Unx2LookAtGameScript", 8, Operation::KindOf, 13},
+    {"Unx2Write", 8, Operation::StageCopy, 8},
+    {"Unx2Flush", 8, Operation::Flush, 8},
+    {"Unx2Replace", 8, Operation::MoveOver, 8},
+    {"Unx2FlushFolder", 8, Operation::FlushFolders, 8},
+    {"SwitcherWrite", 9, Operation::StageCopy, 9},
+    {"SwitcherFlush", 9, Operation::Flush, 9},
+    {"SwitcherReplace", 9, Operation::MoveOver, 9},
+    {"SwitcherFlushFolder", 9, Operation::FlushFolders, 9},
+}};
 
-// The first row, the state file (kept when it holds a line), the switcher itself.
-constexpr std::array<std::size_t, 3> kDeployRows = {0, 5, 9};
-
-class DeployFaultMatrix
-    : public ::testing::TestWithParam<std::tuple<std::size_t, DeployStep, Failure>> {
+class DeployFaultMatrix : public ::testing::TestWithParam<std::tuple<DeployStep, Failure>> {
   protected:
     DeployFaultMatrix() {
         for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
-            m_folder.writeFile(installer::testing::slashed(installer::CopyTable()[row].source),
-                               ShippedBytes(row));
-            m_folder.writeFile(installer::testing::installedPath(installer::CopyTable()[row]),
-                               EarlierBytes(row));
+            const installer::CopyRow& entry = installer::CopyTable()[row];
+            m_folder.writeFile(installer::testing::slashed(entry.source), ShippedBytes(row));
+            if (EarlierBytes(row) != "<missing>") {
+                m_folder.writeFile(installer::testing::installedPath(entry), EarlierBytes(row));
+            }
         }
+        m_folder.writeFile("game/Mods/bf1942/init.con", kOwnBase);
+        m_folder.writeFile("game/Mods/xpack1/init.con", kOwnRtr);
     }
 
     std::string gameFolder() const { return (m_folder.path() / "game").string(); }
 
-    // Rows before `firstOld` hold the shipped files, the others what they held before.
-    void expectCopiedUpTo(std::size_t firstOld) const {
+    // Rows before `firstOld` hold what the deployment puts there, the others what they held
+    // before; the game's own scripts are untouched.
+    void expectDeployedUpTo(std::size_t firstOld) const {
         for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
             EXPECT_EQ(
                 m_folder.readFile(installer::testing::installedPath(installer::CopyTable()[row])),
-                row < firstOld ? ShippedBytes(row) : EarlierBytes(row))
+                row < firstOld ? DeployedBytes(row) : EarlierBytes(row))
                 << "row " << row;
         }
+        EXPECT_EQ(m_folder.readFile("game/Mods/bf1942/init.con"), kOwnBase);
+        EXPECT_EQ(m_folder.readFile("game/Mods/xpack1/init.con"), kOwnRtr);
+        EXPECT_EQ(m_folder.readFile("game/Mods/xpack2"), "<missing>");
     }
 
     void expectNoLeftovers() const {
-        EXPECT_EQ(m_folder.hiddenEntries("game/Mods"), "");
-        EXPECT_EQ(m_folder.hiddenEntries("game/Mods/cons"), "");
+        for (const char* folder :
+             {"game/Mods", "game/Mods/cons", "game/Mods/bf1942", "game/Mods/xpack1"}) {
+            EXPECT_EQ(m_folder.hiddenEntries(folder), "") << "left-over files in " << folder;
+        }
     }
 
     platform::testing::TempWorkingFolder m_folder;
     FaultyFileSystem m_files;
 };
 
-TEST_F(DeployFaultMatrix, StepsAreThoseOfEachRowsCopyInTheirOrder) {
+TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
     ASSERT_FALSE(installer::DeployFiles(m_files, gameFolder()).has_value());
-    std::vector<Operation> expected = {Operation::Lock};
-    for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
-        for (const DeployStep& step : kDeploySteps) {
-            expected.push_back(step.operation);
+    expectDeployedUpTo(installer::CopyTable().size());
+
+    ASSERT_EQ(m_files.operations().size(), kDeploySteps.size());
+    std::map<Operation, int> calls;
+    for (std::size_t i = 0; i < kDeploySteps.size(); ++i) {
+        const DeployStep& step = kDeploySteps.at(i);
+        EXPECT_EQ(m_files.operations().at(i), step.operation) << step.name;
+        EXPECT_EQ(++calls[step.operation], step.nth) << step.name;
+        // Each step names its row's target or game script; a flush names no file.
+        const installer::CopyRow& entry = installer::CopyTable()[step.row];
+        const std::string& entryInLog = m_files.log().at(i);
+        if (step.operation == Operation::Lock) {
+            EXPECT_EQ(entryInLog, "lock " + gameFolder() + installer::kSwitcherLockSuffix);
+        } else if (step.operation != Operation::Flush &&
+                   step.operation != Operation::FlushFolders) {
+            const std::string named = entryInLog.substr(entryInLog.find(' ') + 1);
+            EXPECT_TRUE(named == installer::CopyTarget(gameFolder(), entry) ||
+                        named == installer::GameScriptOf(gameFolder(), entry))
+                << step.name << ": " << entryInLog;
         }
-        expected.push_back(Operation::FlushFolders);
     }
-    // Reading a kept file's first line is no step of a copy.
-    std::vector<Operation> copies = m_files.operations();
-    copies.erase(std::remove(copies.begin(), copies.end(), Operation::ReadFile), copies.end());
-    EXPECT_EQ(copies, expected);
 }
 
-TEST_P(DeployFaultMatrix, RowsBeforeAreCopiedTheOthersUntouchedAndCopyAgainCompletes) {
-    const auto& [row, step, failure] = GetParam();
-    const int nth = static_cast<int>(row) + 1;
+TEST_P(DeployFaultMatrix, RowsBeforeAreDeployedTheOthersUntouchedAndCopyAgainCompletes) {
+    const auto& [step, failure] = GetParam();
+    // Killed once its row is in place, only the flush of its folder is missing.
+    const std::size_t deployed =
+        step.operation == Operation::FlushFolders ? step.row + 1 : step.row;
 
     if (failure == Failure::Killed) {
-        RunKilledAt(m_files, step.operation, nth,
+        RunKilledAt(m_files, step.operation, step.nth,
                     [&] { installer::DeployFiles(m_files, gameFolder()); });
     } else {
-        m_files.failOn(step.operation, nth, ErrorNumberOf(failure));
+        m_files.failOn(step.operation, step.nth, ErrorNumberOf(failure));
         const std::optional<installer::CopyFailure> stopped =
             installer::DeployFiles(m_files, gameFolder());
         ASSERT_TRUE(stopped.has_value());
-        EXPECT_EQ(stopped->row, row);
+        EXPECT_EQ(stopped->row, step.row);
         EXPECT_EQ(stopped->errorNumber, ErrorNumberOf(failure));
         expectNoLeftovers();
     }
-    expectCopiedUpTo(row);
+    expectDeployedUpTo(deployed);
 
     platform::NativeFileSystem files;
-    ASSERT_FALSE(installer::DeployFiles(files, gameFolder()).has_value());
-    expectCopiedUpTo(installer::CopyTable().size());
+    const std::optional<installer::CopyFailure> again = installer::DeployFiles(files, gameFolder());
+    ASSERT_FALSE(again.has_value()) << again->message;
+    expectDeployedUpTo(installer::CopyTable().size());
     expectNoLeftovers();
 }
 
-std::string DeployCaseName(
-    const ::testing::TestParamInfo<std::tuple<std::size_t, DeployStep, Failure>>& row) {
-    return "Row" + std::to_string(std::get<0>(row.param)) + "_" + std::get<1>(row.param).name +
-           "_" + NameOf(std::get<2>(row.param));
+std::string DeployCaseName(const ::testing::TestParamInfo<std::tuple<DeployStep, Failure>>& row) {
+    return std::string(std::get<0>(row.param).name) + "_" + NameOf(std::get<1>(row.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, DeployFaultMatrix,
-                         ::testing::Combine(::testing::ValuesIn(kDeployRows),
-                                            ::testing::ValuesIn(kDeploySteps),
-                                            ::testing::ValuesIn(kFailures)),
+// A folder flush never reports a failure, so it is only killed; a lock file whose folder is
+// missing is no failure either (the first copy reports the missing folder).
+std::vector<std::tuple<DeployStep, Failure>> DeployFaults() {
+    std::vector<std::tuple<DeployStep, Failure>> faults;
+    for (const DeployStep& step : kDeploySteps) {
+        for (const Failure failure : kFailures) {
+            const bool cannotFail = step.operation == Operation::FlushFolders;
+            const bool noFailure =
+                step.operation == Operation::Lock && failure == Failure::MissingFolder;
+            if (failure == Failure::Killed || (!cannotFail && !noFailure)) {
+                faults.emplace_back(step, failure);
+            }
+        }
+    }
+    return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, DeployFaultMatrix, ::testing::ValuesIn(DeployFaults()),
                          DeployCaseName);
 
 }  // namespace

@@ -13,15 +13,94 @@ std::string fileNameOf(const std::string& programPath) {
     return separator == std::string::npos ? programPath : programPath.substr(separator + 1);
 }
 
-// Whether the target already holds a copy worth keeping: a file that can be read and has at
-// least one line. A file without any line is of no use to the switcher (it cannot start from
-// it), so the shipped copy replaces it.
+// Whether a state or settings file holds a copy worth keeping: a file with at least one line.
+// Anything else there that is no folder (a link, a pipe) is left alone unread. A file that
+// cannot be read is not replaced unseen: the failure stops the sequence.
 bool holdsEarlierCopy(platform::FileSystem& files, const std::string& target) {
-    try {
-        return !platform::splitLines(files.readFile(target)).empty();
-    } catch (const platform::RuntimeError&) {
-        return false;
+    switch (files.kindOf(target)) {
+        case platform::EntryKind::Missing:
+        case platform::EntryKind::Folder:
+            return false;
+        case platform::EntryKind::Other:
+            return true;
+        case platform::EntryKind::File:
+            break;
     }
+    return !platform::splitLines(files.readFile(target)).empty();
+}
+
+// Whether a set script is there already: anything but a folder, whatever it holds.
+bool holdsPlayersScript(platform::FileSystem& files, const std::string& target) {
+    const platform::EntryKind kind = files.kindOf(target);
+    return kind != platform::EntryKind::Missing && kind != platform::EntryKind::Folder;
+}
+
+// The source of a set script that is not there yet: the game's own script, or the shipped
+// sample where the game has none.
+std::string startingScriptFor(platform::FileSystem& files, const std::string& installDir,
+                              const CopyRow& row) {
+    std::string gameScript = GameScriptOf(installDir, row);
+    switch (files.kindOf(gameScript)) {
+        case platform::EntryKind::Missing:
+            return row.source;
+        case platform::EntryKind::File:
+            return gameScript;
+        case platform::EntryKind::Folder:
+        case platform::EntryKind::Other:
+            break;
+    }
+    throw platform::RuntimeError(
+        platform::error_number::PathFileAccess,
+        "the game's own script \"" + gameScript + "\" is not a plain file");
+}
+
+// One row: what it copies, then the copy itself. Returns the failure that stops the sequence.
+std::optional<CopyFailure> deployRow(platform::FileSystem& files, const std::string& installDir,
+                                     std::size_t row) {
+    const CopyRow& entry = CopyTable()[row];
+    const std::string target = CopyTarget(installDir, entry);
+    // What an earlier, interrupted run left half-way beside the target goes first.
+    files.discardLeftovers(target);
+    std::string shownSource = fileNameOf(entry.source);
+    try {
+        const std::optional<std::string> source = SourceToCopy(files, installDir, entry);
+        if (!source) {
+            return std::nullopt;
+        }
+        if (*source != entry.source) {
+            shownSource = *source;
+        }
+        platform::copyFile(files, *source, target);
+    } catch (const platform::RuntimeError& error) {
+        return CopyFailure{row, error.number(),
+                           std::string(messages::kCannotCopy) + shownSource + " to " + target +
+                               ": " + error.what()};
+    }
+    return std::nullopt;
+}
+
+// Everything a deployment does in the game folder, in one sequence.
+std::optional<CopyFailure> deployInto(platform::FileSystem& files, const std::string& installDir) {
+    MakeConsFolder(files, installDir);
+    // A switcher running in the game folder changes nothing while the files are copied.
+    std::unique_ptr<platform::FileLock> lock;
+    try {
+        lock = files.lock(installDir + kSwitcherLockSuffix);
+    } catch (const platform::RuntimeError& error) {
+        if (error.number() != platform::error_number::PathNotFound) {
+            const CopyRow& first = CopyTable().front();
+            return CopyFailure{0, error.number(),
+                               std::string(messages::kCannotCopy) + fileNameOf(first.source) +
+                                   " to " + CopyTarget(installDir, first) + ": " + error.what()};
+        }
+        // No cons folder: the first copy reports the missing folder.
+    }
+    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
+        if (std::optional<CopyFailure> failure = deployRow(files, installDir, row)) {
+            return failure;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -32,23 +111,54 @@ const std::string& SwitcherFileName() {
 }
 
 const std::vector<CopyRow>& CopyTable() {
+    constexpr WhenPresent kReplace = WhenPresent::Replace;
+    constexpr WhenPresent kKeep = WhenPresent::Keep;
+    constexpr WhenPresent kKeepWithALine = WhenPresent::KeepWithALine;
+    static const std::string base = "\\mods\\bf1942\\init.con";
+    static const std::string rtr = "\\mods\\xpack1\\init.con";
+    static const std::string sw = "\\mods\\xpack2\\init.con";
     static const std::vector<CopyRow> table = {
-        {"data\\purebf.con", "\\mods\\cons\\purebf.con"},
-        {"data\\purex1.con", "\\mods\\cons\\purex1.con"},
-        {"data\\purex2.con", "\\mods\\cons\\purex2.con"},
-        {"data\\readme.txt", "\\mods\\readme.txt"},
-        {"data\\settings.ini", "\\mods\\cons\\settings.ini", true},
-        {"data\\stat.inf", "\\mods\\cons\\stat.inf", true},
-        {"data\\unbf.con", "\\mods\\cons\\unbf.con"},
-        {"data\\unx1.con", "\\mods\\cons\\unx1.con"},
-        {"data\\unx2.con", "\\mods\\cons\\unx2.con"},
-        {"data\\" + SwitcherFileName(), "\\mods\\" + SwitcherFileName()},
+        {"data\\purebf.con", "\\mods\\cons\\purebf.con", kKeep, base},
+        {"data\\purex1.con", "\\mods\\cons\\purex1.con", kKeep, rtr},
+        {"data\\purex2.con", "\\mods\\cons\\purex2.con", kKeep, sw},
+        {"data\\readme.txt", "\\mods\\readme.txt", kReplace, ""},
+        {"data\\settings.ini", "\\mods\\cons\\settings.ini", kKeepWithALine, ""},
+        {"data\\stat.inf", "\\mods\\cons\\stat.inf", kKeepWithALine, ""},
+        {"data\\unbf.con", "\\mods\\cons\\unbf.con", kKeep, base},
+        {"data\\unx1.con", "\\mods\\cons\\unx1.con", kKeep, rtr},
+        {"data\\unx2.con", "\\mods\\cons\\unx2.con", kKeep, sw},
+        {"data\\" + SwitcherFileName(), "\\mods\\" + SwitcherFileName(), kReplace, ""},
     };
     return table;
 }
 
 std::string CopyTarget(const std::string& installDir, const CopyRow& row) {
     return installDir + row.targetSuffix;
+}
+
+std::string GameScriptOf(const std::string& installDir, const CopyRow& row) {
+    return row.gameScriptSuffix.empty() ? std::string() : installDir + row.gameScriptSuffix;
+}
+
+std::optional<std::string> SourceToCopy(platform::FileSystem& files, const std::string& installDir,
+                                        const CopyRow& row) {
+    const std::string target = CopyTarget(installDir, row);
+    switch (row.whenPresent) {
+        case WhenPresent::Replace:
+            return row.source;
+        case WhenPresent::KeepWithALine:
+            if (holdsEarlierCopy(files, target)) {
+                return std::nullopt;
+            }
+            return row.source;
+        case WhenPresent::Keep:
+            if (holdsPlayersScript(files, target)) {
+                return std::nullopt;
+            }
+            return row.gameScriptSuffix.empty() ? row.source
+                                                : startingScriptFor(files, installDir, row);
+    }
+    return row.source;
 }
 
 void CheckSetupFiles(platform::FileSystem& files) {
@@ -69,38 +179,8 @@ std::optional<CopyFailure> DeployFiles(platform::FileSystem& files, const std::s
     if (showCopying) {
         showCopying(SwitcherFileName());
     }
-    MakeConsFolder(files, installDir);
-
-    const std::vector<CopyRow>& table = CopyTable();
-    // A switcher running in the game folder changes nothing while the files are copied.
-    std::unique_ptr<platform::FileLock> lock;
-    try {
-        lock = files.lock(installDir + kSwitcherLockSuffix);
-    } catch (const platform::RuntimeError& error) {
-        if (error.number() != platform::error_number::PathNotFound) {
-            return CopyFailure{0, error.number(),
-                               std::string(messages::kCannotCopy) + fileNameOf(table[0].source) +
-                                   " to " + CopyTarget(installDir, table[0]) + ": " + error.what()};
-        }
-        // No cons folder: the first copy reports the missing folder.
-    }
-    for (std::size_t row = 0; row < table.size(); ++row) {
-        const CopyRow& entry = table[row];
-        const std::string target = CopyTarget(installDir, entry);
-        // What an earlier, interrupted run left half-way beside the target goes first.
-        files.discardLeftovers(target);
-        if (entry.keepExisting && holdsEarlierCopy(files, target)) {
-            continue;
-        }
-        try {
-            platform::copyFile(files, entry.source, target);
-        } catch (const platform::RuntimeError& error) {
-            return CopyFailure{row, error.number(),
-                               std::string(messages::kCannotCopy) + fileNameOf(entry.source) +
-                                   " to " + target + ": " + error.what()};
-        }
-    }
-    return std::nullopt;
+    // The one place that touches the game folder: the cons folder, then every row.
+    return deployInto(files, installDir);
 }
 
 }  // namespace installer

@@ -17,26 +17,59 @@ inline constexpr const char* kSetupCheckFile = "data\\stat.inf";
 // The switcher's lock file (its `cons\\switch.lck`), which the installer holds while it copies.
 inline constexpr const char* kSwitcherLockSuffix = "\\mods\\cons\\switch.lck";
 
+// What a copy does with a target that exists already.
+enum class WhenPresent {
+    // The shipped file replaces it: the switcher and the readme.
+    Replace,
+    // The earlier copy is kept when it holds at least one line: the switcher's record of the
+    // player's choices (its state and settings files), so that reinstalling neither resets the
+    // state file to a set the game's scripts may not hold nor forgets the chosen game folder.
+    // A file without any line is of no use to the switcher (it cannot start from it), so the
+    // shipped copy replaces it; one that cannot be read makes the row fail. A link or a pipe
+    // there is kept unread.
+    KeepWithALine,
+    // Kept whatever it holds, an empty file too: the two script sets are the player's, and an
+    // empty script may be one they chose. Anything there that is not a folder counts (a link
+    // or a pipe is neither read nor replaced); a folder makes the copy fail as it would anyway.
+    Keep,
+};
+
 // One row of the copy table: a shipped file, relative to the installer's working directory,
 // and the suffix that, appended to the game folder, names its target.
 struct CopyRow {
     std::string source;
     std::string targetSuffix;
-    // The switcher's own record of the player's choices (its state and settings files): an
-    // earlier installation's copy is kept, so that reinstalling neither resets the state file
-    // to a set the game's scripts may not hold nor forgets the chosen game folder.
-    bool keepExisting = false;
+    WhenPresent whenPresent = WhenPresent::Replace;
+    // For a script of the two sets: the game's own script for the same game, as a suffix to the
+    // game folder like the target's. A set script that does not exist yet starts as a copy of
+    // it, so both sets begin as what the game has: a switch then changes nothing the game
+    // reads, and switching back puts the game's own script back, until the player puts other
+    // scripts in place. The shipped file (a labelled sample) is copied only where the game has
+    // no script of its own. Empty for the other rows.
+    std::string gameScriptSuffix;
 };
 
 // The switcher's file name on this system ("kordex.exe" on Windows, "kordex" elsewhere).
 const std::string& SwitcherFileName();
 
-// The ten files, in the order they are copied.
+// The ten rows, in the order they are copied.
 const std::vector<CopyRow>& CopyTable();
 
 // The target of a row: the game folder followed directly by the suffix, as plain text. A game
 // folder that ends with a backslash gives a doubled one, which the file layer reads as one.
 std::string CopyTarget(const std::string& installDir, const CopyRow& row);
+
+// The game's own script that a row's target starts from, joined like CopyTarget; empty for a
+// row without one.
+std::string GameScriptOf(const std::string& installDir, const CopyRow& row);
+
+// What the copy of a row puts into its target, decided from what the game folder holds:
+// nothing (the target is kept, see WhenPresent), the game's own script or the shipped file.
+// A game script that is there but is no plain file (a folder, a link, a pipe) is neither read
+// nor passed over for the sample: that fails with PathFileAccess. Throws
+// platform::RuntimeError when a target or a game script cannot be looked at.
+std::optional<std::string> SourceToCopy(platform::FileSystem& files, const std::string& installDir,
+                                        const CopyRow& row);
 
 // Opens data\stat.inf for reading and closes it again; never creates it. Throws
 // platform::RuntimeError when it cannot be opened.
@@ -55,10 +88,12 @@ struct CopyFailure {
 };
 
 // The Copy button's work: tells `showCopying` the switcher's file name (once, not per file),
-// creates the cons folder, then copies the rows of the copy table in order, each replacing its
-// target in one step so that no target is ever half-written. Files that an interrupted earlier
-// run left beside a target are deleted first. The first copy that fails stops
-// the sequence; the files copied before it stay in place and the later rows are not copied.
+// creates the cons folder, then goes through the rows of the copy table in order. Each row
+// keeps its target or replaces it in one step with the file SourceToCopy names, so that no
+// target is ever half-written. Files that an interrupted earlier run left beside a target are
+// deleted first. The first row that fails stops the sequence; the files copied before it stay
+// in place and the later rows are not copied. The message names the file that was to be
+// copied: a shipped file by its name, the game's own script by its whole path.
 std::optional<CopyFailure> DeployFiles(
     platform::FileSystem& files, const std::string& installDir,
     const std::function<void(const std::string&)>& showCopying = {});

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
-#include <set>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "installer/core/deployment.h"
 #include "installer/core/messages.h"
@@ -50,14 +57,14 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
 }
 
 // The installer's working directory: the data folder with the ten shipped files, and a game
-// folder with its Mods folder and the base game's script.
+// folder with its Mods folder, whose mod folders hold no scripts of their own.
 class DeploymentTest : public ::testing::Test {
   protected:
     DeploymentTest() {
         for (std::size_t row = 0; row < CopyTable().size(); ++row) {
             m_folder.writeFile(slashed(CopyTable()[row].source), shippedBytes(row));
         }
-        m_folder.writeFile("game/Mods/bf1942/init.con", "the game's own script\r\n");
+        m_folder.makeFolder("game/Mods/bf1942");
     }
 
     std::string gameFolder() const { return (m_folder.path() / "game").string(); }
@@ -69,7 +76,8 @@ class DeploymentTest : public ::testing::Test {
         }
     }
 
-    void expectFreshInstall() const {
+    // Every row holds the shipped file: the install over a game without scripts of its own.
+    void expectShippedFiles() const {
         for (std::size_t row = 0; row < CopyTable().size(); ++row) {
             EXPECT_EQ(m_folder.readFile(installedPath(CopyTable()[row])), shippedBytes(row))
                 << CopyTable()[row].source;
@@ -111,15 +119,28 @@ TEST(CopyTableTest, SwitcherFileNameFollowsThePlatform) {
 #endif
 }
 
-TEST(CopyTableTest, OnlyTheStateAndSettingsFilesKeepAnEarlierCopy) {
-    std::set<std::string> kept;
+TEST(CopyTableTest, SetScriptsAreKeptAndStartFromTheGamesScriptForTheSameGame) {
+    using installer::WhenPresent;
+    std::map<std::string, std::pair<WhenPresent, std::string>> actual;
     for (const CopyRow& row : CopyTable()) {
-        if (row.keepExisting) {
-            kept.insert(row.targetSuffix);
-        }
+        actual[row.targetSuffix] = {row.whenPresent, row.gameScriptSuffix};
     }
-    EXPECT_EQ(kept,
-              (std::set<std::string>{"\\mods\\cons\\stat.inf", "\\mods\\cons\\settings.ini"}));
+    const std::string exe = "\\mods\\" + installer::SwitcherFileName();
+    const std::map<std::string, std::pair<WhenPresent, std::string>> expected = {
+        {"\\mods\\cons\\purebf.con", {WhenPresent::Keep, "\\mods\\bf1942\\init.con"}},
+        {"\\mods\\cons\\unbf.con", {WhenPresent::Keep, "\\mods\\bf1942\\init.con"}},
+        {"\\mods\\cons\\purex1.con", {WhenPresent::Keep, "\\mods\\xpack1\\init.con"}},
+        {"\\mods\\cons\\unx1.con", {WhenPresent::Keep, "\\mods\\xpack1\\init.con"}},
+        {"\\mods\\cons\\purex2.con", {WhenPresent::Keep, "\\mods\\xpack2\\init.con"}},
+        {"\\mods\\cons\\unx2.con", {WhenPresent::Keep, "\\mods\\xpack2\\init.con"}},
+        {"\\mods\\cons\\stat.inf", {WhenPresent::KeepWithALine, ""}},
+        {"\\mods\\cons\\settings.ini", {WhenPresent::KeepWithALine, ""}},
+        {"\\mods\\readme.txt", {WhenPresent::Replace, ""}},
+        {exe, {WhenPresent::Replace, ""}},
+    };
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(installer::GameScriptOf("C:\\BF", CopyTable()[7]), "C:\\BF\\mods\\xpack1\\init.con");
+    EXPECT_EQ(installer::GameScriptOf("C:\\BF", CopyTable()[3]), "");
 }
 
 TEST(CopyTableTest, TargetIsTheGameFolderFollowedByTheSuffixAsPlainText) {
@@ -130,11 +151,11 @@ TEST(CopyTableTest, TargetIsTheGameFolderFollowedByTheSuffixAsPlainText) {
     EXPECT_EQ(installer::CopyTarget("", row), "\\mods\\cons\\purebf.con");
 }
 
-TEST_F(DeploymentTest, FreshInstallCopiesEveryShippedFileByteForByte) {
+TEST_F(DeploymentTest, InstallOverAGameWithoutScriptsCopiesEveryShippedFileByteForByte) {
     const auto failure = installer::DeployFiles(m_files, gameFolder());
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
-    expectFreshInstall();
+    expectShippedFiles();
     EXPECT_EQ(
         entriesOf(m_folder.path() / "game" / "Mods"),
         (std::vector<std::string>{"bf1942", "cons", installer::SwitcherFileName(), "readme.txt"}));
@@ -142,7 +163,7 @@ TEST_F(DeploymentTest, FreshInstallCopiesEveryShippedFileByteForByte) {
         entriesOf(m_folder.path() / "game" / "Mods" / "cons"),
         (std::vector<std::string>{"purebf.con", "purex1.con", "purex2.con", "settings.ini",
                                   "stat.inf", "switch.lck", "unbf.con", "unx1.con", "unx2.con"}));
-    EXPECT_EQ(m_folder.readFile("game/Mods/bf1942/init.con"), "the game's own script\r\n");
+    EXPECT_TRUE(entriesOf(m_folder.path() / "game" / "Mods" / "bf1942").empty());
 }
 
 TEST_F(DeploymentTest, FindsTheGamesModsFolderWithoutRegardToCase) {
@@ -201,28 +222,35 @@ TEST_F(DeploymentTest, TrailingBackslashInTheGameFolderStillReachesTheModsFolder
     const auto failure = installer::DeployFiles(files, gameFolder() + "\\");
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
-    expectFreshInstall();
-    ASSERT_GE(files.log().size(), 2u);
+    expectShippedFiles();
+    const std::string target = gameFolder() + "\\\\mods\\cons\\purebf.con";
+    ASSERT_GE(files.log().size(), 4u);
     EXPECT_EQ(files.log()[0], "lock " + gameFolder() + "\\\\mods\\cons\\switch.lck");
-    EXPECT_EQ(files.log()[1], "stageCopy " + gameFolder() + "\\\\mods\\cons\\purebf.con");
+    EXPECT_EQ(files.log()[1], "kindOf " + target);
+    EXPECT_EQ(files.log()[2], "kindOf " + gameFolder() + "\\\\mods\\bf1942\\init.con");
+    EXPECT_EQ(files.log()[3], "stageCopy " + target);
 }
 
 TEST_F(DeploymentTest, RelativeGameFolderIsTakenFromTheWorkingDirectory) {
     ASSERT_FALSE(installer::DeployFiles(m_files, "game").has_value());
-    expectFreshInstall();
+    expectShippedFiles();
 }
 
-TEST_F(DeploymentTest, ReinstallKeepsStateAndSettingsAndReplacesEverythingElse) {
+// The player edited both sets after the first install; the game holds a script of its own.
+TEST_F(DeploymentTest, ReinstallKeepsTheSetsStateAndSettingsAndReplacesTheSwitcherAndReadme) {
     installEarlierCopies();
     m_folder.writeFile("game/Mods/cons/stat.inf", "110\r\n");
     m_folder.writeFile("game/Mods/cons/settings.ini", "C:\\Games\\Battlefield 1942\r\n");
+    m_folder.writeFile("game/Mods/bf1942/init.con", "the game's own script\r\n");
 
     const auto failure = installer::DeployFiles(m_files, gameFolder());
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
     for (std::size_t row = 0; row < CopyTable().size(); ++row) {
         const CopyRow& entry = CopyTable()[row];
-        if (!entry.keepExisting) {
+        if (entry.whenPresent == installer::WhenPresent::Keep) {
+            EXPECT_EQ(m_folder.readFile(installedPath(entry)), earlierBytes(row)) << entry.source;
+        } else if (entry.whenPresent == installer::WhenPresent::Replace) {
             EXPECT_EQ(m_folder.readFile(installedPath(entry)), shippedBytes(row)) << entry.source;
         }
     }
@@ -239,8 +267,223 @@ TEST_F(DeploymentTest, ReinstallReplacesAStateOrSettingsFileWithoutAnyLine) {
 
     ASSERT_FALSE(installer::DeployFiles(m_files, gameFolder()).has_value());
 
-    expectFreshInstall();
+    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
+        const CopyRow& entry = CopyTable()[row];
+        EXPECT_EQ(m_folder.readFile(installedPath(entry)),
+                  entry.whenPresent == installer::WhenPresent::Keep ? earlierBytes(row)
+                                                                    : shippedBytes(row))
+            << entry.source;
+    }
 }
+
+// ---- The two script sets of each game ------------------------------------------------------
+
+// A game's two set scripts and its own script, spelt as the game spells its folders: the
+// copy table's lower-case names must find them all the same.
+struct GameScripts {
+    const char* name;
+    std::size_t pureRow;
+    std::size_t unpureRow;
+    const char* ownScript;  // in the test's game folder
+};
+
+const std::array<GameScripts, 3> kGames = {{
+    {"Base", 0, 6, "game/Mods/bf1942/init.con"},
+    {"Rtr", 1, 7, "game/Mods/XPack1/INIT.CON"},
+    {"Sw", 2, 8, "game/Mods/xpack2/Init.con"},
+}};
+
+// The game's own script: a text conversion or a partial copy would show.
+std::string ownScriptBytes(const GameScripts& game) {
+    return std::string("rem the game's own ") + game.name + " script\r\nrun x\n\r" +
+           std::string(1, '\0') + "\xfe\r\n";
+}
+
+// What a set script holds after the install.
+enum class Becomes { PlayersOwn, GamesOwn, Sample };
+
+struct SetScriptCase {
+    std::string name;
+    GameScripts game;
+    std::optional<std::string> pureBefore;    // in cons before the install; nullopt: none
+    std::optional<std::string> unpureBefore;  // likewise
+    bool gameHasScript;
+    bool modFolderExists;  // without its script; an expansion that is not installed has none
+    Becomes pure;
+    Becomes unpure;
+};
+
+void PrintTo(const SetScriptCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<SetScriptCase> setScriptCases() {
+    const std::string edited = "rem the player's own set\r\n";
+    std::vector<SetScriptCase> cases;
+    for (const GameScripts& game : kGames) {
+        const std::string prefix = std::string(game.name) + "_";
+        cases.push_back({prefix + "BothSetsThere", game, edited + "pure", edited + "unpure", true,
+                         true, Becomes::PlayersOwn, Becomes::PlayersOwn});
+        cases.push_back({prefix + "EmptySetsThere", game, "", "", true, true, Becomes::PlayersOwn,
+                         Becomes::PlayersOwn});
+        cases.push_back({prefix + "GamesScriptOnly", game, std::nullopt, std::nullopt, true, true,
+                         Becomes::GamesOwn, Becomes::GamesOwn});
+        cases.push_back({prefix + "OnlyThePureSetThere", game, edited, std::nullopt, true, true,
+                         Becomes::PlayersOwn, Becomes::GamesOwn});
+        cases.push_back({prefix + "NeitherModFolderWithoutScript", game, std::nullopt, std::nullopt,
+                         false, true, Becomes::Sample, Becomes::Sample});
+        cases.push_back({prefix + "NeitherNoModFolder", game, std::nullopt, std::nullopt, false,
+                         false, Becomes::Sample, Becomes::Sample});
+    }
+    return cases;
+}
+
+class SetScriptTest : public DeploymentTest, public ::testing::WithParamInterface<SetScriptCase> {
+  protected:
+    std::string expectedBytes(std::size_t row, const std::optional<std::string>& before,
+                              Becomes becomes) const {
+        switch (becomes) {
+            case Becomes::PlayersOwn:
+                return before.value_or("<no script before>");
+            case Becomes::GamesOwn:
+                return ownScriptBytes(GetParam().game);
+            case Becomes::Sample:
+                break;
+        }
+        return shippedBytes(row);
+    }
+};
+
+TEST_P(SetScriptTest, InstallKeepsTheSetsStartsNewOnesFromTheGamesScriptOrElseTheSample) {
+    const SetScriptCase& c = GetParam();
+    const std::string pureTarget = installedPath(CopyTable()[c.game.pureRow]);
+    const std::string unpureTarget = installedPath(CopyTable()[c.game.unpureRow]);
+    if (c.pureBefore) {
+        m_folder.writeFile(pureTarget, *c.pureBefore);
+    }
+    if (c.unpureBefore) {
+        m_folder.writeFile(unpureTarget, *c.unpureBefore);
+    }
+    const fs::path modFolder = fs::path(c.game.ownScript).parent_path();
+    if (c.gameHasScript) {
+        m_folder.writeFile(c.game.ownScript, ownScriptBytes(c.game));
+    } else if (c.modFolderExists) {
+        m_folder.makeFolder(modFolder.string());
+    }
+
+    const auto failure = installer::DeployFiles(m_files, gameFolder());
+
+    ASSERT_FALSE(failure.has_value()) << failure->message;
+    EXPECT_EQ(m_folder.readFile(pureTarget), expectedBytes(c.game.pureRow, c.pureBefore, c.pure));
+    EXPECT_EQ(m_folder.readFile(unpureTarget),
+              expectedBytes(c.game.unpureRow, c.unpureBefore, c.unpure));
+    // The other games have no scripts here: their sets are the samples.
+    for (const GameScripts& other : kGames) {
+        if (other.pureRow != c.game.pureRow) {
+            for (const std::size_t row : {other.pureRow, other.unpureRow}) {
+                EXPECT_EQ(m_folder.readFile(installedPath(CopyTable()[row])), shippedBytes(row))
+                    << CopyTable()[row].source;
+            }
+        }
+    }
+    EXPECT_EQ(m_folder.readFile(c.game.ownScript),
+              c.gameHasScript ? ownScriptBytes(c.game) : "<missing>");
+    EXPECT_EQ(m_folder.hiddenEntries("game/Mods/cons"), "");
+    if (c.modFolderExists) {
+        EXPECT_EQ(m_folder.hiddenEntries(modFolder.string()), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachGame, SetScriptTest, ::testing::ValuesIn(setScriptCases()),
+                         platform::testing::CaseName());
+
+// A game script that fails to copy is named by its whole path: "init.con" alone could be any
+// of the three.
+TEST_F(DeploymentTest, FailedCopyOfTheGamesScriptNamesItAndStopsBeforeTheNextRow) {
+    m_folder.writeFile("game/Mods/bf1942/init.con", "the game's own script\r\n");
+    FaultyFileSystem files;
+    files.failOn(FaultyFileSystem::Operation::StageCopy, 1, platform::error_number::DiskFull);
+
+    const auto failure = installer::DeployFiles(files, gameFolder());
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->row, 0u);
+    EXPECT_EQ(failure->errorNumber, platform::error_number::DiskFull);
+    EXPECT_EQ(failure->message.rfind("Can't copy " + gameFolder() + "\\mods\\bf1942\\init.con to " +
+                                         gameFolder() + "\\mods\\cons\\purebf.con: ",
+                                     0),
+              0u)
+        << failure->message;
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/purebf.con"), "<missing>");
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/purex1.con"), "<missing>");
+    EXPECT_EQ(m_folder.readFile("game/Mods/bf1942/init.con"), "the game's own script\r\n");
+}
+
+// Where the game's script is something other than a plain file, it is neither read (a pipe
+// would block, a link leads elsewhere) nor passed over for the sample, which a switch would
+// then put in the game's place: the install stops at that row, saying why.
+struct OddGameScriptCase {
+    std::string name;
+    std::function<void(const fs::path&)> make;  // makes the entry at the game script's path
+};
+
+void PrintTo(const OddGameScriptCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<OddGameScriptCase> oddGameScriptCases() {
+    std::vector<OddGameScriptCase> cases = {
+        {"Folder", [](const fs::path& at) { fs::create_directory(at); }},
+    };
+#ifndef _WIN32
+    cases.push_back({"Link", [](const fs::path& at) { fs::create_symlink("real.con", at); }});
+    cases.push_back({"Pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }});
+#endif
+    return cases;
+}
+
+class OddGameScriptTest : public DeploymentTest,
+                          public ::testing::WithParamInterface<OddGameScriptCase> {};
+
+TEST_P(OddGameScriptTest, StopsTheInstallAtItsFirstSetScript) {
+    m_folder.writeFile("game/Mods/XPACK1/real.con", "elsewhere\r\n");
+    GetParam().make(m_folder.path() / "game/Mods/XPACK1/init.con");
+
+    const auto failure = installer::DeployFiles(m_files, gameFolder());
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->row, 1u);
+    EXPECT_EQ(failure->errorNumber, platform::error_number::PathFileAccess);
+    EXPECT_EQ(failure->message,
+              "Can't copy purex1.con to " + gameFolder() +
+                  "\\mods\\cons\\purex1.con: Path/File access error: the game's own script \"" +
+                  gameFolder() + "\\mods\\xpack1\\init.con\" is not a plain file");
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/purebf.con"), shippedBytes(0));
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/purex1.con"), "<missing>");
+    EXPECT_EQ(m_folder.readFile("game/Mods/XPACK1/real.con"), "elsewhere\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddGameScriptTest, ::testing::ValuesIn(oddGameScriptCases()),
+                         platform::testing::CaseName());
+
+#ifndef _WIN32
+// A link or a pipe the player put in place of a set script is theirs: kept, and never opened.
+TEST_F(DeploymentTest, LinkOrPipeInPlaceOfASetScriptIsKeptUnread) {
+    m_folder.writeFile("game/Mods/bf1942/init.con", "the game's own script\r\n");
+    m_folder.writeFile("game/Mods/cons/mine.con", "the player's own\r\n");
+    const fs::path cons = m_folder.path() / "game/Mods/cons";
+    fs::create_symlink("mine.con", cons / "purebf.con");
+    ASSERT_EQ(::mkfifo((cons / "unbf.con").c_str(), 0600), 0);
+
+    const auto failure = installer::DeployFiles(m_files, gameFolder());
+
+    ASSERT_FALSE(failure.has_value()) << failure->message;
+    EXPECT_TRUE(fs::is_symlink(cons / "purebf.con"));
+    EXPECT_EQ(fs::read_symlink(cons / "purebf.con"), "mine.con");
+    EXPECT_TRUE(fs::is_fifo(cons / "unbf.con"));
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/mine.con"), "the player's own\r\n");
+}
+#endif
 
 TEST_F(DeploymentTest, GameFolderWithoutModsFolderFailsAtTheFirstCopyNamingTheFolder) {
     fs::remove_all(m_folder.path() / "game" / "Mods");
@@ -276,7 +519,7 @@ TEST_F(DeploymentTest, CopyAgainAfterTheCauseIsFixedCompletesTheInstallation) {
     const auto failure = installer::DeployFiles(m_files, gameFolder());
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
-    expectFreshInstall();
+    expectShippedFiles();
 }
 
 TEST_F(DeploymentTest, MakeConsFolderCreatesTheOneFolder) {
@@ -366,8 +609,8 @@ std::vector<FailedCopyCase> failedCopyCases() {
         const std::string prefix = "Row" + std::to_string(row + 1) + "_" + tag + "_";
         cases.push_back({prefix + "MissingSource", row, Fault::MissingSource});
         cases.push_back({prefix + "WriteFails", row, Fault::WriteFails});
-        // An earlier installation's state and settings files are kept, not replaced.
-        if (!CopyTable()[row].keepExisting) {
+        // Only the switcher and the readme replace an earlier installation's copy.
+        if (CopyTable()[row].whenPresent == installer::WhenPresent::Replace) {
             cases.push_back({prefix + "ReplaceFails", row, Fault::ReplaceFails});
         }
     }
@@ -381,7 +624,7 @@ class FailedCopyTest : public DeploymentTest, public ::testing::WithParamInterfa
     static int copiesUpTo(std::size_t row, bool overEarlier) {
         int copies = 0;
         for (std::size_t i = 0; i <= row; ++i) {
-            if (!(overEarlier && CopyTable()[i].keepExisting)) {
+            if (!overEarlier || CopyTable()[i].whenPresent == installer::WhenPresent::Replace) {
                 ++copies;
             }
         }
@@ -434,7 +677,8 @@ TEST_P(FailedCopyTest, StopsAtThatRowLeavingEarlierRowsCopiedAndNoLaterOne) {
         const std::string installed = m_folder.readFile(installedPath(CopyTable()[row]));
         const std::string untouched = overEarlier ? earlierBytes(row) : "<missing>";
         if (row < c.row) {
-            const bool kept = overEarlier && CopyTable()[row].keepExisting;
+            const bool kept =
+                overEarlier && CopyTable()[row].whenPresent != installer::WhenPresent::Replace;
             EXPECT_EQ(installed, kept ? earlierBytes(row) : shippedBytes(row)) << "row " << row;
         } else {
             // The failed row too: its target holds all of its old content or nothing.

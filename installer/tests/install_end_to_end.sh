@@ -5,12 +5,16 @@
 #
 # First runs setup from a folder without its data folder: it must say so in a message box,
 # show no window and end once the message is dismissed. Then copies the distribution folder
-# and a game folder (with its Mods folder) into a temporary folder, runs setup there under a
-# private X server (Xvfb), types the game folder into the first window and presses OK, Copy
-# and Finish with xdotool. Then checks that every shipped file arrived in the game's Mods
-# folder byte for byte, and starts the installed switcher in that folder: it must keep
-# running (it is a tray program) until it is stopped, and on the screen it must ask for the
-# game folder, as it does at its first start, and then switch the game's script once.
+# and a game folder into a temporary folder: the base game and RTR have scripts of their own,
+# SW is installed without one. It runs setup there under a private X server (Xvfb), types the
+# game folder into the first window and presses OK, Copy and Finish with xdotool. Then checks
+# the game's Mods folder: the switcher, the readme, the state and settings files are the
+# shipped ones byte for byte; both sets of the base game and of RTR are copies of the game's
+# own scripts, SW's are the shipped samples; the game's scripts are untouched. It starts the
+# installed switcher in that folder: it must keep running (it is a tray program) until it is
+# stopped, and on the screen it must ask for the game folder, as it does at its first start,
+# then switch to Torvane and back, leaving the game's script as it was. Last, the player
+# edits a Torvane script and setup runs again: the edited script stays.
 #
 # Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -euo pipefail
@@ -93,52 +97,89 @@ setup_pid=""
 [[ ! -e "$work/setup-alone/data" ]] || fail "setup created a data folder"
 
 cp -a "$dist" "$work/setup-folder"
-mkdir -p "$work/Battlefield 1942/Mods/bf1942"
-printf 'the game'"'"'s own script\r\n' >"$work/Battlefield 1942/Mods/bf1942/init.con"
 game="$work/Battlefield 1942"
-
-# setup, started from the folder that holds it and its data folder.
-(cd "$work/setup-folder" && QT_QPA_PLATFORM=xcb exec ./setup) &
-setup_pid=$!
-
-fpath=$(window_named "Form1")
-xdotool windowfocus --sync "$fpath"
-click_in "$fpath" 120 600 5535 285                  # Text1
-xdotool key --clearmodifiers ctrl+a BackSpace
-xdotool type --delay 5 "$game"
-click_in "$fpath" 3840 1560 975 375                 # OK
-
-fcopy=$(window_named "Copying FIles")
-click_in "$fcopy" 1920 600 615 375                  # Copy
-
-ffinish=$(window_named "Done")
-click_in "$ffinish" 2880 1080 1095 495              # Finish
-
-wait_for_end "$setup_pid" "setup after Finish"
-setup_pid=""
-
-# The layout the switcher expects, and the game's own script untouched.
 mods="$game/Mods"
+# The game's folders as the game spells them; setup writes "mods" and must find them all.
+mkdir -p "$mods/bf1942" "$mods/XPACK1" "$mods/xpack2"
+printf 'rem the game'"'"'s own base script\r\nrun x\n' >"$mods/bf1942/init.con"
+printf 'rem the game'"'"'s own RTR script\r\n' >"$mods/XPACK1/Init.con"
+cp "$mods/bf1942/init.con" "$work/own-bf1942.con"
+cp "$mods/XPACK1/Init.con" "$work/own-xpack1.con"
+
+# Runs setup from the folder that holds it and its data folder, installs into the game folder
+# and waits for it to end after Finish.
+run_setup() {
+    (cd "$work/setup-folder" && QT_QPA_PLATFORM=xcb exec ./setup) &
+    setup_pid=$!
+
+    local fpath fcopy ffinish
+    fpath=$(window_named "Form1")
+    xdotool windowfocus --sync "$fpath"
+    click_in "$fpath" 120 600 5535 285              # Text1
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 5 "$game"
+    click_in "$fpath" 3840 1560 975 375             # OK
+
+    fcopy=$(window_named "Copying FIles")
+    click_in "$fcopy" 1920 600 615 375              # Copy
+
+    ffinish=$(window_named "Done")
+    click_in "$ffinish" 2880 1080 1095 495          # Finish
+
+    wait_for_end "$setup_pid" "setup after Finish"
+    setup_pid=""
+}
+
+# The game's own scripts, byte for byte as they were before setup ran.
+expect_own_scripts() {  # what happened before
+    cmp "$work/own-bf1942.con" "$mods/bf1942/init.con" || fail "$1 changed bf1942\\init.con"
+    cmp "$work/own-xpack1.con" "$mods/XPACK1/Init.con" || fail "$1 changed xpack1\\init.con"
+    [[ ! -e $mods/xpack2/init.con ]] || fail "$1 made an xpack2\\init.con"
+}
+
+run_setup
+
+# The layout the switcher expects: the sets start as the game's own scripts where it has them.
 switcher=kordex
 [[ -e "$dist/data/kordex.exe" ]] && switcher=kordex.exe
-for file in purebf.con purex1.con purex2.con settings.ini stat.inf unbf.con unx1.con unx2.con; do
+for file in purebf.con unbf.con; do
+    cmp "$work/own-bf1942.con" "$mods/cons/$file" || fail "cons/$file is not the game's base script"
+done
+for file in purex1.con unx1.con; do
+    cmp "$work/own-xpack1.con" "$mods/cons/$file" || fail "cons/$file is not the game's RTR script"
+done
+for file in purex2.con unx2.con settings.ini stat.inf; do
     cmp "$dist/data/$file" "$mods/cons/$file" || fail "cons/$file was not installed"
 done
 cmp "$dist/data/readme.txt" "$mods/readme.txt" || fail "readme.txt was not installed"
 cmp "$dist/data/$switcher" "$mods/$switcher" || fail "$switcher was not installed"
 [[ -x "$mods/$switcher" ]] || fail "$switcher is not executable"
 [[ $(ls "$game") == Mods ]] || fail "setup created a second mods folder: $(ls "$game")"
-printf 'the game'"'"'s own script\r\n' | cmp - "$mods/bf1942/init.con" ||
-    fail "setup changed the game's own script"
+cons_files=$(find "$mods/cons" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | paste -sd ' ')
+# switch.lck: the lock that keeps a running switcher out while setup copies.
+[[ $cons_files == "purebf.con purex1.con purex2.con settings.ini stat.inf switch.lck unbf.con unx1.con unx2.con" ]] ||
+    fail "cons holds other files: $cons_files"
+expect_own_scripts "setup"
 
 # The installed switcher, started in the Mods folder, keeps running until it is stopped.
 status=0
 (cd "$mods" && QT_QPA_PLATFORM=offscreen timeout 5 "./$switcher") || status=$?
 [[ $status == 124 ]] || fail "the installed switcher ended by itself with status $status"
 
+# Waits up to 10 seconds for the state file to hold this line.
+wait_for_state() {  # line, what happened
+    local _
+    for _ in $(seq 50); do
+        printf '%s\r\n' "$1" | cmp -s - "$mods/cons/stat.inf" && return
+        sleep 0.2
+    done
+    fail "state file after $2: $(od -c "$mods/cons/stat.inf")"
+}
+
 # On the screen it finds its files there and, as no game folder is stored yet, asks for it.
-# "Ok" stores the folder the dialog stands at; then one switch from the option buttons:
-# Tab from RTR to SW to the pure option, and the arrow key turns on the Torvane option.
+# "Ok" stores the folder the dialog stands at; then a switch from the option buttons: Tab from
+# RTR to SW to the pure option, the arrow key down turns on the Torvane option, and up turns
+# the pure one on again.
 (cd "$mods" && QT_QPA_PLATFORM=xcb exec "./$switcher") &
 switcher_pid=$!
 dialog=$(window_named "Choose Directory")
@@ -146,16 +187,30 @@ click_in "$dialog" 120 3000 975 375                 # Ok
 main=$(window_named "TK")
 xdotool windowfocus --sync "$main"
 xdotool key --clearmodifiers Tab Tab Down
-for _ in $(seq 50); do
-    cmp -s "$mods/cons/unbf.con" "$mods/bf1942/init.con" && break
-    sleep 0.2
-done
-cmp "$mods/cons/unbf.con" "$mods/bf1942/init.con" || fail "the installed switcher did not switch"
-printf '100\r\n' | cmp - "$mods/cons/stat.inf" || fail "state file after the switch: $(od -c "$mods/cons/stat.inf")"
+wait_for_state 100 "the switch to Torvane"
+expect_own_scripts "the switch to Torvane before the Torvane set was edited"
+xdotool key --clearmodifiers Up
+wait_for_state 000 "the switch back to pure"
+expect_own_scripts "the switch back to pure"
 printf '%s\r\n' "$mods" | cmp - "$mods/cons/settings.ini" ||
     fail "settings file after Ok: $(od -c "$mods/cons/settings.ini")"
 kill "$switcher_pid"
 wait "$switcher_pid" 2>/dev/null || true
 switcher_pid=""
 
-echo "PASS: setup installed the switcher into $mods, and it switches there"
+# The player puts a Torvane script in place and installs again: it stays, as do the state
+# and settings files; the switcher and the readme are the shipped ones again.
+printf 'rem the player'"'"'s Torvane script\r\n' >"$mods/cons/unbf.con"
+cp "$mods/cons/unbf.con" "$work/edited-unbf.con"
+printf 'an older switcher\n' >"$work/older-switcher"
+mv "$work/older-switcher" "$mods/$switcher"
+run_setup
+cmp "$work/edited-unbf.con" "$mods/cons/unbf.con" || fail "setup replaced the edited cons/unbf.con"
+cmp "$work/own-bf1942.con" "$mods/cons/purebf.con" || fail "setup replaced cons/purebf.con"
+printf '%s\r\n' "$mods" | cmp - "$mods/cons/settings.ini" || fail "setup replaced settings.ini"
+printf '000\r\n' | cmp - "$mods/cons/stat.inf" || fail "setup replaced stat.inf"
+cmp "$dist/data/$switcher" "$mods/$switcher" || fail "setup did not replace $switcher"
+expect_own_scripts "installing again"
+
+echo "PASS: setup installed the switcher into $mods, the sets started as the game's own" \
+    "scripts, it switches there and back, and installing again keeps the edited set"

@@ -16,6 +16,7 @@ namespace platform::testing {
 class FaultyFileSystem final : public FileSystem {
   public:
     enum class Operation {
+        KindOf,
         ReadFile,
         StageCopy,
         StageBytes,
@@ -61,6 +62,10 @@ class FaultyFileSystem final : public FileSystem {
     }
     void checkReadable(const std::string& path) override { m_real.checkReadable(path); }
     void makeFolder(const std::string& path) override { m_real.makeFolder(path); }
+    EntryKind kindOf(const std::string& path) override {
+        count(Operation::KindOf, "kindOf " + path);
+        return m_real.kindOf(path);
+    }
     StagedFile stageCopy(const std::string& source, const std::string& target) override {
         count(Operation::StageCopy, "stageCopy " + target);
         return m_real.stageCopy(source, target);

@@ -82,6 +82,38 @@ INSTANTIATE_TEST_SUITE_P(
                   PathNotFound}),
     testing::CaseName());
 
+struct KindCase {
+    const char* name;
+    const char* path;
+    EntryKind kind;
+};
+
+class EntryKinds : public ModsFolder, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(EntryKinds, AreFoundWithoutRegardToCase) {
+    folder.writeFile("cons/empty.con", "");
+    EXPECT_EQ(files.kindOf(GetParam().path), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, EntryKinds,
+    ::testing::Values(KindCase{"File", "bf1942\\init.con", EntryKind::File},
+                      KindCase{"FileInOtherCase", "BF1942\\Init.CON", EntryKind::File},
+                      KindCase{"EmptyFile", "cons\\empty.con", EntryKind::File},
+                      KindCase{"Folder", "XPACK1\\init.con.d", EntryKind::Folder},
+                      KindCase{"MissingFile", "bf1942\\missing.con", EntryKind::Missing},
+                      KindCase{"MissingFolder", "xpack2\\init.con", EntryKind::Missing},
+                      KindCase{"FileAsAFolder", "bf1942\\init.con\\x", EntryKind::Missing}),
+    testing::CaseName());
+
+TEST_F(ModsFolder, KindOfNamesThatDifferOnlyByCaseCannotBeTold) {
+#ifndef _WIN32  // Windows keeps one name per case-insensitive spelling
+    folder.writeFile("bf1942/INIT.CON", "another");
+    EXPECT_EQ(errorNumberOf([&] { files.kindOf("bf1942\\Init.con"); }), PathFileAccess);
+#endif
+    EXPECT_EQ(files.kindOf("bf1942\\init.con"), EntryKind::File);
+}
+
 TEST_F(ModsFolder, CopyReplacesTheTargetFoundWithoutRegardToCase) {
     copyFile(files, "CONS\\UNBF.CON", "BF1942\\INIT.CON");
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
@@ -128,6 +160,17 @@ TEST_F(ModsFolder, ReplacedFileKeepsItsOwnPermissionBits) {
         EXPECT_EQ(folder.readFile("bf1942/init.con"), row.copy ? "unpure base" : "written");
         ASSERT_EQ(::chmod((folder.path() / "bf1942/init.con").c_str(), 0644), 0);
     }
+}
+
+// Links and pipes are neither followed nor opened: a pipe would block its reader.
+TEST_F(ModsFolder, KindOfALinkOrAPipeIsOtherAndNothingIsOpened) {
+    ASSERT_EQ(::symlink("../cons/unbf.con", (folder.path() / "bf1942/link.con").c_str()), 0);
+    ASSERT_EQ(::symlink("missing.con", (folder.path() / "bf1942/dangling.con").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder.path() / "bf1942/pipe.con").c_str(), 0600), 0);
+
+    EXPECT_EQ(files.kindOf("bf1942\\link.con"), EntryKind::Other);
+    EXPECT_EQ(files.kindOf("bf1942\\DANGLING.con"), EntryKind::Other);
+    EXPECT_EQ(files.kindOf("bf1942\\pipe.con"), EntryKind::Other);
 }
 
 TEST_F(ModsFolder, MakeFolderCreatesOneFolder) {

@@ -1,0 +1,113 @@
+// A first installation over a game with scripts of its own, then the real switcher in the
+// game's Mods folder: switching to Torvane and back leaves the game's scripts byte for byte as
+// they were, whether or not the player has put Torvane scripts in place in between.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "installer/core/deployment.h"
+#include "installer/tests/installed_files.h"
+#include "platform/native_file_system.h"
+#include "platform/testing/case_name.h"
+#include "platform/testing/temp_folder.h"
+#include "switcher/core/switcher.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+
+// The game's three scripts, base game first, as the game spells their folders.
+constexpr std::array<const char*, 3> kGameScripts = {
+    "game/Mods/bf1942/init.con", "game/Mods/Xpack1/init.con", "game/Mods/xpack2/INIT.con"};
+
+std::string OwnScript(std::size_t game) {
+    return "rem the game's own script " + std::to_string(game) + "\r\nrun it\n\r" +
+           std::string(1, '\0') + "\xff\r\n";
+}
+
+std::string TorvaneScript(std::size_t game) {
+    return "rem Torvane script " + std::to_string(game) + "\r\n";
+}
+
+// The working directory for as long as it lives.
+class WorkingFolder final {
+  public:
+    explicit WorkingFolder(const fs::path& folder) : m_previous(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    ~WorkingFolder() {
+        std::error_code ec;
+        fs::current_path(m_previous, ec);
+    }
+
+  private:
+    fs::path m_previous;
+};
+
+struct RoundTripCase {
+    const char* name;
+    bool torvaneScriptsInPlace;  // the player copied Torvane scripts into cons after installing
+};
+
+class InstallThenSwitch : public ::testing::TestWithParam<RoundTripCase> {
+  protected:
+    InstallThenSwitch() {
+        for (const installer::CopyRow& row : installer::CopyTable()) {
+            m_folder.writeFile(installer::testing::slashed(row.source),
+                               "shipped sample of " + row.source + "\r\n");
+        }
+        m_folder.writeFile("data/stat.inf", "000\r\n");
+        m_folder.writeFile("data/settings.ini", "\r\n");
+        for (std::size_t game = 0; game < kGameScripts.size(); ++game) {
+            m_folder.writeFile(kGameScripts.at(game), OwnScript(game));
+        }
+    }
+
+    void expectGameScripts(const std::function<std::string(std::size_t)>& bytes) const {
+        for (std::size_t game = 0; game < kGameScripts.size(); ++game) {
+            EXPECT_EQ(m_folder.readFile(kGameScripts.at(game)), bytes(game))
+                << kGameScripts.at(game);
+        }
+    }
+
+    platform::testing::TempWorkingFolder m_folder;
+    platform::NativeFileSystem m_files;
+};
+
+TEST_P(InstallThenSwitch, SwitchingBackRestoresTheGamesOwnScriptsByteForByte) {
+    const auto failure = installer::DeployFiles(m_files, (m_folder.path() / "game").string());
+    ASSERT_FALSE(failure.has_value()) << failure->message;
+    if (GetParam().torvaneScriptsInPlace) {
+        const std::array<const char*, 3> torvaneSet = {"unbf.con", "unx1.con", "unx2.con"};
+        for (std::size_t game = 0; game < torvaneSet.size(); ++game) {
+            m_folder.writeFile(std::string("game/Mods/cons/") + torvaneSet.at(game),
+                               TorvaneScript(game));
+        }
+    }
+
+    const WorkingFolder inMods(m_folder.path() / "game" / "Mods");
+    switcher::Switcher switcher(m_files, "support");
+    EXPECT_TRUE(switcher.ReadStartupFiles());  // no game folder stored yet
+    ASSERT_FALSE(switcher.SetRtrFlag(true).has_value());
+    ASSERT_FALSE(switcher.SetSwFlag(true).has_value());
+
+    ASSERT_TRUE(switcher.SwitchToUnpure().switched);
+    expectGameScripts(GetParam().torvaneScriptsInPlace ? TorvaneScript : OwnScript);
+
+    ASSERT_TRUE(switcher.SwitchToPure().switched);
+    expectGameScripts(OwnScript);
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/stat.inf"), "011\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, InstallThenSwitch,
+                         ::testing::Values(RoundTripCase{"AsInstalled", false},
+                                           RoundTripCase{"TorvaneScriptsInPlace", true}),
+                         platform::testing::CaseName());
+
+}  // namespace
