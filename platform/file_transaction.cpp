@@ -276,7 +276,7 @@ bool undoRecovered(FileSystem& files, const std::vector<JournalEntry>& entries) 
 bool FileTransaction::recover(FileSystem& files, const std::string& journal) noexcept {
     std::optional<std::vector<JournalEntry>> entries;
     try {
-        entries = decodeJournal(files.readFile(journal));
+        entries = decodeJournal(files.readFile(journal, 1 << 20));  // 1 MiB: far more than it holds
     } catch (...) {
         return false;  // no journal: the last commit ended
     }

@@ -1,9 +1,11 @@
 #include "installer/core/deployment.h"
 
+#include <string_view>
+
 #include "installer/core/build_settings.h"
 #include "installer/core/messages.h"
+#include "platform/file_system.h"
 #include "platform/runtime_error.h"
-#include "platform/text_file.h"
 
 namespace installer {
 namespace {
@@ -13,15 +15,21 @@ std::string fileNameOf(const std::string& programPath) {
     return separator == std::string::npos ? programPath : programPath.substr(separator + 1);
 }
 
-// Whether the target already holds a copy worth keeping: a file that can be read and has at
-// least one line. A file without any line is of no use to the switcher (it cannot start from
-// it), so the shipped copy replaces it.
+// Whether the target already holds a copy worth keeping: a regular file that can be read and
+// has at least one line, that is, is not empty. A file without any line is of no use to the
+// switcher (it cannot start from it), so the shipped copy replaces it. Only the file's first
+// piece is read, however long the file is.
 bool holdsEarlierCopy(platform::FileSystem& files, const std::string& target) {
+    bool holdsALine = false;
     try {
-        return !platform::splitLines(files.readFile(target)).empty();
+        files.readChunks(target, [&](std::string_view piece) {
+            holdsALine = !piece.empty();
+            return !holdsALine;
+        });
     } catch (const platform::RuntimeError&) {
         return false;
     }
+    return holdsALine;
 }
 
 }  // namespace

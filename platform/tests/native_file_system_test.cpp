@@ -57,11 +57,11 @@ using namespace error_number;
 INSTANTIATE_TEST_SUITE_P(
     Operations, FileErrorNumbers,
     ::testing::Values(
-        ErrorCase{"ReadInMissingFolder", [](FileSystem& f) { f.readFile("xpack2\\init.con"); },
-                  PathNotFound},
-        ErrorCase{"ReadMissingFile", [](FileSystem& f) { f.readFile("cons\\settings.ini"); },
+        ErrorCase{"ReadInMissingFolder",
+                  [](FileSystem& f) { f.readFile("xpack2\\init.con", 1024); }, PathNotFound},
+        ErrorCase{"ReadMissingFile", [](FileSystem& f) { f.readFile("cons\\settings.ini", 1024); },
                   FileNotFound},
-        ErrorCase{"ReadAFolder", [](FileSystem& f) { f.readFile("cons"); }, PathFileAccess},
+        ErrorCase{"ReadAFolder", [](FileSystem& f) { f.readFile("cons", 1024); }, PathFileAccess},
         ErrorCase{"CheckMissingFile", [](FileSystem& f) { f.checkReadable("data\\stat.inf"); },
                   PathNotFound},
         ErrorCase{"CopyMissingSource",

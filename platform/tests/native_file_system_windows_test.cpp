@@ -121,7 +121,7 @@ TEST_P(DriveLetterPaths, ReachTheGamesScript) {
     EXPECT_EQ(resolved.status, ResolvedPath::Status::Found) << path;
     // The stored names, whatever case the path was written in.
     EXPECT_EQ(fs::absolute(resolved.native).filename().wstring(), L"init.con") << path;
-    EXPECT_EQ(files.readFile(path), "pure base") << path;
+    EXPECT_EQ(files.readFile(path, 1024), "pure base") << path;
 
     copyFile(files, "cons\\unbf.con", path);
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base") << path;
@@ -165,8 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowsModsFolder, MissingFolderBehindADriveLetterIsPathNotFound) {
     const std::string path = programFolder() + "\\xpack2\\init.con";
     EXPECT_EQ(errorNumberOf([&] { copyFile(files, "cons\\unbf.con", path); }), PathNotFound);
-    EXPECT_EQ(errorNumberOf([&] { files.readFile(programFolder() + "\\bf1942\\missing.con"); }),
-              FileNotFound);
+    EXPECT_EQ(
+        errorNumberOf([&] { files.readFile(programFolder() + "\\bf1942\\missing.con", 1024); }),
+        FileNotFound);
 }
 
 TEST(NetworkSharePaths, KeepServerAndShareAsTheRoot) {
@@ -232,7 +233,7 @@ TEST_F(WindowsModsFolder, TargetReleasedWhileWaitingIsReplaced) {
 TEST_F(WindowsModsFolder, SourceHeldWithoutSharingCannotBeRead) {
     HeldOpen other(native("cons/unbf.con"), 0);
     ASSERT_TRUE(other.held());
-    EXPECT_EQ(errorNumberOf([&] { files.readFile("cons\\unbf.con"); }), PermissionDenied);
+    EXPECT_EQ(errorNumberOf([&] { files.readFile("cons\\unbf.con", 1024); }), PermissionDenied);
     EXPECT_EQ(errorNumberOf([&] { copyFile(files, "cons\\unbf.con", "bf1942\\init.con"); }),
               PermissionDenied);
     other.release();
@@ -331,7 +332,7 @@ TEST_F(WindowsModsFolder, NamesAreTakenInTheAnsiCodePage) {
     fs::create_directory(folder.path() / folderName);
     std::ofstream(folder.path() / folderName / L"init.con", std::ios::binary) << "pure skoda";
 
-    EXPECT_EQ(files.readFile(programName + "\\init.con"), "pure skoda");
+    EXPECT_EQ(files.readFile(programName + "\\init.con", 1024), "pure skoda");
     copyFile(files, "cons\\unbf.con", programName + "\\init.con");
     EXPECT_EQ(namesIn(folder.path()),
               (std::vector<std::wstring>{L"bf1942", L"cons", L"xpack1", folderName}));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ inline constexpr const char* kRtrScript = "xpack1\\init.con";
 inline constexpr const char* kSwScript = "xpack2\\init.con";
 // Exists only while a switch replaces files, or after one was cut short; see ReadStartupFiles().
 inline constexpr const char* kSwitchJournal = "cons\\switch.jnl";
+
+// The longest first line of the settings file that is read as the game folder: far longer than
+// any folder's path. A longer one is not a folder and fails start-up with PathFileAccess.
+inline constexpr std::size_t kMaxSettingsLine = std::size_t{32} * 1024;
 }  // namespace files
 
 // What a switch came to: the message to show first (if any), then the view to show.
