@@ -16,6 +16,15 @@
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_folder.h"
 
+#ifndef _WIN32
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "platform/testing/child_process.h"
+#include "platform/testing/hostile_files.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -239,6 +248,79 @@ TEST_F(DeploymentTest, ReinstallReplacesAStateOrSettingsFileWithoutAnyLine) {
 
     expectFreshInstall();
 }
+
+#ifndef _WIN32
+// Earlier state and settings files that are no regular file are replaced by the shipped copies
+// without waiting for them; a huge one holds a line and is kept after reading its first piece
+// only. In a child process that SIGALRM ends if it hangs, with its peak memory measured.
+struct HostileEarlierCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool kept;
+};
+
+class HostileEarlierCopies : public DeploymentTest,
+                             public ::testing::WithParamInterface<HostileEarlierCase> {};
+
+TEST_P(HostileEarlierCopies, AreReplacedOrKeptWithoutWaitingOrReadingThemWhole) {
+    installEarlierCopies();
+    const std::array<const char*, 2> files = {"game/Mods/cons/stat.inf",
+                                              "game/Mods/cons/settings.ini"};
+    for (const char* file : files) {
+        GetParam().make(m_folder.path() / file);
+    }
+    const std::optional<std::string> result = platform::testing::resultOfChild(
+        [&] {
+            const long before = platform::testing::peakMemoryKiB();
+            const auto failure = installer::DeployFiles(m_files, gameFolder());
+            return (failure ? failure->message : std::string("done")) + "\n" +
+                   std::to_string(platform::testing::peakMemoryKiB() - before);
+        },
+        60);
+    ASSERT_TRUE(result.has_value()) << "the deployment hung, aborted or crashed";
+    const std::size_t lastLine = result->rfind('\n') + 1;
+    EXPECT_EQ(result->substr(0, lastLine), "done\n");
+    EXPECT_LT(std::stol(result->substr(lastLine)), 32 * 1024) << "KiB more at the peak";
+    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
+        const std::string target = installedPath(CopyTable()[row]);
+        if (CopyTable()[row].keepExisting && GetParam().kept) {
+            EXPECT_EQ(fs::file_size(m_folder.path() / target), std::size_t{2} << 30) << target;
+        } else {
+            EXPECT_EQ(m_folder.readFile(target), shippedBytes(row)) << target;
+        }
+    }
+    EXPECT_EQ(m_folder.hiddenEntries("game/Mods/cons"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileEarlierCopies,
+    ::testing::Values(HostileEarlierCase{"Fifo",
+                                         [](const fs::path& file) {
+                                             platform::testing::makeSpecialFile(
+                                                 file, platform::testing::SpecialFile::Fifo);
+                                         },
+                                         false},
+                      HostileEarlierCase{"LinkToDevZero",
+                                         [](const fs::path& file) {
+                                             platform::testing::makeSpecialFile(
+                                                 file,
+                                                 platform::testing::SpecialFile::SymlinkToDevZero);
+                                         },
+                                         false},
+                      HostileEarlierCase{"Socket",
+                                         [](const fs::path& file) {
+                                             platform::testing::makeSpecialFile(
+                                                 file, platform::testing::SpecialFile::Socket);
+                                         },
+                                         false},
+                      HostileEarlierCase{"Sparse2GiB",
+                                         [](const fs::path& file) {
+                                             platform::testing::makeLargeFile(
+                                                 file, std::size_t{2} << 30, '\0', "");
+                                         },
+                                         true}),
+    platform::testing::CaseName());
+#endif
 
 TEST_F(DeploymentTest, GameFolderWithoutModsFolderFailsAtTheFirstCopyNamingTheFolder) {
     fs::remove_all(m_folder.path() / "game" / "Mods");

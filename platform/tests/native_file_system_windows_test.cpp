@@ -13,7 +13,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/file_transaction.h"
@@ -169,6 +171,67 @@ TEST_F(WindowsModsFolder, MissingFolderBehindADriveLetterIsPathNotFound) {
         errorNumberOf([&] { files.readFile(programFolder() + "\\bf1942\\missing.con", 1024); }),
         FileNotFound);
 }
+
+// ---- Files that are no regular file ----
+
+struct NotAFileCase {
+    const char* name;
+    const char* path;  // a program path
+    const char* says;  // in the error's text
+};
+
+struct WindowsReadCase {
+    const char* name;
+    std::function<void(FileSystem&, const std::string&)> read;
+};
+
+using NotAFileRow = std::tuple<NotAFileCase, WindowsReadCase>;
+
+class NotAFile : public WindowsModsFolder, public ::testing::WithParamInterface<NotAFileRow> {};
+
+// A device or a folder is refused with PathFileAccess before a byte is read, however it is
+// read, and nothing is copied from it.
+TEST_P(NotAFile, IsRefusedBeforeAByteIsRead) {
+    const auto& [target, reading] = GetParam();
+    try {
+        reading.read(files, target.path);
+        FAIL() << target.path << " was read";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), PathFileAccess) << error.what();
+        EXPECT_NE(std::string(error.what()).find(target.says), std::string::npos) << error.what();
+    }
+    expectUntouched();
+}
+
+std::string NotAFileCaseName(const ::testing::TestParamInfo<NotAFileRow>& row) {
+    return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotAFile,
+    ::testing::Combine(::testing::Values(NotAFileCase{"NulDevice", "\\\\.\\NUL", "a device"},
+                                         NotAFileCase{"Folder", "cons", "a folder"}),
+                       ::testing::Values(
+                           WindowsReadCase{"InPieces",
+                                           [](FileSystem& f, const std::string& path) {
+                                               f.readChunks(path, [](std::string_view) {
+                                                   ADD_FAILURE() << "a piece was handed over";
+                                                   return true;
+                                               });
+                                           }},
+                           WindowsReadCase{"Whole",
+                                           [](FileSystem& f, const std::string& path) {
+                                               f.readFile(path, 64);
+                                           }},
+                           WindowsReadCase{"CheckReadable",
+                                           [](FileSystem& f, const std::string& path) {
+                                               f.checkReadable(path);
+                                           }},
+                           WindowsReadCase{"CopySource",
+                                           [](FileSystem& f, const std::string& path) {
+                                               copyFile(f, path, "bf1942\\init.con");
+                                           }})),
+    NotAFileCaseName);
 
 TEST(NetworkSharePaths, KeepServerAndShareAsTheRoot) {
     const ResolvedPath resolved =
