@@ -128,7 +128,7 @@ void makeLargeFile(const fs::path& file, std::size_t size, char fill, std::strin
 long peakMemoryKiB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return usage.ru_maxrss;  // NOLINT(cppcoreguidelines-pro-type-union-access): glibc's field
 }
 
 }  // namespace platform::testing

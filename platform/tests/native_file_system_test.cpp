@@ -161,7 +161,8 @@ class SpecialFiles : public ModsFolder, public ::testing::WithParamInterface<Spe
 // Every way of reading refuses at once with PathFileAccess and a message that says what the
 // file is, hands over no byte, and leaves the file as it was. A hang ends the child process.
 TEST_P(SpecialFiles, AreRefusedAtOnceAndLeftAsTheyAre) {
-    const auto& [special, reading] = GetParam();
+    const SpecialFileCase& special = std::get<0>(GetParam());
+    const ReadCase& reading = std::get<1>(GetParam());
     const std::filesystem::path file = folder.path() / "cons/stat.inf";
     if (!testing::makeSpecialFile(file, special.kind)) {
         GTEST_SKIP() << "cannot make a " << special.name << " here (device nodes need root)";

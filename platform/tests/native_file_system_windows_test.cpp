@@ -192,7 +192,8 @@ class NotAFile : public WindowsModsFolder, public ::testing::WithParamInterface<
 // A device or a folder is refused with PathFileAccess before a byte is read, however it is
 // read, and nothing is copied from it.
 TEST_P(NotAFile, IsRefusedBeforeAByteIsRead) {
-    const auto& [target, reading] = GetParam();
+    const NotAFileCase& target = std::get<0>(GetParam());
+    const WindowsReadCase& reading = std::get<1>(GetParam());
     try {
         reading.read(files, target.path);
         FAIL() << target.path << " was read";

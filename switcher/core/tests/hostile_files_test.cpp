@@ -36,7 +36,7 @@ using testing::State;
 
 // How much more memory than at its start a row's child process may use at its peak. Reading
 // whole files of the sizes below would take from 64 MiB to several GiB.
-constexpr long kMemoryBoundKiB = 32 * 1024;
+constexpr long kMemoryBoundKiB = 32L * 1024;
 // How long a row may take before its child is ended as hung.
 constexpr unsigned kHangSeconds = 120;
 
@@ -159,12 +159,17 @@ TEST_P(HostileFiles, NeitherHangNorAbortAndTakeTheirErrorPath) {
     EXPECT_EQ(outcome->substr(0, lastLine), Expected(c));
     EXPECT_LT(std::stol(outcome->substr(lastLine)), kMemoryBoundKiB) << "KiB more at the peak";
 
-    const std::array<std::string, 3> scripts = {mods.base(), mods.rtr(), mods.sw()};
-    const std::array<const char*, 3> unpure = {"unbf.con", "unx1.con", "unx2.con"};
-    const std::array<const char*, 3> original = {"original bf1942", "original xpack1",
-                                                 "original xpack2"};
-    for (std::size_t i = 0; i < scripts.size(); ++i) {
-        EXPECT_EQ(scripts[i], c.scriptsReplaced[i] ? unpure[i] : original[i]) << "script " << i;
+    struct Script {
+        std::string content;
+        bool replaced;
+        const char* unpure;
+        const char* original;
+    };
+    for (const Script& script :
+         {Script{mods.base(), c.scriptsReplaced[0], "unbf.con", "original bf1942"},
+          Script{mods.rtr(), c.scriptsReplaced[1], "unx1.con", "original xpack1"},
+          Script{mods.sw(), c.scriptsReplaced[2], "unx2.con", "original xpack2"}}) {
+        EXPECT_EQ(script.content, script.replaced ? script.unpure : script.original);
     }
     if (c.stateFileAfter != nullptr) {
         EXPECT_EQ(mods.stateFile(), c.stateFileAfter);
@@ -193,7 +198,7 @@ std::function<bool(const fs::path&)> Special(platform::testing::SpecialFile kind
     return [kind](const fs::path& file) { return platform::testing::makeSpecialFile(file, kind); };
 }
 
-std::function<bool(const fs::path&)> Large(std::size_t size, char fill, std::string tail) {
+std::function<bool(const fs::path&)> Large(std::size_t size, char fill, const std::string& tail) {
     return [=](const fs::path& file) {
         platform::testing::makeLargeFile(file, size, fill, tail);
         return true;
