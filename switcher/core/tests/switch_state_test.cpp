@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"OneLine", "011\r\n", State("0", "1", "1")},
         StreamCase{"LastValidLineWins", "011\r\n1\r\n100\r\n", State("1", "0", "0")},
         StreamCase{"LastLineWithoutEnding", "junk\r\n110", State("1", "1", "0")},
+        StreamCase{"CrLfCutBetweenItsBytes", "000\r\n111", State("1", "1", "1")},
         StreamCase{"LoneCrEndsALine", "011\r100\r", State("1", "0", "0")},
         StreamCase{"LoneLfDoesNotEndALine", "000\n111\r\n", State("1", "0", "1")},
         StreamCase{"LfAfterCrLfStartsTheNextLine", "000\r\n\n111", State("0", "0", "0")},
