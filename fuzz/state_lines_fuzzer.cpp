@@ -1,7 +1,8 @@
 // Fuzzes the reading of the state file cons\stat.inf: any bytes as the file's content are split
-// into lines with the CR LF rules and decoded into a SwitchState. Each property below must hold
-// for every content; a violation stops the program with a trap, which libFuzzer reports with
-// the input that caused it.
+// into lines with the CR LF rules and decoded into a SwitchState, and also decoded as the
+// switcher reads the file, piece by piece in one pass (StateFileDecoder), with the content cut
+// into pieces in several ways. Each property below must hold for every content; a violation
+// stops the program with a trap, which libFuzzer reports with the input that caused it.
 
 #include <algorithm>
 #include <array>
@@ -66,6 +67,35 @@ void checkSplit(std::string_view content, const Lines& lines) {
     require(platform::splitLines(written) == lines);
 }
 
+// The state that StateFileDecoder gives for `content` cut into pieces of the lengths that
+// `nextLength()` returns, starting from `state`.
+template <typename NextLength>
+SwitchState decodeInPieces(std::string_view content, SwitchState state, NextLength nextLength) {
+    switcher::StateFileDecoder decoder;
+    while (!content.empty()) {
+        const std::size_t length = std::min(nextLength(), content.size());
+        decoder.feed(content.substr(0, length));
+        content.remove_prefix(length);
+    }
+    decoder.applyTo(state);
+    return state;
+}
+
+// The streaming decoder agrees with the lines of the whole content, however it is cut: into
+// pieces of one, two or three bytes, into one piece, and into pieces whose lengths the content's
+// own bytes choose (so that the fuzzer steers the cuts).
+void checkPieces(std::string_view content, const SwitchState& start, const SwitchState& expected) {
+    for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+        require(decodeInPieces(content, start, [=] { return length; }) == expected);
+    }
+    require(decodeInPieces(content, start, [&] { return content.size(); }) == expected);
+    std::size_t at = 0;
+    require(decodeInPieces(content, start, [&] {
+                const auto byte = static_cast<unsigned char>(content[at++ % content.size()]);
+                return std::size_t{1} + byte % 16;
+            }) == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -92,6 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SwitchState reread = inMemory;
     switcher::DecodeStateLines(reread, lines);
     require(reread == (lastValid ? state : inMemory));
+
+    // Read in one pass, piece by piece, the file gives the same state in both cases.
+    checkPieces(content, SwitchState{}, state);
+    checkPieces(content, inMemory, reread);
 
     // The state line written for the state is a valid line (or nothing for the empty state),
     // and the file written with it reads back as the same state.

@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/runtime_error.h"
+
 namespace platform {
 namespace {
 
@@ -15,6 +17,24 @@ void putInPlace(FileSystem& files, const StagedFile& staged, const std::string& 
 }
 
 }  // namespace
+
+std::string FileSystem::readFile(const std::string& path, std::size_t limit) {
+    std::string content;
+    bool tooLong = false;
+    readChunks(path, [&](std::string_view chunk) {
+        if (chunk.size() > limit - content.size()) {
+            tooLong = true;
+            return false;
+        }
+        content.append(chunk);
+        return true;
+    });
+    if (tooLong) {
+        throw RuntimeError(error_number::PathFileAccess,
+                           "\"" + path + "\" is longer than " + std::to_string(limit) + " bytes");
+    }
+    return content;
+}
 
 void replaceFile(FileSystem& files, const std::string& target, std::string_view bytes) {
     putInPlace(files, files.stageBytes(target, bytes), target);

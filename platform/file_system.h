@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,13 +42,26 @@ enum class EntryKind { Missing, File, Folder, Other };
 // cut: stage the new content beside the target, flush it to the disk, move it over the target
 // in one rename, then flush the target's folder so that the rename lasts. FileTransaction and
 // replaceFile() build on these steps; tests substitute an implementation that fails on demand.
+//
+// Every file in the game folder is outside input, so files are only ever read as regular
+// files: a folder, a device, a FIFO or a socket under the name (also through a symbolic link)
+// fails with PathFileAccess at once, never waiting for data that may not come.
 class FileSystem {
   public:
+    // Takes the next piece of a file's content; returns whether to go on reading.
+    using ChunkConsumer = std::function<bool(std::string_view chunk)>;
+
     virtual ~FileSystem() = default;
 
-    // The whole content of an existing file, byte for byte.
-    virtual std::string readFile(const std::string& path) = 0;
-    // Opens an existing file for reading and closes it again; never creates it.
+    // Hands the content of an existing regular file to `consume` in order, one piece at a time,
+    // holding no more than one piece in memory, until the end of the file or until `consume`
+    // returns false. No piece is empty.
+    virtual void readChunks(const std::string& path, const ChunkConsumer& consume) = 0;
+    // The whole content of an existing regular file, byte for byte, for files that are small
+    // by nature. A file longer than `limit` bytes fails with PathFileAccess; no more than
+    // `limit` bytes and one piece are read.
+    std::string readFile(const std::string& path, std::size_t limit);
+    // Opens an existing regular file for reading and closes it again; never creates it.
     virtual void checkReadable(const std::string& path) = 0;
     // Creates one folder; its parent must exist, and the folder must not.
     virtual void makeFolder(const std::string& path) = 0;

@@ -350,18 +350,16 @@ FileTransaction::Recovery FileTransaction::recover(
     try {
         std::string content;
         try {
-            content = files.readFile(journal);
+            content = files.readFile(journal, kMostJournalBytes);
         } catch (const RuntimeError& error) {
             if (error.number() == error_number::FileNotFound ||
                 error.number() == error_number::PathNotFound) {
                 return {};  // no journal: the last commit ended
             }
-            throw;
+            throw;  // a folder, a device, a file too long to be a journal: set aside below
         }
-        if (content.size() <= kMostJournalBytes) {
-            if (const auto decoded = decodeJournal(content, knownTargets)) {
-                entries = locateEntries(files, *decoded);
-            }
+        if (const auto decoded = decodeJournal(content, knownTargets)) {
+            entries = locateEntries(files, *decoded);
         }
     } catch (...) {
         entries.reset();  // unreadable, or naming a file that cannot be found safely

@@ -7,7 +7,7 @@ namespace platform {
 // The file system of the machine, relative to the process's working directory.
 class NativeFileSystem final : public FileSystem {
   public:
-    std::string readFile(const std::string& path) override;
+    void readChunks(const std::string& path, const ChunkConsumer& consume) override;
     void checkReadable(const std::string& path) override;
     void makeFolder(const std::string& path) override;
     EntryKind kindOf(const std::string& path) override;

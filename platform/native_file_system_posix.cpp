@@ -93,10 +93,52 @@ int openExisting(const fs::path& native, int flags) {
     return ::open(native.c_str(), flags);  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX
 }
 
+// What a file that is not a regular file is, for messages.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
+[[noreturn]] void refuseToRead(const std::string& path, mode_t mode) {
+    throw RuntimeError(error_number::PathFileAccess,
+                       "cannot read " + quoted(path) + ": it is " + kindOf(mode));
+}
+
+// Opens an existing regular file for reading. Anything else is refused: a FIFO would keep
+// open() or read() waiting for a writer that may never come, and a device such as /dev/zero
+// never ends. Where the name already shows it, nothing is opened; the open descriptor is
+// checked again, so that a file swapped in between changes nothing. O_NONBLOCK keeps open()
+// from waiting for a FIFO's writer and O_NOCTTY keeps a terminal from becoming the process's;
+// for the regular file that is left, reads block as usual again.
 FileDescriptor openForReading(const fs::path& native, const std::string& path) {
-    FileDescriptor fd(openExisting(native, O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (::stat(native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        refuseToRead(path, info.st_mode);
+    }
+    FileDescriptor fd(openExisting(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         fail(errno, error_number::FileNotFound, "cannot open " + quoted(path));
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        fail(errno, error_number::FileNotFound, "cannot read " + quoted(path));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        refuseToRead(path, info.st_mode);
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
+        fail(errno, error_number::FileNotFound, "cannot read " + quoted(path));
     }
     return fd;
 }
@@ -260,10 +302,9 @@ void waitForAll(std::size_t count, Wait wait) {
 
 }  // namespace
 
-std::string NativeFileSystem::readFile(const std::string& path) {
+void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
     const fs::path native = existingFile(path);
     FileDescriptor fd = openForReading(native, path);
-    std::string content;
     std::array<char, 1 << 16> buffer{};
     for (;;) {
         const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
@@ -273,10 +314,9 @@ std::string NativeFileSystem::readFile(const std::string& path) {
             }
             fail(errno, error_number::FileNotFound, "cannot read " + quoted(path));
         }
-        if (got == 0) {
-            return content;
+        if (got == 0 || !consume(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+            return;
         }
-        content.append(buffer.data(), static_cast<std::size_t>(got));
     }
 }
 

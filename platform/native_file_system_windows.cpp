@@ -170,8 +170,15 @@ class Handle final {
     HANDLE m_handle;
 };
 
-// Opens an existing file for reading, sharing it with everyone so that the game is never
-// kept from its own files.
+[[noreturn]] void refuseToRead(const std::string& path, const char* kind) {
+    throw RuntimeError(error_number::PathFileAccess,
+                       "cannot read " + quoted(path) + ": it is " + kind);
+}
+
+// Opens an existing regular file for reading, sharing it with everyone so that the game is
+// never kept from its own files. Anything else is refused before a byte is read: a device
+// ("NUL", "CON", "COM1" are devices in every folder), a pipe, which may keep a read waiting for
+// a writer that never comes, or a folder.
 Handle openForReading(const fs::path& native, const std::string& path) {
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
@@ -182,6 +189,26 @@ Handle openForReading(const fs::path& native, const std::string& path) {
     });
     if (error != 0) {
         fail(error, error_number::FileNotFound, "cannot open " + quoted(path));
+    }
+    const DWORD type = ::GetFileType(handle.get());
+    if (type == FILE_TYPE_CHAR) {
+        refuseToRead(path, "a device");
+    }
+    if (type == FILE_TYPE_PIPE) {
+        refuseToRead(path, "a pipe");
+    }
+    if (type != FILE_TYPE_DISK) {
+        refuseToRead(path, "not a regular file");
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.get(), &info)) {
+        fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(path));
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        refuseToRead(path, "a folder");
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        refuseToRead(path, "a device");
     }
     return handle;
 }
@@ -341,11 +368,19 @@ StagedFile stageCopyOfNative(const fs::path& sourceNative, const std::string& so
 
 }  // namespace
 
-std::string NativeFileSystem::readFile(const std::string& path) {
+void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
     const Handle handle = openForReading(existingFile(path), path);
-    std::string content;
-    readAll(handle, path, [&](const char* data, std::size_t size) { content.append(data, size); });
-    return content;
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                        nullptr)) {
+            fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(path));
+        }
+        if (got == 0 || !consume(std::string_view(buffer.data(), got))) {
+            return;
+        }
+    }
 }
 
 void NativeFileSystem::checkReadable(const std::string& path) {

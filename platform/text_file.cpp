@@ -41,12 +41,39 @@ std::optional<std::string> firstLineOf(std::string_view content) {
     return std::string(content.substr(0, content.find('\r')));
 }
 
-std::vector<std::string> readLines(FileSystem& files, const std::string& path) {
-    return splitLines(files.readFile(path));
+bool FirstLineReader::feed(std::string_view piece) {
+    if (m_ended || m_tooLong) {
+        return false;
+    }
+    m_started = m_started || !piece.empty();
+    const std::size_t ending = piece.find('\r');
+    const std::string_view part = piece.substr(0, ending);
+    if (part.size() > m_maxLength - m_line.size()) {
+        m_tooLong = true;
+        std::string().swap(m_line);
+        return false;
+    }
+    m_line.append(part);
+    m_ended = ending != std::string_view::npos;
+    return !m_ended;
 }
 
-std::string readFirstLine(FileSystem& files, const std::string& path) {
-    std::optional<std::string> line = firstLineOf(files.readFile(path));
+std::optional<std::string> FirstLineReader::line() const {
+    if (!m_started || m_tooLong) {
+        return std::nullopt;
+    }
+    return m_line;
+}
+
+std::string readFirstLine(FileSystem& files, const std::string& path, std::size_t maxLength) {
+    FirstLineReader reader(maxLength);
+    files.readChunks(path, [&](std::string_view piece) { return reader.feed(piece); });
+    if (reader.tooLong()) {
+        throw RuntimeError(error_number::PathFileAccess, "the first line of \"" + path +
+                                                             "\" is longer than " +
+                                                             std::to_string(maxLength) + " bytes");
+    }
+    std::optional<std::string> line = reader.line();
     if (!line) {
         throw RuntimeError(error_number::InputPastEndOfFile, "\"" + path + "\" has no line");
     }

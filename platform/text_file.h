@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +24,33 @@ std::string joinLines(const std::vector<std::string>& lines);
 // all of it when it has no CR. An empty content has no line.
 std::optional<std::string> firstLineOf(std::string_view content);
 
-// The lines of an existing text file.
-std::vector<std::string> readLines(FileSystem& files, const std::string& path);
+// Finds the first line of a text file in its content as it is read, piece by piece, keeping
+// no more of it than the line may hold: firstLineOf() of the whole content, without the rest.
+class FirstLineReader final {
+  public:
+    explicit FirstLineReader(std::size_t maxLength) : m_maxLength(maxLength) {}
 
-// The first line of an existing text file (firstLineOf its content). A file with no line at
-// all (an empty file) fails with InputPastEndOfFile.
-std::string readFirstLine(FileSystem& files, const std::string& path);
+    // Takes the next piece of the content. Returns whether more is wanted: false once the
+    // first line has ended, or has turned out longer than maxLength bytes.
+    bool feed(std::string_view piece);
+    // Whether the first line is longer than maxLength bytes.
+    bool tooLong() const { return m_tooLong; }
+    // Once the content has ended or feed() has returned false: the first line, or nothing for
+    // an empty content or a line that is too long.
+    std::optional<std::string> line() const;
+
+  private:
+    std::size_t m_maxLength;
+    std::string m_line;
+    bool m_started = false;
+    bool m_ended = false;
+    bool m_tooLong = false;
+};
+
+// The first line of an existing text file (firstLineOf its content); nothing after it is read.
+// A file with no line at all (an empty file) fails with InputPastEndOfFile, a first line longer
+// than `maxLength` bytes with PathFileAccess.
+std::string readFirstLine(FileSystem& files, const std::string& path, std::size_t maxLength);
 
 // Replaces the whole content of a text file, atomically, with `lines`.
 void writeLines(FileSystem& files, const std::string& path, const std::vector<std::string>& lines);

@@ -1,9 +1,11 @@
 #include "installer/core/deployment.h"
 
+#include <string_view>
+
 #include "installer/core/build_settings.h"
 #include "installer/core/messages.h"
+#include "platform/file_system.h"
 #include "platform/runtime_error.h"
-#include "platform/text_file.h"
 
 namespace installer {
 namespace {
@@ -26,7 +28,13 @@ bool holdsEarlierCopy(platform::FileSystem& files, const std::string& target) {
         case platform::EntryKind::File:
             break;
     }
-    return !platform::splitLines(files.readFile(target)).empty();
+    // Only the file's first piece is read, however long the file is.
+    bool holdsALine = false;
+    files.readChunks(target, [&](std::string_view piece) {
+        holdsALine = !piece.empty();
+        return !holdsALine;
+    });
+    return holdsALine;
 }
 
 // Whether a set script is there already: anything but a folder, whatever it holds.

@@ -23,6 +23,15 @@
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_folder.h"
 
+#ifndef _WIN32
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "platform/testing/child_process.h"
+#include "platform/testing/hostile_files.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -483,6 +492,88 @@ TEST_F(DeploymentTest, LinkOrPipeInPlaceOfASetScriptIsKeptUnread) {
     EXPECT_TRUE(fs::is_fifo(cons / "unbf.con"));
     EXPECT_EQ(m_folder.readFile("game/Mods/cons/mine.con"), "the player's own\r\n");
 }
+
+// Earlier state and settings files that are no regular file are kept without being opened;
+// a huge one holds a line and is kept after reading its first piece only. In a child process
+// that SIGALRM ends if it hangs, with its peak memory measured.
+struct HostileEarlierCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool regular;  // a regular file, which is read
+};
+
+class HostileEarlierCopies : public DeploymentTest,
+                             public ::testing::WithParamInterface<HostileEarlierCase> {};
+
+TEST_P(HostileEarlierCopies, AreKeptWithoutWaitingOrReadingThemWhole) {
+    installEarlierCopies();
+    const std::array<const char*, 2> files = {"game/Mods/cons/stat.inf",
+                                              "game/Mods/cons/settings.ini"};
+    for (const char* file : files) {
+        GetParam().make(m_folder.path() / file);
+    }
+    const std::optional<std::string> result = platform::testing::resultOfChild(
+        [&] {
+            const long before = platform::testing::peakMemoryKiB();
+            const auto failure = installer::DeployFiles(m_files, gameFolder());
+            return (failure ? failure->message : std::string("done")) + "\n" +
+                   std::to_string(platform::testing::peakMemoryKiB() - before);
+        },
+        60);
+    ASSERT_TRUE(result.has_value()) << "the deployment hung, aborted or crashed";
+    const std::size_t lastLine = result->rfind('\n') + 1;
+    EXPECT_EQ(result->substr(0, lastLine), "done\n");
+    EXPECT_LT(std::stol(result->substr(lastLine)), 32 * 1024) << "KiB more at the peak";
+    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
+        const std::string target = installedPath(CopyTable()[row]);
+        switch (CopyTable()[row].whenPresent) {
+            case installer::WhenPresent::KeepWithALine: {
+                const fs::file_status status = fs::symlink_status(m_folder.path() / target);
+                EXPECT_EQ(status.type() == fs::file_type::regular, GetParam().regular) << target;
+                if (GetParam().regular) {
+                    EXPECT_EQ(fs::file_size(m_folder.path() / target), std::size_t{2} << 30);
+                }
+                break;
+            }
+            case installer::WhenPresent::Keep:
+                EXPECT_EQ(m_folder.readFile(target), earlierBytes(row)) << target;
+                break;
+            case installer::WhenPresent::Replace:
+                EXPECT_EQ(m_folder.readFile(target), shippedBytes(row)) << target;
+                break;
+        }
+    }
+    EXPECT_EQ(m_folder.hiddenEntries("game/Mods/cons"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileEarlierCopies,
+    ::testing::Values(HostileEarlierCase{"Fifo",
+                                         [](const fs::path& file) {
+                                             platform::testing::makeSpecialFile(
+                                                 file, platform::testing::SpecialFile::Fifo);
+                                         },
+                                         false},
+                      HostileEarlierCase{"LinkToDevZero",
+                                         [](const fs::path& file) {
+                                             platform::testing::makeSpecialFile(
+                                                 file,
+                                                 platform::testing::SpecialFile::SymlinkToDevZero);
+                                         },
+                                         false},
+                      HostileEarlierCase{"Socket",
+                                         [](const fs::path& file) {
+                                             platform::testing::makeSpecialFile(
+                                                 file, platform::testing::SpecialFile::Socket);
+                                         },
+                                         false},
+                      HostileEarlierCase{"Sparse2GiB",
+                                         [](const fs::path& file) {
+                                             platform::testing::makeLargeFile(
+                                                 file, std::size_t{2} << 30, '\0', "");
+                                         },
+                                         true}),
+    platform::testing::CaseName());
 #endif
 
 TEST_F(DeploymentTest, GameFolderWithoutModsFolderFailsAtTheFirstCopyNamingTheFolder) {

@@ -56,9 +56,10 @@ class FaultyFileSystem final : public FileSystem {
     // The operation of every counted call, in order.
     const std::vector<Operation>& operations() const { return m_operations; }
 
-    std::string readFile(const std::string& path) override {
+    // Every read of a file, whole or in pieces, goes through here: one ReadFile operation.
+    void readChunks(const std::string& path, const ChunkConsumer& consume) override {
         count(Operation::ReadFile, "readFile " + path);
-        return m_real.readFile(path);
+        m_real.readChunks(path, consume);
     }
     void checkReadable(const std::string& path) override { m_real.checkReadable(path); }
     void makeFolder(const std::string& path) override { m_real.makeFolder(path); }

@@ -9,6 +9,14 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "platform/testing/child_process.h"
+#include "platform/testing/hostile_files.h"
 #endif
 
 #include "platform/runtime_error.h"
@@ -57,11 +65,11 @@ using namespace error_number;
 INSTANTIATE_TEST_SUITE_P(
     Operations, FileErrorNumbers,
     ::testing::Values(
-        ErrorCase{"ReadInMissingFolder", [](FileSystem& f) { f.readFile("xpack2\\init.con"); },
-                  PathNotFound},
-        ErrorCase{"ReadMissingFile", [](FileSystem& f) { f.readFile("cons\\settings.ini"); },
+        ErrorCase{"ReadInMissingFolder",
+                  [](FileSystem& f) { f.readFile("xpack2\\init.con", 1024); }, PathNotFound},
+        ErrorCase{"ReadMissingFile", [](FileSystem& f) { f.readFile("cons\\settings.ini", 1024); },
                   FileNotFound},
-        ErrorCase{"ReadAFolder", [](FileSystem& f) { f.readFile("cons"); }, PathFileAccess},
+        ErrorCase{"ReadAFolder", [](FileSystem& f) { f.readFile("cons", 1024); }, PathFileAccess},
         ErrorCase{"CheckMissingFile", [](FileSystem& f) { f.checkReadable("data\\stat.inf"); },
                   PathNotFound},
         ErrorCase{"CopyMissingSource",
@@ -197,6 +205,97 @@ TEST_F(ModsFolder, WriteThatFailsHalfWayKeepsTheOldContent) {
     EXPECT_EQ(number, DiskFull);
     EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
     EXPECT_EQ(folder.hiddenEntries("cons"), "");
+}
+#endif
+
+// ---- Files that are no regular file ----
+#ifndef _WIN32
+struct SpecialFileCase {
+    const char* name;
+    testing::SpecialFile kind;
+    std::filesystem::file_type type;  // what the file stays
+    const char* says;                 // in the error's text
+};
+
+struct ReadCase {
+    const char* name;
+    std::function<void(FileSystem&, const std::string&)> read;
+};
+
+using SpecialFileRow = std::tuple<SpecialFileCase, ReadCase>;
+
+class SpecialFiles : public ModsFolder, public ::testing::WithParamInterface<SpecialFileRow> {};
+
+// Every way of reading refuses at once with PathFileAccess and a message that says what the
+// file is, hands over no byte, and leaves the file as it was. A hang ends the child process.
+TEST_P(SpecialFiles, AreRefusedAtOnceAndLeftAsTheyAre) {
+    const SpecialFileCase& special = std::get<0>(GetParam());
+    const ReadCase& reading = std::get<1>(GetParam());
+    const std::filesystem::path file = folder.path() / "cons/stat.inf";
+    if (!testing::makeSpecialFile(file, special.kind)) {
+        GTEST_SKIP() << "cannot make a " << special.name << " here (device nodes need root)";
+    }
+    const std::optional<std::string> result = testing::resultOfChild(
+        [&] {
+            try {
+                reading.read(files, "cons\\stat.inf");
+            } catch (const RuntimeError& error) {
+                return std::to_string(error.number()) + " " + error.what();
+            }
+            return std::string("read");
+        },
+        30);
+    ASSERT_TRUE(result.has_value()) << "the read hung, crashed or handed over a byte";
+    EXPECT_EQ(result->substr(0, 3), "75 ") << *result;
+    EXPECT_NE(result->find(special.says), std::string::npos) << *result;
+    EXPECT_NE(result->find("\"cons\\stat.inf\""), std::string::npos) << *result;
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), special.type);
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
+    EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
+}
+
+std::string SpecialFileCaseName(const ::testing::TestParamInfo<SpecialFileRow>& row) {
+    return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+}
+
+using std::filesystem::file_type;
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpecialFiles,
+    ::testing::Combine(
+        ::testing::Values(
+            SpecialFileCase{"Fifo", testing::SpecialFile::Fifo, file_type::fifo, "a FIFO"},
+            SpecialFileCase{"NullDevice", testing::SpecialFile::NullDevice, file_type::character,
+                            "a device"},
+            SpecialFileCase{"SymlinkToDevZero", testing::SpecialFile::SymlinkToDevZero,
+                            file_type::symlink, "a device"},
+            SpecialFileCase{"Socket", testing::SpecialFile::Socket, file_type::socket, "a socket"},
+            SpecialFileCase{"Folder", testing::SpecialFile::Folder, file_type::directory,
+                            "a folder"}),
+        ::testing::Values(
+            ReadCase{"InPieces",
+                     [](FileSystem& f, const std::string& path) {
+                         f.readChunks(path, [](std::string_view) {
+                             throw std::logic_error("a byte was handed over");
+                             return true;
+                         });
+                     }},
+            ReadCase{"Whole", [](FileSystem& f, const std::string& path) { f.readFile(path, 64); }},
+            ReadCase{"FirstLine",
+                     [](FileSystem& f, const std::string& path) { readFirstLine(f, path, 64); }},
+            ReadCase{"CheckReadable",
+                     [](FileSystem& f, const std::string& path) { f.checkReadable(path); }},
+            ReadCase{"CopySource",
+                     [](FileSystem& f,
+                        const std::string& path) { copyFile(f, path, "bf1942\\init.con"); }})),
+    SpecialFileCaseName);
+
+// A regular file behind a symbolic link is read as usual.
+TEST_F(ModsFolder, RegularFileBehindASymbolicLinkIsRead) {
+    std::filesystem::remove(folder.path() / "cons/stat.inf");
+    std::filesystem::create_symlink(folder.path() / "bf1942/init.con",
+                                    folder.path() / "cons/stat.inf");
+    EXPECT_EQ(files.readFile("cons\\stat.inf", 64), "pure base");
 }
 #endif
 

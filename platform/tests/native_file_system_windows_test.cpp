@@ -13,7 +13,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/file_transaction.h"
@@ -121,7 +123,7 @@ TEST_P(DriveLetterPaths, ReachTheGamesScript) {
     EXPECT_EQ(resolved.status, ResolvedPath::Status::Found) << path;
     // The stored names, whatever case the path was written in.
     EXPECT_EQ(fs::absolute(resolved.native).filename().wstring(), L"init.con") << path;
-    EXPECT_EQ(files.readFile(path), "pure base") << path;
+    EXPECT_EQ(files.readFile(path, 1024), "pure base") << path;
 
     copyFile(files, "cons\\unbf.con", path);
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base") << path;
@@ -165,9 +167,72 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowsModsFolder, MissingFolderBehindADriveLetterIsPathNotFound) {
     const std::string path = programFolder() + "\\xpack2\\init.con";
     EXPECT_EQ(errorNumberOf([&] { copyFile(files, "cons\\unbf.con", path); }), PathNotFound);
-    EXPECT_EQ(errorNumberOf([&] { files.readFile(programFolder() + "\\bf1942\\missing.con"); }),
-              FileNotFound);
+    EXPECT_EQ(
+        errorNumberOf([&] { files.readFile(programFolder() + "\\bf1942\\missing.con", 1024); }),
+        FileNotFound);
 }
+
+// ---- Files that are no regular file ----
+
+struct NotAFileCase {
+    const char* name;
+    const char* path;  // a program path
+    const char* says;  // in the error's text
+};
+
+struct WindowsReadCase {
+    const char* name;
+    std::function<void(FileSystem&, const std::string&)> read;
+};
+
+using NotAFileRow = std::tuple<NotAFileCase, WindowsReadCase>;
+
+class NotAFile : public WindowsModsFolder, public ::testing::WithParamInterface<NotAFileRow> {};
+
+// A device or a folder is refused with PathFileAccess before a byte is read, however it is
+// read, and nothing is copied from it.
+TEST_P(NotAFile, IsRefusedBeforeAByteIsRead) {
+    const NotAFileCase& target = std::get<0>(GetParam());
+    const WindowsReadCase& reading = std::get<1>(GetParam());
+    try {
+        reading.read(files, target.path);
+        FAIL() << target.path << " was read";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), PathFileAccess) << error.what();
+        EXPECT_NE(std::string(error.what()).find(target.says), std::string::npos) << error.what();
+    }
+    expectUntouched();
+}
+
+std::string NotAFileCaseName(const ::testing::TestParamInfo<NotAFileRow>& row) {
+    return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotAFile,
+    ::testing::Combine(::testing::Values(NotAFileCase{"NulDevice", "\\\\.\\NUL", "a device"},
+                                         NotAFileCase{"Folder", "cons", "a folder"}),
+                       ::testing::Values(
+                           WindowsReadCase{"InPieces",
+                                           [](FileSystem& f, const std::string& path) {
+                                               f.readChunks(path, [](std::string_view) {
+                                                   ADD_FAILURE() << "a piece was handed over";
+                                                   return true;
+                                               });
+                                           }},
+                           WindowsReadCase{"Whole",
+                                           [](FileSystem& f, const std::string& path) {
+                                               f.readFile(path, 64);
+                                           }},
+                           WindowsReadCase{"CheckReadable",
+                                           [](FileSystem& f, const std::string& path) {
+                                               f.checkReadable(path);
+                                           }},
+                           WindowsReadCase{"CopySource",
+                                           [](FileSystem& f, const std::string& path) {
+                                               copyFile(f, path, "bf1942\\init.con");
+                                           }})),
+    NotAFileCaseName);
 
 TEST(NetworkSharePaths, KeepServerAndShareAsTheRoot) {
     const ResolvedPath resolved =
@@ -232,7 +297,7 @@ TEST_F(WindowsModsFolder, TargetReleasedWhileWaitingIsReplaced) {
 TEST_F(WindowsModsFolder, SourceHeldWithoutSharingCannotBeRead) {
     HeldOpen other(native("cons/unbf.con"), 0);
     ASSERT_TRUE(other.held());
-    EXPECT_EQ(errorNumberOf([&] { files.readFile("cons\\unbf.con"); }), PermissionDenied);
+    EXPECT_EQ(errorNumberOf([&] { files.readFile("cons\\unbf.con", 1024); }), PermissionDenied);
     EXPECT_EQ(errorNumberOf([&] { copyFile(files, "cons\\unbf.con", "bf1942\\init.con"); }),
               PermissionDenied);
     other.release();
@@ -331,7 +396,7 @@ TEST_F(WindowsModsFolder, NamesAreTakenInTheAnsiCodePage) {
     fs::create_directory(folder.path() / folderName);
     std::ofstream(folder.path() / folderName / L"init.con", std::ios::binary) << "pure skoda";
 
-    EXPECT_EQ(files.readFile(programName + "\\init.con"), "pure skoda");
+    EXPECT_EQ(files.readFile(programName + "\\init.con", 1024), "pure skoda");
     copyFile(files, "cons\\unbf.con", programName + "\\init.con");
     EXPECT_EQ(namesIn(folder.path()),
               (std::vector<std::wstring>{L"bf1942", L"cons", L"xpack1", folderName}));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "platform/native_file_system.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
@@ -52,6 +56,35 @@ TEST_P(FirstLine, EndsAtTheFirstCr) {
     EXPECT_EQ(firstLineOf(GetParam().content), GetParam().line);
 }
 
+// The content in pieces of `size` bytes, the last one shorter.
+std::vector<std::string_view> piecesOf(std::string_view content, std::size_t size) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0; at < content.size(); at += size) {
+        pieces.push_back(content.substr(at, size));
+    }
+    return pieces;
+}
+
+// The reader finds the same line in any pieces, and takes no piece after the one that ends it.
+TEST_P(FirstLine, ReaderFindsItInAnyPiecesAndReadsNoFurther) {
+    const std::string& content = GetParam().content;
+    for (const std::size_t size :
+         {std::size_t{1}, std::size_t{2}, std::size_t{5}, content.size()}) {
+        FirstLineReader reader(64);
+        std::size_t fed = 0;
+        for (const std::string_view piece : piecesOf(content, std::max<std::size_t>(size, 1))) {
+            fed += piece.size();
+            if (!reader.feed(piece)) {
+                break;
+            }
+        }
+        EXPECT_EQ(reader.line(), GetParam().line) << "pieces of " << size;
+        EXPECT_FALSE(reader.tooLong());
+        const std::size_t needed = GetParam().line ? GetParam().line->size() + 1 : 0;
+        EXPECT_LT(fed, needed + std::max<std::size_t>(size, 1)) << "pieces of " << size;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Contents, FirstLine,
     ::testing::Values(
@@ -63,6 +96,41 @@ INSTANTIATE_TEST_SUITE_P(
         FirstLineCase{"NulBytesPassThrough", std::string("a\0b\rc", 5), std::string("a\0b", 3)}),
     testing::CaseName());
 
+struct LineLimitCase {
+    const char* name;
+    std::string content;
+    std::size_t maxLength;
+    std::optional<std::string> line;  // nothing: the line is too long
+};
+
+class FirstLineLimit : public ::testing::TestWithParam<LineLimitCase> {};
+
+TEST_P(FirstLineLimit, LongerLineIsTooLongInAnyPieces) {
+    const LineLimitCase& c = GetParam();
+    for (const std::size_t size : {std::size_t{1}, std::size_t{3}, c.content.size()}) {
+        FirstLineReader reader(c.maxLength);
+        for (const std::string_view piece : piecesOf(c.content, size)) {
+            if (!reader.feed(piece)) {
+                break;
+            }
+        }
+        EXPECT_EQ(reader.tooLong(), !c.line.has_value()) << "pieces of " << size;
+        EXPECT_EQ(reader.line(), c.line) << "pieces of " << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, FirstLineLimit,
+    ::testing::Values(LineLimitCase{"ExactlyTheLimit", "C:\\BF\r\nmore", 5, "C:\\BF"},
+                      LineLimitCase{"ExactlyTheLimitWithoutEnding", "C:\\BF", 5, "C:\\BF"},
+                      LineLimitCase{"OneByteOver", "C:\\BF1\r\n", 5, std::nullopt},
+                      LineLimitCase{"NoEndingAtAll", std::string(100, 'x'), 5, std::nullopt},
+                      LineLimitCase{"LongSecondLineIsNotRead", "C:\r\n" + std::string(100, 'x'), 5,
+                                    "C:"},
+                      LineLimitCase{"LoneLfCountsInTheLine", "ab\n\ncd\r", 5, std::nullopt},
+                      LineLimitCase{"EmptyLineUnderAZeroLimit", "\r\nC:\\BF", 0, ""}),
+    testing::CaseName());
+
 TEST(TextFile, WritesEveryLineWithCrLfAndReadsItBack) {
     testing::TempWorkingFolder folder;
     folder.makeFolder("cons");
@@ -72,7 +140,8 @@ TEST(TextFile, WritesEveryLineWithCrLfAndReadsItBack) {
     writeLines(files, "cons\\settings.ini", {"C:\\Games\\BF1942", ""});
 
     EXPECT_EQ(folder.readFile("cons/settings.ini"), "C:\\Games\\BF1942\r\n\r\n");
-    EXPECT_EQ(readLines(files, "CONS\\Settings.ini"), (Lines{"C:\\Games\\BF1942", ""}));
+    EXPECT_EQ(splitLines(files.readFile("CONS\\Settings.ini", 1024)),
+              (Lines{"C:\\Games\\BF1942", ""}));
 }
 
 TEST(TextFile, FirstLineOfAnEmptyFileIsInputPastEndOfFile) {
@@ -81,10 +150,10 @@ TEST(TextFile, FirstLineOfAnEmptyFileIsInputPastEndOfFile) {
     folder.writeFile("one.ini", "C:\\BF\nstill the first\rsecond\r\n");
     folder.writeFile("blank.ini", "\r\n");
     folder.writeFile("empty.ini", "");
-    EXPECT_EQ(readFirstLine(files, "one.ini"), "C:\\BF\nstill the first");
-    EXPECT_EQ(readFirstLine(files, "blank.ini"), "");
+    EXPECT_EQ(readFirstLine(files, "one.ini", 1024), "C:\\BF\nstill the first");
+    EXPECT_EQ(readFirstLine(files, "blank.ini", 1024), "");
     try {
-        readFirstLine(files, "empty.ini");
+        readFirstLine(files, "empty.ini", 1024);
         FAIL() << "an empty file has no first line";
     } catch (const RuntimeError& error) {
         EXPECT_EQ(error.number(), error_number::InputPastEndOfFile);
@@ -96,10 +165,46 @@ TEST(TextFile, ReadsAVeryLongLine) {
     const std::string longLine(5'000'000, '1');
     folder.writeFile("stat.inf", longLine + "\r\n000");
     NativeFileSystem files;
-    const Lines lines = readLines(files, "stat.inf");
+    const Lines lines = splitLines(files.readFile("stat.inf", 8'000'000));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), longLine.size());
     EXPECT_EQ(lines[1], "000");
+}
+
+// A whole-file read takes a file up to its limit, in several pieces, and refuses a longer one.
+TEST(TextFile, WholeFileReadStopsAtItsLimit) {
+    testing::TempWorkingFolder folder;
+    std::string content(300'000, 'x');
+    for (std::size_t i = 0; i < content.size(); i += 7) {
+        content[i] = static_cast<char>('a' + i % 26);
+    }
+    folder.writeFile("switch.jnl", content);
+    NativeFileSystem files;
+    EXPECT_EQ(files.readFile("switch.jnl", content.size()), content);
+    try {
+        files.readFile("switch.jnl", content.size() - 1);
+        FAIL() << "a file longer than the limit was read";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), error_number::PathFileAccess);
+        EXPECT_NE(std::string(error.what()).find("\"switch.jnl\" is longer than 299999 bytes"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(TextFile, FirstLineLongerThanItsLimitIsPathFileAccess) {
+    testing::TempWorkingFolder folder;
+    NativeFileSystem files;
+    folder.writeFile("settings.ini", std::string(40'000, 'C') + "\r\n");
+    EXPECT_EQ(readFirstLine(files, "settings.ini", 40'000), std::string(40'000, 'C'));
+    try {
+        readFirstLine(files, "settings.ini", 39'999);
+        FAIL() << "a first line longer than the limit was read";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), error_number::PathFileAccess);
+        EXPECT_NE(std::string(error.what()).find("longer than 39999 bytes"), std::string::npos)
+            << error.what();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace switcher {
@@ -20,6 +24,31 @@ struct SwitchState {
 // is exactly three characters, each "0" or "1"; any other line is skipped and leaves the
 // state as it was.
 void DecodeStateLines(SwitchState& state, const std::vector<std::string>& lines);
+
+// Decodes the state file as it is read, piece by piece, in constant memory: of all its lines
+// only the last valid one is kept, and of the line being read no more than its first three
+// characters and whether it is longer. After any pieces it gives what DecodeStateLines() makes
+// of splitLines() of their concatenation: a line ends at CR LF or at a lone CR, a lone LF is
+// part of the line, and a last line without an ending counts.
+class StateFileDecoder final {
+  public:
+    // Takes the next piece of the file's content.
+    void feed(std::string_view piece);
+    // Sets all three flags from the last valid line of the content so far, as if it ended
+    // here; a content without one leaves them as they are.
+    void applyTo(SwitchState& state) const;
+
+  private:
+    static constexpr std::size_t kLineLength = 3;
+
+    void endLine();
+    bool lineIsValid() const;
+
+    std::array<char, kLineLength> m_line{};
+    std::size_t m_length = 0;  // of the line being read, counted only to kLineLength + 1
+    bool m_afterCr = false;    // the last byte was a CR, so an LF now belongs to its ending
+    std::optional<std::array<char, kLineLength>> m_lastValid;
+};
 
 // The state line as written: ModeFlag + RtrFlag + SwFlag, where an empty flag adds nothing.
 std::string EncodeStateLine(const SwitchState& state);

@@ -44,13 +44,23 @@ std::string SwitchFailureMessage(const RuntimeError& error) {
                            : messages::kSwitchFailed);
 }
 
+// The state file, read in one pass in constant memory, however long it is.
+StateFileDecoder ReadStateFile(platform::FileSystem& files) {
+    StateFileDecoder decoder;
+    files.readChunks(files::kStateFile, [&](std::string_view piece) {
+        decoder.feed(piece);
+        return true;
+    });
+    return decoder;
+}
+
 }  // namespace
 
 Switcher::Switcher(platform::FileSystem& files, std::string supportContact)
     : m_files(files), m_supportContact(std::move(supportContact)) {}
 
 void Switcher::ReadSwitchState() {
-    DecodeStateLines(m_state, platform::readLines(m_files, files::kStateFile));
+    ReadStateFile(m_files).applyTo(m_state);
 }
 
 void Switcher::WriteSwitchState() {
@@ -91,10 +101,10 @@ bool Switcher::ReadStartupFiles() {
         }
         lock.reset();
     }
-    const std::string stateContent = m_files.readFile(files::kStateFile);
+    const StateFileDecoder stateFile = ReadStateFile(m_files);
     std::string gameDir;
     try {
-        gameDir = platform::readFirstLine(m_files, files::kSettingsFile);
+        gameDir = platform::readFirstLine(m_files, files::kSettingsFile, files::kMaxSettingsLine);
     } catch (const RuntimeError& error) {
         // A settings file with no line at all means, like an empty first line, that no folder
         // has been chosen yet.
@@ -102,7 +112,7 @@ bool Switcher::ReadStartupFiles() {
             throw;
         }
     }
-    DecodeStateLines(m_state, platform::splitLines(stateContent));
+    stateFile.applyTo(m_state);
     if (gameDir.empty()) {
         return true;
     }

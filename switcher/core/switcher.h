@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ inline constexpr const char* kSwitchJournal = "cons\\switch.jnl";
 // Locked by every program while it changes the files above (FileSystem::lock()), so that two
 // switchers, or a switcher and the installer, never change them at the same time.
 inline constexpr const char* kSwitchLock = "cons\\switch.lck";
+
+// The longest first line of the settings file that is read as the game folder: far longer than
+// any folder's path. A longer one is not a folder and fails start-up with PathFileAccess.
+inline constexpr std::size_t kMaxSettingsLine = std::size_t{32} * 1024;
 }  // namespace files
 
 // What a switch came to: the message to show first (if any), then the view to show.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "platform/testing/case_name.h"
+#include "platform/text_file.h"
 #include "switcher/core/tests/mods_folder.h"
 
 namespace switcher {
@@ -43,6 +47,58 @@ INSTANTIATE_TEST_SUITE_P(
                    State("1", "0", "1")},
         DecodeCase{
             "ValidAfterJunk", State("1", "1", "1"), {"\xff\xfe", "", "001"}, State("0", "0", "1")}),
+    platform::testing::CaseName());
+
+struct StreamCase {
+    const char* name;
+    std::string content;
+    SwitchState after;  // from the state "101" in memory
+};
+
+class StateFileInPieces : public ::testing::TestWithParam<StreamCase> {};
+
+// The decoder gives what DecodeStateLines() makes of the file's lines, however the content is
+// cut into pieces.
+TEST_P(StateFileInPieces, AgreesWithTheLinesOfTheWholeFile) {
+    const std::string& content = GetParam().content;
+    SwitchState whole = State("1", "0", "1");
+    DecodeStateLines(whole, platform::splitLines(content));
+    EXPECT_EQ(whole, GetParam().after);
+    for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
+                                   std::size_t{7}, content.size() + 1}) {
+        StateFileDecoder decoder;
+        for (std::size_t at = 0; at < content.size(); at += size) {
+            decoder.feed(std::string_view(content).substr(at, size));
+        }
+        SwitchState state = State("1", "0", "1");
+        decoder.applyTo(state);
+        EXPECT_EQ(state, GetParam().after) << "pieces of " << size;
+    }
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, StateFileInPieces,
+    ::testing::Values(
+        StreamCase{"Empty", "", State("1", "0", "1")},
+        StreamCase{"OneLine", "011\r\n", State("0", "1", "1")},
+        StreamCase{"LastValidLineWins", "011\r\n1\r\n100\r\n", State("1", "0", "0")},
+        StreamCase{"LastLineWithoutEnding", "junk\r\n110", State("1", "1", "0")},
+        StreamCase{"CrLfCutBetweenItsBytes", "000\r\n111", State("1", "1", "1")},
+        StreamCase{"LoneCrEndsALine", "011\r100\r", State("1", "0", "0")},
+        StreamCase{"LoneLfDoesNotEndALine", "000\n111\r\n", State("1", "0", "1")},
+        StreamCase{"LfAfterCrLfStartsTheNextLine", "000\r\n\n111", State("0", "0", "0")},
+        StreamCase{"CrBeforeCrLf", "111\r\r\n000\r\n", State("0", "0", "0")},
+        StreamCase{"RunOfBareCrsThenLf", "010" + std::string(1000, '\r') + "\n001",
+                   State("0", "0", "1")},
+        StreamCase{"FourDigitsAndTwo", "0110\r\n01\r\n", State("1", "0", "1")},
+        StreamCase{"LongLineOfDigits", std::string(100'000, '1') + "\r\n", State("1", "0", "1")},
+        StreamCase{"LongLineEndingInAValidCode", std::string(10'000, 'x') + "000\r\n",
+                   State("1", "0", "1")},
+        StreamCase{"ValidAfterALongLine", std::string(10'000, '0') + "\r010", State("0", "1", "0")},
+        StreamCase{"NulBytes", "01\0\r\n\0\0\0\r\n011\0"s, State("1", "0", "1")},
+        StreamCase{"BinaryAroundAValidLine", "\xff\xfe\r\n\r\n001\r\x01"s, State("0", "0", "1")}),
     platform::testing::CaseName());
 
 TEST(StateLine, EmptyFlagsAddNothing) {
