@@ -24,10 +24,6 @@
 #include "platform/testing/temp_folder.h"
 
 #ifndef _WIN32
-#include <array>
-#include <functional>
-#include <optional>
-
 #include "platform/testing/child_process.h"
 #include "platform/testing/hostile_files.h"
 #endif
