@@ -8,18 +8,20 @@
 # and a game folder (with its Mods folder) into a temporary folder, runs setup there under a
 # private X server (Xvfb), types the game folder into the first window and presses OK, Copy
 # and Finish with xdotool. Then checks that every shipped file arrived in the game's Mods
-# folder byte for byte, and starts the installed switcher in that folder: it must keep
+# folder byte for byte, and that setup wrote the switcher's menu entry (a valid desktop entry
+# whose Path= is that Mods folder) into the applications folder named by XDG_DATA_HOME. Then
+# starts the installed switcher as the menu entry says (its Exec= in its Path=): it must keep
 # running (it is a tray program) until it is stopped, and on the screen it must ask for the
 # game folder, as it does at its first start, and then switch the game's script once.
 #
-# Exits 77 (skipped) when Xvfb or xdotool is not installed.
+# Exits 77 (skipped) when Xvfb, xdotool or desktop-file-validate is not installed.
 set -euo pipefail
 
 dist=${1:?usage: install_end_to_end.sh <dist folder>}
 dist=$(cd "$dist" && pwd)
 
 if [[ ${KORDEX_E2E_INNER:-} != 1 ]]; then
-    for tool in xvfb-run Xvfb xdotool; do
+    for tool in xvfb-run Xvfb xdotool desktop-file-validate; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIP: $tool is not installed"
             exit 77
@@ -97,7 +99,9 @@ mkdir -p "$work/Battlefield 1942/Mods/bf1942"
 printf 'the game'"'"'s own script\r\n' >"$work/Battlefield 1942/Mods/bf1942/init.con"
 game="$work/Battlefield 1942"
 
-# setup, started from the folder that holds it and its data folder.
+# setup, started from the folder that holds it and its data folder. Its menu entry for the
+# switcher goes into the test's own applications folder.
+export XDG_DATA_HOME="$work/xdg-data"
 (cd "$work/setup-folder" && QT_QPA_PLATFORM=xcb exec ./setup) &
 setup_pid=$!
 
@@ -131,15 +135,27 @@ cmp "$dist/data/$switcher" "$mods/$switcher" || fail "$switcher was not installe
 printf 'the game'"'"'s own script\r\n' | cmp - "$mods/bf1942/init.con" ||
     fail "setup changed the game's own script"
 
-# The installed switcher, started in the Mods folder, keeps running until it is stopped.
+# The switcher's menu entry: valid, and starting the installed switcher in the Mods folder.
+entry="$XDG_DATA_HOME/applications/kordex.desktop"
+[[ -f $entry ]] || fail "setup wrote no menu entry $entry"
+desktop-file-validate "$entry" || fail "the menu entry is not a valid desktop entry"
+entry_value() { sed -n "s/^$1=//p" "$entry"; }
+[[ $(entry_value Path) == "$mods" ]] || fail "the menu entry's Path= is $(entry_value Path)"
+# Exec= is the program in double quotes; this game folder needs no escapes within them.
+exec_line=$(entry_value Exec)
+[[ $exec_line == "\"$mods/$switcher\"" ]] || fail "the menu entry's Exec= is $exec_line"
+menu_folder=$(entry_value Path)
+menu_program=${exec_line:1:-1}
+
+# The installed switcher, started as the menu starts it, keeps running until it is stopped.
 status=0
-(cd "$mods" && QT_QPA_PLATFORM=offscreen timeout 5 "./$switcher") || status=$?
+(cd "$menu_folder" && QT_QPA_PLATFORM=offscreen timeout 5 "$menu_program") || status=$?
 [[ $status == 124 ]] || fail "the installed switcher ended by itself with status $status"
 
 # On the screen it finds its files there and, as no game folder is stored yet, asks for it.
 # "Ok" stores the folder the dialog stands at; then one switch from the option buttons:
 # Tab from RTR to SW to the pure option, and the arrow key turns on the Torvane option.
-(cd "$mods" && QT_QPA_PLATFORM=xcb exec "./$switcher") &
+(cd "$menu_folder" && QT_QPA_PLATFORM=xcb exec "$menu_program") &
 switcher_pid=$!
 dialog=$(window_named "Choose Directory")
 click_in "$dialog" 120 3000 975 375                 # Ok
