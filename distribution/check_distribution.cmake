@@ -1,9 +1,16 @@
 # Checks the assembled distribution folder: exactly setup and data/, data/ holding the ten
 # shipped files with the bytes the switcher expects, and the readme written for the platform.
-#   cmake -DDIST_DIR=... -DSWITCHER_FILE=... -DSWITCHER=... -DSETUP=... -DSAMPLES=a;b;...
-#         -DREADME_PLATFORM=Linux|Windows [-DSTRIP=<strip command>] -P check_distribution.cmake
+#   cmake -DDIST_DIR=... -DSWITCHER_FILE=... -DSWITCHER=... -DSETUP=... -DSAMPLES=a|b|...
+#         -DREADME_PLATFORM=Linux|Windows [-DSTRIP=strip|option|...] -P check_distribution.cmake
 # With STRIP, the programs in the folder must be what that command makes of the built ones.
+# Lists come with "|" between their items.
 cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" SAMPLES "${SAMPLES}")
+string(REPLACE "|" ";" STRIP "${STRIP}")
+list(LENGTH SAMPLES sample_count)
+if(NOT sample_count EQUAL 6)
+    message(FATAL_ERROR "check_distribution.cmake: SAMPLES names ${sample_count} files, not 6")
+endif()
 
 set(errors "")
 macro(fail text)
