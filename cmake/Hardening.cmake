@@ -1,8 +1,9 @@
 # KORDEX_HARDENING: the programs built as Debian builds its packages (dpkg-buildflags with
 # hardening=+all): _FORTIFY_SOURCE=2 checks on the C library's buffer functions, the strong
 # stack protector, position-independent executables and full RELRO (the relocation tables
-# read-only and every symbol bound at start-up, -z now). For GCC and clang on ELF systems;
-# elsewhere the option does nothing.
+# read-only and every symbol bound at start-up, -z now). Also --as-needed, so that a program
+# needs only the libraries it uses. For GCC and clang on ELF systems; elsewhere the option
+# does nothing.
 option(KORDEX_HARDENING "Build with _FORTIFY_SOURCE, the stack protector, PIE and full RELRO" OFF)
 
 if(KORDEX_HARDENING AND NOT MSVC AND NOT WIN32 AND NOT APPLE)
