@@ -1,8 +1,16 @@
 # Checks the assembled distribution folder: exactly setup and data/, data/ holding the ten
-# shipped files with the bytes the switcher expects.
-#   cmake -DDIST_DIR=... -DSWITCHER_FILE=... -DSWITCHER=... -DSETUP=... -DSAMPLES=a;b;...
-#         -P check_distribution.cmake
+# shipped files with the bytes the switcher expects, and the readme written for the platform.
+#   cmake -DDIST_DIR=... -DSWITCHER_FILE=... -DSWITCHER=... -DSETUP=... -DSAMPLES=a|b|...
+#         -DREADME_PLATFORM=Linux|Windows [-DSTRIP=strip|option|...] -P check_distribution.cmake
+# With STRIP, the programs in the folder must be what that command makes of the built ones.
+# Lists come with "|" between their items.
 cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" SAMPLES "${SAMPLES}")
+string(REPLACE "|" ";" STRIP "${STRIP}")
+list(LENGTH SAMPLES sample_count)
+if(NOT sample_count EQUAL 6)
+    message(FATAL_ERROR "check_distribution.cmake: SAMPLES names ${sample_count} files, not 6")
+endif()
 
 set(errors "")
 macro(fail text)
@@ -19,6 +27,30 @@ function(expect_same_file actual expected)
     file(SHA256 "${expected}" expected_hash)
     if(NOT actual_hash STREQUAL expected_hash)
         fail("${actual} differs from ${expected}")
+    endif()
+    set(errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+# A program in the folder: the built one, or with STRIP the built one stripped by that command.
+function(expect_program actual built)
+    if(NOT STRIP)
+        expect_same_file("${actual}" "${built}")
+        set(errors "${errors}" PARENT_SCOPE)
+        return()
+    endif()
+    get_filename_component(name "${built}" NAME)
+    set(stripped "${DIST_DIR}/../check_distribution_${name}")
+    execute_process(COMMAND ${STRIP} -o "${stripped}" "${built}" RESULT_VARIABLE failed)
+    if(failed)
+        fail("cannot strip ${built}")
+    else()
+        expect_same_file("${actual}" "${stripped}")
+        file(SIZE "${actual}" stripped_size)
+        file(SIZE "${built}" built_size)
+        if(NOT stripped_size LESS built_size)
+            fail("${actual} (${stripped_size} bytes) is not smaller than ${built} (${built_size})")
+        endif()
+        file(REMOVE "${stripped}")
     endif()
     set(errors "${errors}" PARENT_SCOPE)
 endfunction()
@@ -44,7 +76,7 @@ list(SORT expected_top)
 if(NOT top STREQUAL expected_top)
     fail("the folder holds `${top}`, expected `${expected_top}`")
 endif()
-expect_same_file("${DIST_DIR}/${setup_name}" "${SETUP}")
+expect_program("${DIST_DIR}/${setup_name}" "${SETUP}")
 
 # data/: the ten files of setup's copy table.
 set(expected_data purebf.con purex1.con purex2.con readme.txt settings.ini stat.inf unbf.con
@@ -56,7 +88,7 @@ if(NOT data STREQUAL expected_data)
     fail("data/ holds `${data}`, expected `${expected_data}`")
 endif()
 
-expect_same_file("${DIST_DIR}/data/${SWITCHER_FILE}" "${SWITCHER}")
+expect_program("${DIST_DIR}/data/${SWITCHER_FILE}" "${SWITCHER}")
 list(REMOVE_ITEM SAMPLES "")
 foreach(sample IN LISTS SAMPLES)
     get_filename_component(name "${sample}" NAME)
@@ -92,10 +124,26 @@ if(EXISTS "${readme}")
     if(NOT lone_cr EQUAL -1 OR NOT lone_lf EQUAL -1 OR NOT ends_with_crlf)
         fail("readme.txt has a line that does not end with CR LF")
     endif()
-    foreach(needed "SAMPLES" "${SWITCHER_FILE}" "Mods" "tray" "Browse" "Copy")
-        string(FIND "${text}" "${needed}" at)
+    # What the players of the platform need to read, and nothing meant for the other one.
+    set(needed "${SWITCHER_FILE}" "Mods" "tray" "Browse" "Copy" "Double-click" "single click")
+    if(README_PLATFORM STREQUAL "Windows")
+        list(APPEND needed "setup.exe" "\"Start in\"" "Mods\\cons")
+        set(foreign ".wine" "kordex-setup" "Mods/cons" ".desktop")
+    else()
+        list(APPEND needed "kordex-setup" ".wine/drive_c" "kordex.desktop" "Mods/cons"
+                           "the switcher is the file ${SWITCHER_FILE}")
+        set(foreign "setup.exe" "\"Start in\"" "Mods\\cons")
+    endif()
+    foreach(word IN LISTS needed)
+        string(FIND "${text}" "${word}" at)
         if(at EQUAL -1)
-            fail("readme.txt does not mention `${needed}`")
+            fail("readme.txt does not mention `${word}`")
+        endif()
+    endforeach()
+    foreach(word IN LISTS foreign)
+        string(FIND "${text}" "${word}" at)
+        if(NOT at EQUAL -1)
+            fail("readme.txt for ${README_PLATFORM} mentions `${word}`")
         endif()
     endforeach()
     string(FIND "${text}" "@" at)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that ./run and ./test need, if any are missing.
+# Installs the Debian 12 packages that ./run, ./test and tools/release.sh need, if any are
+# missing.
 # When everything is installed already it does no apt work at all.
 set -euo pipefail
 
@@ -23,6 +24,11 @@ packages=(
     x11-utils         # xdpyinfo, xwininfo
     imagemagick       # import: screenshots
     python3           # ./bench's start-up measurement and summary, the icon check
+    dpkg-dev          # dpkg-shlibdeps: the .deb's dependencies (tools/release.sh)
+    file              # CPack finds the programs to give dpkg-shlibdeps with it
+    lintian           # the check of the .deb (tools/check-packages.sh)
+    desktop-file-utils # desktop-file-validate: the menu entries
+    util-linux        # flock: one installed-package test at a time
 )
 
 missing=()

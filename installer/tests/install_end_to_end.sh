@@ -10,20 +10,22 @@
 # game folder into the first window and presses OK, Copy and Finish with xdotool. Then checks
 # the game's Mods folder: the switcher, the readme, the state and settings files are the
 # shipped ones byte for byte; both sets of the base game and of RTR are copies of the game's
-# own scripts, SW's are the shipped samples; the game's scripts are untouched. It starts the
-# installed switcher in that folder: it must keep running (it is a tray program) until it is
+# own scripts, SW's are the shipped samples; the game's scripts are untouched; and setup wrote
+# the switcher's menu entry (a valid desktop entry whose Path= is that Mods folder) into the
+# applications folder named by XDG_DATA_HOME. It starts the installed switcher as the menu
+# entry says (its Exec= in its Path=): it must keep running (it is a tray program) until it is
 # stopped, and on the screen it must ask for the game folder, as it does at its first start,
-# then switch to Torvane and back, leaving the game's script as it was. Last, the player
-# edits a Torvane script and setup runs again: the edited script stays.
+# then switch to Torvane and back, leaving the game's script as it was. Last, the player edits
+# a Torvane script and setup runs again: the edited script stays.
 #
-# Exits 77 (skipped) when Xvfb or xdotool is not installed.
+# Exits 77 (skipped) when Xvfb, xdotool or desktop-file-validate is not installed.
 set -euo pipefail
 
 dist=${1:?usage: install_end_to_end.sh <dist folder>}
 dist=$(cd "$dist" && pwd)
 
 if [[ ${KORDEX_E2E_INNER:-} != 1 ]]; then
-    for tool in xvfb-run Xvfb xdotool; do
+    for tool in xvfb-run Xvfb xdotool desktop-file-validate; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIP: $tool is not installed"
             exit 77
@@ -98,6 +100,9 @@ setup_pid=""
 
 cp -a "$dist" "$work/setup-folder"
 game="$work/Battlefield 1942"
+
+# setup's menu entry for the switcher goes into the test's own applications folder.
+export XDG_DATA_HOME="$work/xdg-data"
 mods="$game/Mods"
 # The game's folders as the game spells them; setup writes "mods" and must find them all.
 mkdir -p "$mods/bf1942" "$mods/XPACK1" "$mods/xpack2"
@@ -161,9 +166,21 @@ cons_files=$(find "$mods/cons" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | past
     fail "cons holds other files: $cons_files"
 expect_own_scripts "setup"
 
-# The installed switcher, started in the Mods folder, keeps running until it is stopped.
+# The switcher's menu entry: valid, and starting the installed switcher in the Mods folder.
+entry="$XDG_DATA_HOME/applications/kordex.desktop"
+[[ -f $entry ]] || fail "setup wrote no menu entry $entry"
+desktop-file-validate "$entry" || fail "the menu entry is not a valid desktop entry"
+entry_value() { sed -n "s/^$1=//p" "$entry"; }
+[[ $(entry_value Path) == "$mods" ]] || fail "the menu entry's Path= is $(entry_value Path)"
+# Exec= is the program in double quotes; this game folder needs no escapes within them.
+exec_line=$(entry_value Exec)
+[[ $exec_line == "\"$mods/$switcher\"" ]] || fail "the menu entry's Exec= is $exec_line"
+menu_folder=$(entry_value Path)
+menu_program=${exec_line:1:-1}
+
+# The installed switcher, started as the menu starts it, keeps running until it is stopped.
 status=0
-(cd "$mods" && QT_QPA_PLATFORM=offscreen timeout 5 "./$switcher") || status=$?
+(cd "$menu_folder" && QT_QPA_PLATFORM=offscreen timeout 5 "$menu_program") || status=$?
 [[ $status == 124 ]] || fail "the installed switcher ended by itself with status $status"
 
 # Waits up to 10 seconds for the state file to hold this line.
@@ -180,7 +197,7 @@ wait_for_state() {  # line, what happened
 # "Ok" stores the folder the dialog stands at; then a switch from the option buttons: Tab from
 # RTR to SW to the pure option, the arrow key down turns on the Torvane option, and up turns
 # the pure one on again.
-(cd "$mods" && QT_QPA_PLATFORM=xcb exec "./$switcher") &
+(cd "$menu_folder" && QT_QPA_PLATFORM=xcb exec "$menu_program") &
 switcher_pid=$!
 dialog=$(window_named "Choose Directory")
 click_in "$dialog" 120 3000 975 375                 # Ok

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "installer/core/deployment.h"
+#include "installer/core/desktop_entry.h"
 #include "installer/ui/controls.h"
 #include "installer/ui/ffinish.h"
 #include "installer/ui/wizard.h"
@@ -52,6 +53,7 @@ void Fcopy::Command1_Click() {
         m_wizard.messages().show(failure->message);
         return;
     }
+    AddSwitcherToMenu(m_wizard.InstallDir(), m_wizard.messages());
     m_wizard.LoadFfinish().show();
     hide();
 }
