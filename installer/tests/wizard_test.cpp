@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -63,6 +64,7 @@ class WizardTest final : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -127,6 +129,14 @@ QWidget& WizardTest::load(const QString& window) {
         return m_wizard->LoadFcopy();
     }
     return m_wizard->LoadFfinish();
+}
+
+// A finished copy also writes the switcher's menu entry: into a folder of the test's, never
+// into the home folder of whoever runs it.
+void WizardTest::initTestCase() {
+    static QTemporaryDir applications;
+    QVERIFY(applications.isValid());
+    qputenv("XDG_DATA_HOME", applications.path().toLocal8Bit());
 }
 
 void WizardTest::init() {
