@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -87,11 +86,6 @@ class Switcher final {
     SwitchState m_state;
     std::string m_gameDir;
 };
-
-// What a click on the tray icon does, by the mouse message it carries: a left click (on
-// release) or a double click restores the window, a right click opens the popup menu.
-enum class TrayAction { None, RestoreWindow, OpenPopupMenu };
-TrayAction TrayActionFor(std::uint32_t mouseMessage);
 
 // The tray tooltip at start-up: "pure" when the pure set is installed, "unpure" otherwise.
 std::string StartupTooltip(const SwitchState& state);

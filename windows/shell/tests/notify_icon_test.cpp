@@ -1,10 +1,10 @@
-#include "platform/notify_icon.h"
+#include "windows/shell/notify_icon.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/testing/case_name.h"
 
-namespace platform {
+namespace shell {
 namespace {
 
 using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
@@ -62,4 +62,4 @@ TEST(TrayRecord, ChangingTheTipRewritesOnlyTheTip) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace shell

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace shell {
 
 // The notification-area interface of the Windows shell, as the switcher uses it: one record
 // describing the icon, and the calls that add, change and remove it. The record keeps the
@@ -59,4 +59,4 @@ class NotificationArea {
     virtual bool SetForegroundWindow(std::uint32_t hWnd) = 0;
 };
 
-}  // namespace platform
+}  // namespace shell

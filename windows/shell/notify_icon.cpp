@@ -1,8 +1,8 @@
-#include "platform/notify_icon.h"
+#include "windows/shell/notify_icon.h"
 
 #include <algorithm>
 
-namespace platform {
+namespace shell {
 
 void SetTipText(NOTIFYICONDATA& record, std::string_view text) {
     const std::size_t length = std::min(text.size(), kTipSize - 1);
@@ -29,4 +29,4 @@ std::array<std::uint8_t, sizeof(NOTIFYICONDATA)> RecordBytes(const NOTIFYICONDAT
     return bytes;
 }
 
-}  // namespace platform
+}  // namespace shell
