@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
                             static_cast<qsizetype>(installer::messages::kTitle.size())));
     // Every way to end returns straight to the event loop, which then stops at once.
     installer::Wizard wizard(files, messages, [] { QCoreApplication::exit(0); });
-    if (!wizard.Start()) {
+    if (!wizard.start()) {
         return 0;
     }
     return QApplication::exec();

@@ -10,6 +10,8 @@ namespace switcher {
 
 QtTrayIcon::QtTrayIcon(QIcon icon, QObject* parent) : QObject(parent), m_image(std::move(icon)) {
     qApp->installEventFilter(this);
+    // Answered from the event loop, once the click's own events are done with.
+    connect(this, &QtTrayIcon::requestPosted, this, &QtTrayIcon::answer, Qt::QueuedConnection);
 }
 
 QtTrayIcon::~QtTrayIcon() = default;
@@ -69,12 +71,15 @@ void QtTrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
         case QSystemTrayIcon::Unknown:
             break;
     }
-    if (request == nullptr || m_requests == nullptr) {
-        return;
+    if (request != nullptr) {
+        emit requestPosted(request == &TrayRequests::menuAsked);
     }
-    // Answered from the event loop, once the click's own events are done with.
-    QMetaObject::invokeMethod(
-        this, [this, request] { (m_requests->*request)(); }, Qt::QueuedConnection);
+}
+
+void QtTrayIcon::answer(bool menu) {
+    if (m_requests != nullptr) {
+        menu ? m_requests->menuAsked() : m_requests->restoreAsked();
+    }
 }
 
 bool QtTrayIcon::eventFilter(QObject* watched, QEvent* event) {

@@ -35,11 +35,17 @@ class QtTrayIcon final : public QObject, public TrayIcon {
     // The icon while it is there, or null; for tests.
     QSystemTrayIcon* icon() const { return m_icon.get(); }
 
+  signals:
+    // A click asked for the window (false) or the popup menu (true); answered when the event
+    // loop next runs.
+    void requestPosted(bool menu);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void activated(QSystemTrayIcon::ActivationReason reason);
+    void answer(bool menu);
 
     QIcon m_image;
     std::unique_ptr<QSystemTrayIcon> m_icon;

@@ -17,9 +17,9 @@ namespace {
 using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 using testing::Log;
 
-const std::string kNotInModsFolder = "message: " + std::string(messages::kNotInModsFolder);
-const std::string kPleaseReport =
-    "message: " + std::string(messages::kPleaseReportTo) + "help@example.org";
+std::string Message(std::string_view text) {
+    return "message: " + std::string(text);
+}
 
 // One switcher as main() puts it together, over a temporary Mods folder.
 struct Program {
@@ -110,9 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "tray: add unpure"},
                     "100\r\n"},
         StartupCase{"OutsideTheModsFolderEnds", "000\r\n", "C:\\BF\r\n", false, true, false, false,
-                    Log{kNotInModsFolder}, "<missing>"},
+                    Log{Message(messages::kNotInModsFolder)}, "<missing>"},
         StartupCase{"NoStateFileReportsAndGoesOnWithoutIcon", std::nullopt, "C:\\BF\r\n", true,
-                    true, false, true, Log{kPleaseReport, "window: shown with taskbar button"},
+                    true, false, true,
+                    Log{Message(std::string(messages::kPleaseReportTo) + "help@example.org"),
+                        "window: shown with taskbar button"},
                     "<missing>"},
         StartupCase{"NoNotificationAreaWatchesForOne", "000\r\n", "C:\\BF\r\n", true, false, false,
                     true, Log{"view: pure", "window: shown with taskbar button", "tray: watching"},
@@ -216,8 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Log{"view: unpure", "tray: tooltip Unpure"}, "unbf.con", "original xpack1",
                   "100\r\n"},
         EventCase{"CommandOfTheInstalledSetIsRefused", "000\r\n", PureCommand,
-                  Log{"message: " + std::string(messages::kAlreadyPure), "view: pure",
-                      "tray: tooltip Pure"},
+                  Log{Message(messages::kAlreadyPure), "view: pure", "tray: tooltip Pure"},
                   "original bf1942", "original xpack1", "000\r\n"},
         EventCase{"PureCommandWithTheModeUnknownInstallsIt", "junk\r\n", PureCommand,
                   Log{"view: pure", "tray: tooltip Pure"}, "purebf.con", "purex1.con", "011\r\n"},
@@ -248,8 +249,8 @@ TEST(Events, FailedSwitchShowsTheInstalledSetAndATruthfulTooltip) {
 
     program.logic.optionChosen(ScriptSet::Unpure);
 
-    EXPECT_EQ(program.log, (Log{"message: " + std::string(messages::kCheckYourOptions),
-                                "view: pure", "tray: tooltip Pure"}));
+    EXPECT_EQ(program.log,
+              (Log{Message(messages::kCheckYourOptions), "view: pure", "tray: tooltip Pure"}));
     EXPECT_EQ(program.mods.base(), "original bf1942");
     EXPECT_EQ(program.mods.stateFile(), "011\r\n");
 }
@@ -262,9 +263,9 @@ TEST(Events, StateFileChangedFromOutsideRefusesTheCommand) {
 
     program.logic.switchCommandChosen(ScriptSet::Pure);
 
-    EXPECT_EQ(program.log, (Log{"view: unpure", "tray: tooltip Unpure",
-                                "message: " + std::string(messages::kAlreadyPure), "view: pure",
-                                "tray: tooltip Pure"}));
+    EXPECT_EQ(program.log,
+              (Log{"view: unpure", "tray: tooltip Unpure", Message(messages::kAlreadyPure),
+                   "view: pure", "tray: tooltip Pure"}));
     EXPECT_EQ(program.mods.base(), "unbf.con");
 }
 
@@ -277,8 +278,7 @@ TEST(Events, FlagThatCannotBeSavedPutsTheBoxBack) {
     program.logic.swBoxClicked(true);
 
     ASSERT_EQ(program.log.size(), 2u);
-    EXPECT_EQ(program.log[0].rfind("message: " + std::string(messages::kCannotSaveFlags), 0), 0u)
-        << program.log[0];
+    EXPECT_EQ(program.log[0].rfind(Message(messages::kCannotSaveFlags), 0), 0u) << program.log[0];
     EXPECT_EQ(program.log[1], "SW box: off");
     EXPECT_EQ(program.mods.stateFile(), "000\r\n");
 

@@ -99,10 +99,11 @@ struct Program {
 };
 
 std::string tooltip(const switcher::testing::Log& log) {
-    for (auto line = log.rbegin(); line != log.rend(); ++line) {
+    for (std::size_t i = log.size(); i-- > 0;) {
+        const std::string& line = log[i];
         for (const std::string prefix : {"tray: tooltip ", "tray: add "}) {
-            if (line->rfind(prefix, 0) == 0) {
-                return line->substr(prefix.size());
+            if (line.rfind(prefix, 0) == 0) {
+                return line.substr(prefix.size());
             }
         }
     }

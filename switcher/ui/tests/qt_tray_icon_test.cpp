@@ -32,7 +32,10 @@ void QtTrayIconTest::addShowsTheIconWithItsTooltip() {
 
     QVERIFY(tray.add("pure"));
     QSystemTrayIcon* icon = tray.icon();
-    QVERIFY(icon != nullptr);
+    QVERIFY2(icon != nullptr, "no icon");
+    if (icon == nullptr) {
+        return;
+    }
     QVERIFY(icon->isVisible());
     QCOMPARE(icon->toolTip(), QStringLiteral("pure"));
     QVERIFY(!icon->icon().isNull());
