@@ -22,18 +22,13 @@ namespace fs = std::filesystem;
 using installer::CopyRow;
 using installer::CopyTable;
 using installer::testing::installedPath;
+using installer::testing::shippedBytes;
 using installer::testing::slashed;
 using platform::testing::FaultyFileSystem;
 using platform::testing::TempWorkingFolder;
 
 std::string fileNameOf(const std::string& programPath) {
     return programPath.substr(programPath.find_last_of('\\') + 1);
-}
-
-std::string shippedBytes(std::size_t row) {
-    // Every file different, with bytes a text conversion would damage.
-    return "shipped row " + std::to_string(row) + "\r\nline two\nthree\r" + std::string(1, '\0') +
-           "\xff";
 }
 
 std::string earlierBytes(std::size_t row) {

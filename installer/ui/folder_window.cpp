@@ -13,8 +13,9 @@ namespace installer {
 
 FolderWindow::FolderWindow(WizardLogic& logic)
     : WizardWindowBase(logic, WizardWindow::Folder),
-      m_folderText(controls::textBox(this, "Text1", 120, 600, 5535, 285,
-                                     QStringLiteral("C:\\Program Files\\EA GAMES\\Battlefield 1942"))) {
+      m_folderText(
+          controls::textBox(this, "Text1", 120, 600, 5535, 285,
+                            QStringLiteral("C:\\Program Files\\EA GAMES\\Battlefield 1942"))) {
     setObjectName(QStringLiteral("Fpath"));
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(QIcon(QString::fromLatin1(controls::kIconResource)));
@@ -33,8 +34,9 @@ FolderWindow::FolderWindow(WizardLogic& logic)
     setTabOrder(cancel, browse);
     m_folderText->setFocus();
 
-    connect(ok, &QPushButton::clicked, this,
-            [this] { this->logic().folderOkClicked(platform::toProgramText(m_folderText->text())); });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        this->logic().folderOkClicked(platform::toProgramText(m_folderText->text()));
+    });
     connect(cancel, &QPushButton::clicked, this, [this] { this->logic().endClicked(); });
     connect(browse, &QPushButton::clicked, this, [this] { this->logic().browseClicked(); });
 }
