@@ -29,14 +29,12 @@ std::string Prompt() {
 
 // The wizard over a temporary setup folder, started, with what start-up logged forgotten.
 struct StartedWizard {
-    StartedWizard() { started = logic.start(); }
-
     testing::SetupFolder setup;
     platform::NativeFileSystem files;
     testing::FakeWizardWindows windows;
     int programEnds = 0;
     WizardLogic logic{files, windows, [this] { ++programEnds; }};
-    bool started = false;
+    bool started = logic.start();
 };
 
 TEST(WizardStart, ShowsTheFolderWindowWhenTheSetupFilesAreThere) {
