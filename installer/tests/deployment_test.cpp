@@ -13,6 +13,7 @@
 #include "platform/native_file_system.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
+#include "platform/testing/error_number_of.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_folder.h"
 
@@ -315,12 +316,8 @@ class SetupCheckTest : public DeploymentTest,
 TEST_P(SetupCheckTest, FailsWithoutCreatingTheFile) {
     fs::remove_all(m_folder.path() / fs::path(GetParam().removed));
 
-    try {
-        installer::CheckSetupFiles(m_files);
-        FAIL() << "the check passed";
-    } catch (const platform::RuntimeError& error) {
-        EXPECT_EQ(error.number(), GetParam().errorNumber);
-    }
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { installer::CheckSetupFiles(m_files); }),
+              GetParam().errorNumber);
     EXPECT_EQ(m_folder.readFile("data/stat.inf"), "<missing>");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/case_name.h"
+#include "platform/testing/error_number_of.h"
 #include "switcher/core/tests/mods_folder.h"
 
 namespace switcher {
@@ -70,19 +71,11 @@ TEST(StateFile, ReadingAMissingFileFailsWithItsNumber) {
     testing::ModsFolder mods;
     std::filesystem::remove(mods.folder.path() / "cons/stat.inf");
     Switcher switcher(mods.files, "support");
-    try {
-        switcher.ReadSwitchState();
-        FAIL();
-    } catch (const platform::RuntimeError& error) {
-        EXPECT_EQ(error.number(), platform::error_number::FileNotFound);
-    }
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { switcher.ReadSwitchState(); }),
+              platform::error_number::FileNotFound);
     std::filesystem::remove_all(mods.folder.path() / "cons");
-    try {
-        switcher.ReadSwitchState();
-        FAIL();
-    } catch (const platform::RuntimeError& error) {
-        EXPECT_EQ(error.number(), platform::error_number::PathNotFound);
-    }
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { switcher.ReadSwitchState(); }),
+              platform::error_number::PathNotFound);
 }
 
 }  // namespace
