@@ -1,19 +1,15 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 
 #include "installer/core/deployment.h"
+#include "platform/testing/slashed_path.h"
 #include "platform/testing/temp_folder.h"
 
 namespace installer::testing {
 
-// "data\purebf.con" -> "data/purebf.con": TempWorkingFolder's helpers take slash-separated paths.
-inline std::string slashed(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
+using platform::testing::slashed;
 
 // Where a row of the copy table lands in a test's "game" folder, whose mod folder is spelt
 // "Mods" as the game spells it, while the copy table writes "mods".

@@ -4,18 +4,18 @@
 
 namespace shell {
 
-void SetTipText(NOTIFYICONDATA& record, std::string_view text) {
+void setTipText(NOTIFYICONDATA& record, std::string_view text) {
     const std::size_t length = std::min(text.size(), kTipSize - 1);
     record.szTip.fill(' ');
     *std::copy_n(text.begin(), length, record.szTip.begin()) = '\0';
 }
 
-std::string TipText(const NOTIFYICONDATA& record) {
+std::string tipText(const NOTIFYICONDATA& record) {
     const std::string_view tip(record.szTip.data(), record.szTip.size());
     return std::string(tip.substr(0, tip.find('\0')));
 }
 
-std::array<std::uint8_t, sizeof(NOTIFYICONDATA)> RecordBytes(const NOTIFYICONDATA& record) {
+std::array<std::uint8_t, sizeof(NOTIFYICONDATA)> recordBytes(const NOTIFYICONDATA& record) {
     std::array<std::uint8_t, sizeof(NOTIFYICONDATA)> bytes{};
     auto out = bytes.begin();
     for (const std::uint32_t field : {record.cbSize, record.hWnd, record.uID, record.uFlags,

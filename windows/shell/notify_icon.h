@@ -40,11 +40,11 @@ struct NOTIFYICONDATA {
 static_assert(sizeof(NOTIFYICONDATA) == 88, "the record keeps its 88-byte layout");
 
 // Sets szTip: the text (at most 63 bytes of it), one NUL, then blanks to the end.
-void SetTipText(NOTIFYICONDATA& record, std::string_view text);
+void setTipText(NOTIFYICONDATA& record, std::string_view text);
 // The tooltip text in szTip: everything before the first NUL.
-std::string TipText(const NOTIFYICONDATA& record);
+std::string tipText(const NOTIFYICONDATA& record);
 // The record as the shell reads it: little-endian fields in order, then szTip.
-std::array<std::uint8_t, sizeof(NOTIFYICONDATA)> RecordBytes(const NOTIFYICONDATA& record);
+std::array<std::uint8_t, sizeof(NOTIFYICONDATA)> recordBytes(const NOTIFYICONDATA& record);
 
 // The shell's notification area and window activation, in place of Shell_NotifyIconA and
 // SetForegroundWindow. Clicks on the icon come back to the window `hWnd` as its callback
@@ -54,7 +54,7 @@ class NotificationArea {
     virtual ~NotificationArea() = default;
 
     // Whether the desktop has a notification area now.
-    virtual bool IsAvailable() const = 0;
+    virtual bool isAvailable() const = 0;
     virtual bool Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& record) = 0;
     virtual bool SetForegroundWindow(std::uint32_t hWnd) = 0;
 };

@@ -11,12 +11,12 @@ bool ShellTrayIcon::add(const std::string& tooltip) {
     m_record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     m_record.uCallbackMessage = WM_MOUSEMOVE;
     m_record.hIcon = m_hIcon;
-    SetTipText(m_record, tooltip);
+    setTipText(m_record, tooltip);
     return m_area.Shell_NotifyIconA(NIM_ADD, m_record);
 }
 
 void ShellTrayIcon::setTooltip(const std::string& tooltip) {
-    SetTipText(m_record, tooltip);
+    setTipText(m_record, tooltip);
     m_area.Shell_NotifyIconA(NIM_MODIFY, m_record);
 }
 

@@ -20,7 +20,7 @@ class ShellTrayIcon final : public switcher::TrayIcon {
         : m_area(area), m_hWnd(hWnd), m_hIcon(hIcon) {}
 
     void listen(switcher::TrayRequests& requests) override { m_requests = &requests; }
-    bool isAvailable() const override { return m_area.IsAvailable(); }
+    bool isAvailable() const override { return m_area.isAvailable(); }
     bool add(const std::string& tooltip) override;
     void setTooltip(const std::string& tooltip) override;
     void remove() override;

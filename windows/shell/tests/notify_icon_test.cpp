@@ -12,7 +12,7 @@ using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTes
 struct TipCase {
     const char* name;
     std::string text;
-    std::string stored;  // what TipText() gives back
+    std::string stored;  // what tipText() gives back
 };
 
 class TrayRecord : public ::testing::TestWithParam<TipCase> {};
@@ -25,9 +25,9 @@ TEST_P(TrayRecord, LaysOutEveryFieldAndPadsTheTip) {
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     record.uCallbackMessage = WM_MOUSEMOVE;
     record.hIcon = 0xA0B0C0D0;
-    SetTipText(record, GetParam().text);
+    setTipText(record, GetParam().text);
 
-    const auto bytes = RecordBytes(record);
+    const auto bytes = recordBytes(record);
     const std::array<std::uint8_t, 24> fields{88,   0,    0,    0,    4,    3,    2,    1,
                                               1,    0,    0,    0,    7,    0,    0,    0,
                                               0x00, 0x02, 0x00, 0x00, 0xD0, 0xC0, 0xB0, 0xA0};
@@ -38,7 +38,7 @@ TEST_P(TrayRecord, LaysOutEveryFieldAndPadsTheTip) {
     tip += '\0';
     tip.resize(kTipSize, ' ');
     EXPECT_EQ(std::string(bytes.begin() + 24, bytes.end()), tip);
-    EXPECT_EQ(TipText(record), stored);
+    EXPECT_EQ(tipText(record), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TrayRecord, ChangingTheTipRewritesOnlyTheTip) {
     NOTIFYICONDATA record;
     record.uID = 1;
-    SetTipText(record, "a long first tooltip");
-    SetTipText(record, "Pure");
-    EXPECT_EQ(TipText(record), "Pure");
+    setTipText(record, "a long first tooltip");
+    setTipText(record, "Pure");
+    EXPECT_EQ(tipText(record), "Pure");
     EXPECT_EQ(record.szTip[4], '\0');
     EXPECT_EQ(record.szTip[5], ' ');
     EXPECT_EQ(record.szTip[63], ' ');

@@ -20,9 +20,9 @@ class FakeNotificationArea final : public NotificationArea {
         std::array<std::uint8_t, sizeof(NOTIFYICONDATA)> bytes;
     };
 
-    bool IsAvailable() const override { return true; }
+    bool isAvailable() const override { return true; }
     bool Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& record) override {
-        calls.push_back({message, RecordBytes(record)});
+        calls.push_back({message, recordBytes(record)});
         return !(refusesIcons && message == NIM_ADD);
     }
     bool SetForegroundWindow(std::uint32_t hWnd) override {
