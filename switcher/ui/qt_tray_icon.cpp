@@ -17,7 +17,7 @@ QtTrayIcon::QtTrayIcon(QIcon icon, QObject* parent) : QObject(parent), m_image(s
 QtTrayIcon::~QtTrayIcon() = default;
 
 bool QtTrayIcon::isAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return m_areaCheck();
 }
 
 bool QtTrayIcon::add(const std::string& tooltip) {

@@ -22,7 +22,12 @@ class QtTrayIcon final : public QObject, public TrayIcon {
     Q_DISABLE_COPY_MOVE(QtTrayIcon)
 
   public:
+    // Whether the desktop has a notification area; QSystemTrayIcon's answer unless replaced
+    // (tests give their own).
+    using AreaCheck = std::function<bool()>;
+
     explicit QtTrayIcon(QIcon icon, QObject* parent = nullptr);
+    void setAreaCheck(AreaCheck check) { m_areaCheck = std::move(check); }
     ~QtTrayIcon() override;
 
     void listen(TrayRequests& requests) override { m_requests = &requests; }
@@ -48,6 +53,7 @@ class QtTrayIcon final : public QObject, public TrayIcon {
     void answer(bool menu);
 
     QIcon m_image;
+    AreaCheck m_areaCheck = &QSystemTrayIcon::isSystemTrayAvailable;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     TrayRequests* m_requests = nullptr;
     // Looks for a notification area that appears after start-up, while there is none.

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -133,6 +134,7 @@ class MainWindowTest final : public QObject {
     void checkBoxesStoreFlags();
     void minimisingHidesOnlyWithATrayIcon();
     void trayRequestsRestoreAndOpenTheMenu();
+    void mouseMovesOverTheWindowAreNotTrayClicks();
     void exitAndCloseEndTheProgram();
     void setupOpensTheDialogModelessly();
     void dialogCloseBoxUnloads();
@@ -375,6 +377,23 @@ void MainWindowTest::trayRequestsRestoreAndOpenTheMenu() {
     QVERIFY(program.action("mpopunpure")->isVisible());
     QVERIFY(!program.action("mpoppure")->isVisible());
     menu->hide();
+}
+
+// The tray's clicks come only through the tray icon: pointing at 514, 515 or 517 pixels in a
+// wide window, the numbers of the shell's mouse messages, does nothing.
+void MainWindowTest::mouseMovesOverTheWindowAreNotTrayClicks() {
+    Program program("000\r\n");
+    QVERIFY(program.logic.start());
+    program.window.resize(700, 100);
+    for (const int x : {514, 515, 517}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 10),
+                         program.window.mapToGlobal(QPointF(x, 10)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&program.window, &move);
+    }
+    QVERIFY(!child<QMenu>(&program.window, "mpopupsys")->isVisible());
+    QCOMPARE(program.trayLog, switcher::testing::Log{"tray: add pure"});
+    QVERIFY(program.messageBox.texts().empty());
 }
 
 void MainWindowTest::exitAndCloseEndTheProgram() {

@@ -24,6 +24,7 @@ class QtTrayIconTest final : public QObject {
     void addShowsTheIconWithItsTooltip();
     void clicksBecomeRequests_data();
     void clicksBecomeRequests();
+    void watchAnswersOnceAnAreaAppears();
 };
 
 void QtTrayIconTest::addShowsTheIconWithItsTooltip() {
@@ -73,6 +74,21 @@ void QtTrayIconTest::clicksBecomeRequests() {
 
     QTEST(requests.restores, "restores");
     QTEST(requests.menus, "menus");
+}
+
+void QtTrayIconTest::watchAnswersOnceAnAreaAppears() {
+    switcher::QtTrayIcon tray(QIcon(QStringLiteral(":/kordex.ico")));
+    bool area = false;
+    tray.setAreaCheck([&area] { return area; });
+    QVERIFY(!tray.isAvailable());
+    int appeared = 0;
+    tray.watchForArea([&appeared] { ++appeared; });
+
+    // One look at the desktop (every two seconds) finds no area yet.
+    QTest::qWait(2500);
+    QCOMPARE(appeared, 0);
+    area = true;
+    QTRY_COMPARE_WITH_TIMEOUT(appeared, 1, 5000);
 }
 
 QTEST_MAIN(QtTrayIconTest)
