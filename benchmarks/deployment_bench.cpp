@@ -5,24 +5,20 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "installer/core/deployment.h"
 #include "platform/native_file_system.h"
+#include "platform/testing/slashed_path.h"
 #include "platform/testing/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// "data\purebf.con" -> "data/purebf.con".
-std::string slashed(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
+using platform::testing::slashed;
 
 // The installer's working directory: a copy of the distribution's data folder, and a game
 // folder with an empty Mods folder.

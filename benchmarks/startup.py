@@ -3,8 +3,9 @@
 
     startup.py --kordex PATH --bare PATH --demo-game SCRIPT --out FILE [--runs N]
 
-Brings up a private X server (Xvfb, on a display it picks itself), openbox and the trayer
-notification area, as switcher/ui/tests/tray_e2e.sh does. Then it starts each program N times,
+Runs on the display $DISPLAY, which must have a window manager and the trayer notification area:
+./bench brings up a private one (Xvfb, openbox and trayer, with kordex_start_desktop from
+tools/lib.sh, as switcher/ui/tests/tray_e2e.sh does). It starts each program N times,
 taking turns, in a demo Mods folder (laid out by tools/make-demo-game.sh, with a game
 folder stored in settings.ini so kordex starts straight to the tray), and for each start
 measures:
@@ -126,53 +127,13 @@ def succeeds(*command):
                           env=os.environ).returncode == 0
 
 
-class Desktop:
-    """Xvfb + openbox + trayer on a display nobody else uses."""
-
-    def __init__(self, work):
-        self.work = work
-        self.processes = []
-
-    def log(self, name):
-        return open(os.path.join(self.work, name + ".log"), "ab")
-
-    def start(self):
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=[write_end], stdout=self.log("xvfb"), stderr=subprocess.STDOUT)
-        self.processes.append(xvfb)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number.isdigit():
-            raise RuntimeError("Xvfb did not name its display")
-        os.environ["DISPLAY"] = ":" + number
-        if not wait_for(10, lambda: succeeds("xdpyinfo")):
-            raise RuntimeError("the X server did not answer")
-        self.processes.append(subprocess.Popen(["openbox"], stdout=self.log("openbox"),
-                                               stderr=subprocess.STDOUT))
-        if not wait_for(10, lambda: b"window id" in subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout):
-            raise RuntimeError("openbox did not start")
-        self.processes.append(subprocess.Popen(
-            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-             "32", "--transparent", "false", "--tint", "0x444444", "--SetDockType", "true"],
-            stdout=self.log("trayer"), stderr=subprocess.STDOUT))
-        if not wait_for(10, lambda: succeeds("xdotool", "search", "--name", "^panel$")):
-            raise RuntimeError("the notification area did not start")
-        found = subprocess.run(["xdotool", "search", "--name", "^panel$"], capture_output=True,
-                               text=True).stdout.split()
-        return int(found[0])
-
-    def stop(self):
-        for process in reversed(self.processes):
-            process.terminate()
-        for process in self.processes:
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+def notification_area():
+    """The window id of trayer's notification area on $DISPLAY."""
+    found = subprocess.run(["xdotool", "search", "--name", "^panel$"], capture_output=True,
+                           text=True).stdout.split()
+    if not found:
+        raise RuntimeError(f"no notification area (trayer) on display {os.environ.get('DISPLAY')}")
+    return int(found[0])
 
 
 def lay_out_demo_game(script, work):
@@ -248,9 +209,8 @@ def main():
         runtime = os.path.join(work, "runtime")
         os.mkdir(runtime, 0o700)
         os.environ.pop("QT_QPA_PLATFORM", None)
-        desktop = Desktop(work)
         try:
-            tray = desktop.start()
+            tray = notification_area()
             # Both programs get the same plain X11 session: no D-Bus, so Qt uses the XEmbed
             # notification area.
             environment = {key: value for key, value in os.environ.items()
@@ -272,8 +232,6 @@ def main():
                     with open(os.path.join(work, name), errors="replace") as log:
                         print(f"--- {name}\n{log.read()}", file=sys.stderr)
             return 1
-        finally:
-            desktop.stop()
 
     result = {}
     for name, runs in samples.items():

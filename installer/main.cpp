@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 
+#include "installer/core/desktop_entry.h"
 #include "installer/core/messages.h"
 #include "installer/ui/wizard.h"
 #include "platform/native_file_system.h"
@@ -20,8 +21,9 @@ int main(int argc, char* argv[]) {
         QString::fromLatin1(installer::messages::kTitle.data(),
                             static_cast<qsizetype>(installer::messages::kTitle.size())));
     // Every way to end returns straight to the event loop, which then stops at once.
-    installer::Wizard wizard(files, messages, [] { QCoreApplication::exit(0); });
-    if (!wizard.Start()) {
+    installer::Wizard wizard(
+        files, messages, [] { QCoreApplication::exit(0); }, installer::AddSwitcherToMenu);
+    if (!wizard.start()) {
         return 0;
     }
     return QApplication::exec();

@@ -4,13 +4,13 @@
 #include "platform/native_file_system.h"
 #include "platform/widgets/menu_bar_style.h"
 #include "platform/widgets/qt_message_box.h"
-#include "platform/widgets/qt_notification_area.h"
 #include "platform/widgets/twips.h"
 #include "switcher/core/build_settings.h"
+#include "switcher/core/main_window_logic.h"
 #include "switcher/core/messages.h"
 #include "switcher/core/switcher.h"
-#include "switcher/ui/form1.h"
-#include "switcher/ui/tray_icon.h"
+#include "switcher/ui/main_window.h"
+#include "switcher/ui/qt_tray_icon.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -23,13 +23,12 @@ int main(int argc, char* argv[]) {
     switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
     platform::QtMessageBox messages(
         QString::fromLatin1(switcher::messages::kTitle.data(), switcher::messages::kTitle.size()));
-    switcher::form1 window(switcher, messages, [] { QCoreApplication::exit(0); });
-    platform::QtNotificationArea notificationArea;
-    switcher::TrayIcon tray(notificationArea, platform::HandleOf(&window),
-                            platform::HandleOf(window.windowIcon()));
-    window.setTray(&tray);
+    switcher::MainWindow window(messages);
+    switcher::QtTrayIcon tray(window.windowIcon());
+    switcher::MainWindowLogic logic(switcher, window, &tray, [] { QCoreApplication::exit(0); });
+    window.setLogic(logic);
 
-    if (!window.StartSwitcher()) {
+    if (!logic.start()) {
         return 1;
     }
     return QApplication::exec();

@@ -39,11 +39,8 @@ if [[ ${#targets[@]} -eq 0 ]]; then
 fi
 
 build=build/fuzz
-generator=()
-# A fresh build folder uses Ninja when it is there; an existing one keeps its generator.
-if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then
-    generator=(-G Ninja)
-fi
+. tools/lib.sh
+kordex_generator "$build"
 cmake --preset fuzz "${generator[@]}" --log-level=WARNING >/dev/null &&
     cmake --build --preset fuzz -j "$(nproc)" || exit 1
 

@@ -31,27 +31,5 @@ packages=(
     util-linux        # flock: one installed-package test at a time
 )
 
-missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    if [[ $status != "install ok installed" ]]; then
-        missing+=("$package")
-    fi
-done
-
-if [[ ${#missing[@]} -eq 0 ]]; then
-    exit 0
-fi
-
-echo "Installing: ${missing[*]}"
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then
-    if ! command -v sudo >/dev/null; then
-        echo "Missing packages (${missing[*]}); run as root or install sudo." >&2
-        exit 1
-    fi
-    sudo=(sudo)
-fi
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    "${missing[@]}"
+. "$(dirname "$0")/lib.sh"
+kordex_install_packages "${packages[@]}"

@@ -27,7 +27,7 @@ jobs=${JOBS:-$(nproc)}
 windows_only=(
     'platform/native_file_system_windows.cpp'
     'platform/tests/native_file_system_windows_test.cpp'
-    'windows/*'
+    'windows/tests/*'
 )
 
 if ! command -v "$clang_tidy" >/dev/null; then

@@ -22,25 +22,8 @@ packages=(
     googletest                  # GoogleTest's sources, built for Windows with the tests
     cmake
 )
-missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ $status == "install ok installed" ]] || missing+=("$package")
-done
-if [[ ${#missing[@]} -ne 0 ]]; then
-    echo "Installing: ${missing[*]}"
-    sudo=()
-    if [[ $(id -u) -ne 0 ]]; then
-        command -v sudo >/dev/null || {
-            echo "Missing packages (${missing[*]}); run as root or install sudo." >&2
-            exit 1
-        }
-        sudo=(sudo)
-    fi
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-            --no-install-recommends "${missing[@]}" || exit 1
-fi
+. tools/lib.sh
+kordex_install_packages "${packages[@]}" || exit 1
 
 wine=/usr/lib/wine/wine64
 if [[ ! -x $wine ]]; then
@@ -55,10 +38,7 @@ wineserver=$(dirname "$wine")/wineserver
 
 # ---- Build ----
 t0=$SECONDS
-generator=()
-if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then
-    generator=(-G Ninja)
-fi
+kordex_generator "$build"
 if ! cmake --preset mingw "${generator[@]}" --log-level=WARNING ||
     ! cmake --build --preset mingw -j "$(nproc)"; then
     echo "=== Windows build (MinGW-w64): FAILED"

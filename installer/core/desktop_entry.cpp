@@ -199,23 +199,20 @@ std::optional<std::string> WriteSwitcherMenuEntry(MenuEntryFolder& folder,
     return std::nullopt;
 }
 
-void AddSwitcherToMenu(const std::string& installDir, platform::MessageBox& messages) {
+std::optional<std::string> AddSwitcherToMenu(const std::string& installDir) {
 #ifndef _WIN32
     // The installer has one thread, so nothing changes the environment while it is read.
     const char* xdgDataHome = std::getenv("XDG_DATA_HOME");  // NOLINT(concurrency-mt-unsafe)
     const char* home = std::getenv("HOME");                  // NOLINT(concurrency-mt-unsafe)
     const std::optional<std::string> location = ApplicationsFolderFrom(xdgDataHome, home);
     if (!location) {
-        messages.show(noEntry("HOME does not name the player's home folder."));
-        return;
+        return noEntry("HOME does not name the player's home folder.");
     }
     XdgMenuEntryFolder folder(*location);
-    if (const std::optional<std::string> problem = WriteSwitcherMenuEntry(folder, installDir)) {
-        messages.show(*problem);
-    }
+    return WriteSwitcherMenuEntry(folder, installDir);
 #else
     (void)installDir;
-    (void)messages;
+    return std::nullopt;
 #endif
 }
 

@@ -56,9 +56,9 @@ std::optional<std::string> WriteSwitcherMenuEntry(MenuEntryFolder& folder,
                                                   const std::string& installDir);
 
 // The wizard's step after a successful copy: on Linux and other XDG systems, writes the entry
-// into the player's applications folder (from XDG_DATA_HOME and HOME) and shows the player
-// any problem in `messages`; on Windows, where a shortcut's "Start in" folder does this, it
-// does nothing.
-void AddSwitcherToMenu(const std::string& installDir, platform::MessageBox& messages);
+// into the player's applications folder (from XDG_DATA_HOME and HOME) and returns the message
+// for the player when that fails; on Windows, where a shortcut's "Start in" folder does this,
+// it does nothing.
+std::optional<std::string> AddSwitcherToMenu(const std::string& installDir);
 
 }  // namespace installer

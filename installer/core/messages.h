@@ -12,6 +12,9 @@ inline constexpr std::string_view kSetupFilesMissing =
     "installing";
 inline constexpr std::string_view kNoFolderChosen = "please choose your battlefield directly";
 
+// The copy window, once it has loaded.
+inline constexpr std::string_view kPressCopy = "Press Copy to continue.";
+
 // A failed copy: "Can't copy <file> to <target>: <reason>".
 inline constexpr std::string_view kCannotCopy = "Can't copy ";
 

@@ -20,6 +20,7 @@
 #include "platform/native_file_system.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
+#include "platform/testing/error_number_of.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_folder.h"
 
@@ -34,18 +35,13 @@ namespace fs = std::filesystem;
 using installer::CopyRow;
 using installer::CopyTable;
 using installer::testing::installedPath;
+using installer::testing::shippedBytes;
 using installer::testing::slashed;
 using platform::testing::FaultyFileSystem;
 using platform::testing::TempWorkingFolder;
 
 std::string fileNameOf(const std::string& programPath) {
     return programPath.substr(programPath.find_last_of('\\') + 1);
-}
-
-std::string shippedBytes(std::size_t row) {
-    // Every file different, with bytes a text conversion would damage.
-    return "shipped row " + std::to_string(row) + "\r\nline two\nthree\r" + std::string(1, '\0') +
-           "\xff";
 }
 
 std::string earlierBytes(std::size_t row) {
@@ -652,12 +648,8 @@ class SetupCheckTest : public DeploymentTest,
 TEST_P(SetupCheckTest, FailsWithoutCreatingTheFile) {
     fs::remove_all(m_folder.path() / fs::path(GetParam().removed));
 
-    try {
-        installer::CheckSetupFiles(m_files);
-        FAIL() << "the check passed";
-    } catch (const platform::RuntimeError& error) {
-        EXPECT_EQ(error.number(), GetParam().errorNumber);
-    }
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { installer::CheckSetupFiles(m_files); }),
+              GetParam().errorNumber);
     EXPECT_EQ(m_folder.readFile("data/stat.inf"), "<missing>");
 }
 

@@ -439,33 +439,30 @@ class ScopedEnvironment final {
 
 TEST_F(WriteSwitcherMenuEntryTest, AddSwitcherToMenuWritesIntoTheFolderTheEnvironmentNames) {
     const std::string home = (m_folder.path() / "home").string();
-    platform::testing::RecordingMessageBox messages;
     {
         const ScopedEnvironment xdg("XDG_DATA_HOME", nullptr);
         const ScopedEnvironment homeVariable("HOME", home.c_str());
-        installer::AddSwitcherToMenu("game", messages);
+        EXPECT_EQ(installer::AddSwitcherToMenu("game"), std::nullopt);
     }
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{});
     EXPECT_EQ(m_folder.readFile("home/.local/share/applications/kordex.desktop"), expectedEntry());
 
     {
         const ScopedEnvironment xdg("XDG_DATA_HOME", (m_folder.path() / "xdg").c_str());
         const ScopedEnvironment homeVariable("HOME", home.c_str());
-        installer::AddSwitcherToMenu("game", messages);
+        EXPECT_EQ(installer::AddSwitcherToMenu("game"), std::nullopt);
     }
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{});
     EXPECT_EQ(m_folder.readFile("xdg/applications/kordex.desktop"), expectedEntry());
 }
 
 TEST_F(WriteSwitcherMenuEntryTest, AddSwitcherToMenuWithoutAHomeTellsThePlayer) {
-    platform::testing::RecordingMessageBox messages;
+    std::optional<std::string> message;
     {
         const ScopedEnvironment xdg("XDG_DATA_HOME", nullptr);
         const ScopedEnvironment home("HOME", nullptr);
-        installer::AddSwitcherToMenu("game", messages);
+        message = installer::AddSwitcherToMenu("game");
     }
-    ASSERT_EQ(messages.texts().size(), 1U);
-    EXPECT_NE(messages.texts().front().find("no menu entry"), std::string::npos);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_NE(message->find("no menu entry"), std::string::npos);
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "installer/core/deployment.h"
+#include "platform/testing/slashed_path.h"
+#include "platform/testing/temp_folder.h"
 
 namespace installer::testing {
 
-// "data\purebf.con" -> "data/purebf.con": TempWorkingFolder's helpers take slash-separated paths.
-inline std::string slashed(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
+using platform::testing::slashed;
 
 // Where a row of the copy table lands in a test's "game" folder, whose mod folder is spelt
 // "Mods" as the game spells it, while the copy table writes "mods".
@@ -19,5 +17,29 @@ inline std::string installedPath(const CopyRow& row) {
     const std::string suffix = slashed(row.targetSuffix);  // "/mods/cons/purebf.con"
     return "game/Mods" + suffix.substr(std::string("/mods").size());
 }
+
+// The bytes a test ships in a row's data file: every file different, with bytes a text
+// conversion would damage.
+inline std::string shippedBytes(std::size_t row) {
+    return "shipped row " + std::to_string(row) + "\r\nline two\nthree\r" + std::string(1, '\0') +
+           "\xff";
+}
+
+// The installer's working directory as a temporary folder: the data folder with the ten
+// shipped files (shippedBytes), and a game folder "game" with its Mods folder.
+class SetupFolder {
+  public:
+    SetupFolder() {
+        for (std::size_t row = 0; row < CopyTable().size(); ++row) {
+            folder.writeFile(slashed(CopyTable()[row].source), shippedBytes(row));
+        }
+        folder.makeFolder("game/Mods");
+    }
+
+    // The game folder as a full native path, as the player would choose it.
+    std::string gameFolder() const { return (folder.path() / "game").string(); }
+
+    platform::testing::TempWorkingFolder folder;
+};
 
 }  // namespace installer::testing

@@ -1,10 +1,11 @@
-// The wizard's windows with real widgets, driven as the player would drive them.
+// The wizard's windows with real widgets, driven as the player would drive them: their layout,
+// the clicks reaching the logic, the folder browser's lists. What each event decides is tested
+// with fake windows in wizard_logic_test.cpp.
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -16,10 +17,7 @@
 
 #include "installer/core/deployment.h"
 #include "installer/core/messages.h"
-#include "installer/ui/fbrowse.h"
-#include "installer/ui/fcopy.h"
-#include "installer/ui/ffinish.h"
-#include "installer/ui/fpath.h"
+#include "installer/tests/installed_files.h"
 #include "installer/ui/wizard.h"
 #include "platform/native_file_system.h"
 #include "platform/testing/recording_message_box.h"
@@ -30,19 +28,24 @@
 
 namespace fs = std::filesystem;
 using installer::CopyTable;
+using installer::WizardWindow;
+using installer::testing::installedPath;
+using installer::testing::shippedBytes;
 
 namespace {
 
 // NOLINTNEXTLINE(cert-err58-cpp): QStringLiteral builds the string in place, it cannot throw
 const QString kDefaultFolder = QStringLiteral("C:\\Program Files\\EA GAMES\\Battlefield 1942");
 
-std::string slashed(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
-std::string shippedBytes(std::size_t row) {
-    return "shipped row " + std::to_string(row) + "\r\n";
+// A control of a window, found by its object name.
+template <typename Control>
+Control* child(QWidget* window, const char* name) {
+    auto* control =
+        window == nullptr ? nullptr : window->findChild<Control*>(QString::fromLatin1(name));
+    if (control == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return control;
 }
 
 // The window's own controls that Tab visits, in order, starting from `first`.
@@ -64,7 +67,6 @@ class WizardTest final : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -80,14 +82,12 @@ class WizardTest final : public QObject {
     void tabOrderAndFocus();
     void noButtonIsADefaultButton();
 
-    void okWithAnEmptyTextBoxAsksForTheFolder();
     void okTakesTheTextBoxUnaltered_data();
     void okTakesTheTextBoxUnaltered();
 
     void browserFirstOpensAtTheWorkingDirectory();
     void browseThenOkFillsTheTextBox();
     void cancelInTheBrowserLeavesTheTextBox();
-    void editingTheTextBoxAfterBrowsingWins();
     void browserOpensAgainAsItWasLeft();
     void folderChangeShowsTheFolderInTheLabel();
     void unreadableFolderInTheBrowserIsReported();
@@ -95,23 +95,23 @@ class WizardTest final : public QObject {
     void unreadableDriveIsReportedAndTheDriveBoxGoesBack();
 
     void copyThenDoneInstallsTheFiles();
-    void failedCopyIsReportedAndStaysOnFcopy();
 
     void endingButtonsAndCloseBoxes_data();
     void endingButtonsAndCloseBoxes();
     void browserCloseBoxActsLikeCancel();
 
   private:  // NOLINT(readability-redundant-access-specifiers): ends the slots Qt Test runs
-    installer::Fpath& startedFpath();
-    installer::Fcopy& openFcopyFor(const QString& folder);
+    QWidget& startedFpath();
+    QWidget& openFcopyFor(const QString& folder);
     // Presses "Browse" and runs `whileOpen` once the modal browser is showing; the browser is
     // closed afterwards in any case, so a failed check cannot leave the test waiting.
-    void browse(const std::function<void(installer::Fbrowse&)>& whileOpen);
+    void browse(const std::function<void(QWidget&)>& whileOpen);
     QString gameFolder() const;
     // Loads the window of that name ("Fpath", "Fbrowse", "Fcopy" or "Ffinish").
     QWidget& load(const QString& window);
 
-    std::unique_ptr<platform::testing::TempWorkingFolder> m_folder;
+    std::unique_ptr<installer::testing::SetupFolder> m_setup;
+    platform::testing::TempWorkingFolder* m_folder = nullptr;
     std::unique_ptr<platform::NativeFileSystem> m_files;
     std::unique_ptr<platform::testing::RecordingMessageBox> m_messages;
     std::unique_ptr<installer::Wizard> m_wizard;
@@ -120,31 +120,20 @@ class WizardTest final : public QObject {
 
 QWidget& WizardTest::load(const QString& window) {
     if (window == "Fpath") {
-        return m_wizard->LoadFpath();
+        return *m_wizard->window(WizardWindow::Folder, true);
     }
     if (window == "Fbrowse") {
-        return m_wizard->LoadFbrowse();
+        return *m_wizard->window(WizardWindow::Browse, true);
     }
     if (window == "Fcopy") {
-        return m_wizard->LoadFcopy();
+        return *m_wizard->window(WizardWindow::Copy, true);
     }
-    return m_wizard->LoadFfinish();
-}
-
-// A finished copy also writes the switcher's menu entry: into a folder of the test's, never
-// into the home folder of whoever runs it.
-void WizardTest::initTestCase() {
-    static QTemporaryDir applications;
-    QVERIFY(applications.isValid());
-    qputenv("XDG_DATA_HOME", applications.path().toLocal8Bit());
+    return *m_wizard->window(WizardWindow::Finish, true);
 }
 
 void WizardTest::init() {
-    m_folder = std::make_unique<platform::testing::TempWorkingFolder>();
-    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-        m_folder->writeFile(slashed(CopyTable()[row].source), shippedBytes(row));
-    }
-    m_folder->makeFolder("game/Mods");
+    m_setup = std::make_unique<installer::testing::SetupFolder>();
+    m_folder = &m_setup->folder;
     m_files = std::make_unique<platform::NativeFileSystem>();
     m_messages = std::make_unique<platform::testing::RecordingMessageBox>();
     m_programEnds = 0;
@@ -156,34 +145,35 @@ void WizardTest::cleanup() {
     m_wizard.reset();
     m_messages.reset();
     m_files.reset();
-    m_folder.reset();
+    m_folder = nullptr;
+    m_setup.reset();
 }
 
 QString WizardTest::gameFolder() const {
-    return QString::fromStdString((m_folder->path() / "game").string());
+    return QString::fromStdString(m_setup->gameFolder());
 }
 
-installer::Fpath& WizardTest::startedFpath() {
-    if (!m_wizard->Start()) {
+QWidget& WizardTest::startedFpath() {
+    if (!m_wizard->start()) {
         qFatal("the wizard did not start");
     }
-    return *m_wizard->fpath();
+    return *m_wizard->window(WizardWindow::Folder);
 }
 
-installer::Fcopy& WizardTest::openFcopyFor(const QString& folder) {
-    installer::Fpath& fpath = startedFpath();
-    fpath.Text1->setText(folder);
-    QTest::mouseClick(fpath.Command1, Qt::LeftButton);
-    if (m_wizard->fcopy() == nullptr) {
+QWidget& WizardTest::openFcopyFor(const QString& folder) {
+    QWidget& fpath = startedFpath();
+    child<QLineEdit>(&fpath, "Text1")->setText(folder);
+    QTest::mouseClick(child<QPushButton>(&fpath, "Command1"), Qt::LeftButton);
+    if (m_wizard->window(WizardWindow::Copy) == nullptr) {
         qFatal("OK did not open the copy window");
     }
-    return *m_wizard->fcopy();
+    return *m_wizard->window(WizardWindow::Copy);
 }
 
-void WizardTest::browse(const std::function<void(installer::Fbrowse&)>& whileOpen) {
+void WizardTest::browse(const std::function<void(QWidget&)>& whileOpen) {
     bool ran = false;
     QTimer::singleShot(0, this, [&] {
-        installer::Fbrowse* browser = m_wizard->fbrowse();
+        QWidget* browser = m_wizard->window(WizardWindow::Browse);
         if (browser != nullptr && browser->isVisible() && browser->isModal()) {
             ran = true;
             whileOpen(*browser);
@@ -192,22 +182,23 @@ void WizardTest::browse(const std::function<void(installer::Fbrowse&)>& whileOpe
             browser->hide();
         }
     });
-    QTest::mouseClick(m_wizard->fpath()->Command3, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(m_wizard->window(WizardWindow::Folder), "Command3"),
+                      Qt::LeftButton);
     QVERIFY2(ran, "the browser was not showing modally");
-    QVERIFY(!m_wizard->fbrowse()->isVisible());
+    QVERIFY(!m_wizard->window(WizardWindow::Browse)->isVisible());
 }
 
 void WizardTest::startsWithFpathWhenTheSetupFilesAreThere() {
-    QVERIFY(m_wizard->Start());
+    QVERIFY(m_wizard->start());
 
-    QVERIFY(m_wizard->fpath() != nullptr);
-    QVERIFY(m_wizard->fpath()->isVisible());
+    QVERIFY(m_wizard->window(WizardWindow::Folder) != nullptr);
+    QVERIFY(m_wizard->window(WizardWindow::Folder)->isVisible());
     QCOMPARE(m_messages->texts().size(), 0u);
     QCOMPARE(m_programEnds, 0);
-    QCOMPARE(m_wizard->InstallDir(), std::string());
-    QVERIFY(m_wizard->fbrowse() == nullptr);
-    QVERIFY(m_wizard->fcopy() == nullptr);
-    QVERIFY(m_wizard->ffinish() == nullptr);
+    QCOMPARE(m_wizard->logic().installDir(), std::string());
+    QVERIFY(m_wizard->window(WizardWindow::Browse) == nullptr);
+    QVERIFY(m_wizard->window(WizardWindow::Copy) == nullptr);
+    QVERIFY(m_wizard->window(WizardWindow::Finish) == nullptr);
 }
 
 void WizardTest::dataCheckEndsTheProgramBeforeAnyWindow_data() {
@@ -220,7 +211,7 @@ void WizardTest::dataCheckEndsTheProgramBeforeAnyWindow() {
     QFETCH(QString, removed);
     fs::remove_all(m_folder->path() / removed.toStdString());
 
-    QVERIFY(!m_wizard->Start());
+    QVERIFY(!m_wizard->start());
 
     QCOMPARE(m_messages->texts(),
              std::vector<std::string>{std::string(installer::messages::kSetupFilesMissing)});
@@ -291,8 +282,8 @@ void WizardTest::controlsHaveTheirPlacesAndTexts_data() {
     row("Fbrowse", "Drive1", 120, 2640, 2175, 315, QString());
     row("Fbrowse", "Command1", 120, 3000, 855, 495, "Ok");
     row("Fbrowse", "Command2", 1200, 3000, 855, 495, "Cancel");
-    // Loading the copy window replaces its first label's text.
-    row("Fcopy", "Label1", 120, 120, 4455, 255, "Press Copy to continue.");
+    // The design text; the wizard replaces it when it first goes to the copy window.
+    row("Fcopy", "Label1", 120, 120, 4455, 255, "Please Wait coping files...");
     row("Fcopy", "Label2", 120, 480, 615, 255, "Copying:");
     row("Fcopy", "Label3", 840, 480, 1095, 255, "");
     row("Fcopy", "Command1", 1920, 600, 615, 375, "Copy");
@@ -349,27 +340,16 @@ void WizardTest::tabOrderAndFocus() {
 }
 
 void WizardTest::noButtonIsADefaultButton() {
-    const QList<QWidget*> forms{&m_wizard->LoadFpath(), &m_wizard->LoadFbrowse(),
-                                &m_wizard->LoadFcopy(), &m_wizard->LoadFfinish()};
+    const QList<QWidget*> forms{&*m_wizard->window(WizardWindow::Folder, true),
+                                &*m_wizard->window(WizardWindow::Browse, true),
+                                &*m_wizard->window(WizardWindow::Copy, true),
+                                &*m_wizard->window(WizardWindow::Finish, true)};
     for (QWidget* form : forms) {
         for (QPushButton* button : form->findChildren<QPushButton*>()) {
             QVERIFY2(!button->isDefault() && !button->autoDefault(),
                      qPrintable(form->objectName() + "." + button->objectName()));
         }
     }
-}
-
-void WizardTest::okWithAnEmptyTextBoxAsksForTheFolder() {
-    installer::Fpath& fpath = startedFpath();
-    fpath.Text1->clear();
-
-    QTest::mouseClick(fpath.Command1, Qt::LeftButton);
-
-    QCOMPARE(m_messages->texts(),
-             std::vector<std::string>{std::string(installer::messages::kNoFolderChosen)});
-    QVERIFY(fpath.isVisible());
-    QVERIFY(m_wizard->fcopy() == nullptr);
-    QCOMPARE(m_programEnds, 0);
 }
 
 void WizardTest::okTakesTheTextBoxUnaltered_data() {
@@ -381,20 +361,21 @@ void WizardTest::okTakesTheTextBoxUnaltered_data() {
 
 void WizardTest::okTakesTheTextBoxUnaltered() {
     QFETCH(QString, typed);
-    installer::Fpath& fpath = startedFpath();
+    QWidget& fpath = startedFpath();
     if (!typed.isNull()) {
-        fpath.Text1->clear();
-        QTest::keyClicks(fpath.Text1, typed);
+        child<QLineEdit>(&fpath, "Text1")->clear();
+        QTest::keyClicks(child<QLineEdit>(&fpath, "Text1"), typed);
     }
     const QString expected = typed.isNull() ? kDefaultFolder : typed;
 
-    QTest::mouseClick(fpath.Command1, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&fpath, "Command1"), Qt::LeftButton);
 
-    QCOMPARE(QString::fromStdString(m_wizard->InstallDir()), expected);
-    QVERIFY(m_wizard->fcopy() != nullptr);
-    QVERIFY(m_wizard->fcopy()->isVisible());
+    QCOMPARE(QString::fromStdString(m_wizard->logic().installDir()), expected);
+    QVERIFY(m_wizard->window(WizardWindow::Copy) != nullptr);
+    QVERIFY(m_wizard->window(WizardWindow::Copy)->isVisible());
     QVERIFY(!fpath.isVisible());
-    QCOMPARE(m_wizard->fcopy()->Label1->text(), QStringLiteral("Press Copy to continue."));
+    QCOMPARE(child<QLabel>(m_wizard->window(WizardWindow::Copy), "Label1")->text(),
+             QStringLiteral("Press Copy to continue."));
     QCOMPARE(m_messages->texts().size(), 0u);
     // Nothing is copied before "Copy".
     QVERIFY(!fs::exists(m_folder->path() / "game" / "Mods" / "cons"));
@@ -404,9 +385,9 @@ void WizardTest::browserFirstOpensAtTheWorkingDirectory() {
     startedFpath();
     QString folder;
     QString label = QStringLiteral("unset");
-    browse([&](installer::Fbrowse& browser) {
-        folder = browser.Dir1->path();
-        label = browser.Label1->text();
+    browse([&](QWidget& browser) {
+        folder = child<platform::DirListBox>(&browser, "Dir1")->path();
+        label = child<QLabel>(&browser, "Label1")->text();
     });
 
     QCOMPARE(QDir(folder).canonicalPath(), QDir::current().canonicalPath());
@@ -414,59 +395,45 @@ void WizardTest::browserFirstOpensAtTheWorkingDirectory() {
 }
 
 void WizardTest::browseThenOkFillsTheTextBox() {
-    installer::Fpath& fpath = startedFpath();
+    QWidget& fpath = startedFpath();
     QString chosen;
-    browse([&](installer::Fbrowse& browser) {
-        QVERIFY(browser.Dir1->setPath(gameFolder()));
-        chosen = browser.Dir1->path();
-        QTest::mouseClick(browser.Command1, Qt::LeftButton);
+    browse([&](QWidget& browser) {
+        QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(gameFolder()));
+        chosen = child<platform::DirListBox>(&browser, "Dir1")->path();
+        QTest::mouseClick(child<QPushButton>(&browser, "Command1"), Qt::LeftButton);
     });
 
     QVERIFY(!chosen.isEmpty());
     QCOMPARE(QDir(chosen).canonicalPath(), QDir(gameFolder()).canonicalPath());
-    QCOMPARE(fpath.Text1->text(), chosen);
-    QCOMPARE(QString::fromStdString(m_wizard->InstallDir()), chosen);
+    QCOMPARE(child<QLineEdit>(&fpath, "Text1")->text(), chosen);
+    QCOMPARE(QString::fromStdString(m_wizard->logic().installDir()), chosen);
     QVERIFY(fpath.isVisible());
-    QVERIFY(m_wizard->fbrowse() != nullptr);  // hidden, not unloaded
+    QVERIFY(m_wizard->window(WizardWindow::Browse) != nullptr);  // hidden, not unloaded
 }
 
 void WizardTest::cancelInTheBrowserLeavesTheTextBox() {
-    installer::Fpath& fpath = startedFpath();
-    browse([&](installer::Fbrowse& browser) {
-        QVERIFY(browser.Dir1->setPath(gameFolder()));
-        QTest::mouseClick(browser.Command2, Qt::LeftButton);
+    QWidget& fpath = startedFpath();
+    browse([&](QWidget& browser) {
+        QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(gameFolder()));
+        QTest::mouseClick(child<QPushButton>(&browser, "Command2"), Qt::LeftButton);
     });
 
-    QCOMPARE(fpath.Text1->text(), kDefaultFolder);
-    QCOMPARE(m_wizard->InstallDir(), std::string());
+    QCOMPARE(child<QLineEdit>(&fpath, "Text1")->text(), kDefaultFolder);
+    QCOMPARE(m_wizard->logic().installDir(), std::string());
     QCOMPARE(m_programEnds, 0);
-}
-
-void WizardTest::editingTheTextBoxAfterBrowsingWins() {
-    installer::Fpath& fpath = startedFpath();
-    browse([&](installer::Fbrowse& browser) {
-        QVERIFY(browser.Dir1->setPath(gameFolder()));
-        QTest::mouseClick(browser.Command1, Qt::LeftButton);
-    });
-    const QString edited = gameFolder() + QStringLiteral("\\elsewhere");
-    fpath.Text1->setText(edited);
-
-    QTest::mouseClick(fpath.Command1, Qt::LeftButton);
-
-    QCOMPARE(QString::fromStdString(m_wizard->InstallDir()), edited);
 }
 
 void WizardTest::browserOpensAgainAsItWasLeft() {
     startedFpath();
-    browse([&](installer::Fbrowse& browser) {
-        QVERIFY(browser.Dir1->setPath(gameFolder()));
-        QTest::mouseClick(browser.Command2, Qt::LeftButton);
+    browse([&](QWidget& browser) {
+        QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(gameFolder()));
+        QTest::mouseClick(child<QPushButton>(&browser, "Command2"), Qt::LeftButton);
     });
     QString folder;
     QString label;
-    browse([&](installer::Fbrowse& browser) {
-        folder = browser.Dir1->path();
-        label = browser.Label1->text();
+    browse([&](QWidget& browser) {
+        folder = child<platform::DirListBox>(&browser, "Dir1")->path();
+        label = child<QLabel>(&browser, "Label1")->text();
     });
 
     QCOMPARE(QDir(folder).canonicalPath(), QDir(gameFolder()).canonicalPath());
@@ -474,108 +441,92 @@ void WizardTest::browserOpensAgainAsItWasLeft() {
 }
 
 void WizardTest::folderChangeShowsTheFolderInTheLabel() {
-    installer::Fbrowse& browser = m_wizard->LoadFbrowse();
-    QVERIFY(browser.Dir1->setPath(gameFolder()));
+    QWidget& browser = *m_wizard->window(WizardWindow::Browse, true);
+    QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(gameFolder()));
 
-    QCOMPARE(browser.Label1->text(), browser.Dir1->path());
+    QCOMPARE(child<QLabel>(&browser, "Label1")->text(),
+             child<platform::DirListBox>(&browser, "Dir1")->path());
 }
 
 void WizardTest::unreadableFolderInTheBrowserIsReported() {
-    installer::Fbrowse& browser = m_wizard->LoadFbrowse();
-    const QString before = browser.Dir1->path();
+    QWidget& browser = *m_wizard->window(WizardWindow::Browse, true);
+    const QString before = child<platform::DirListBox>(&browser, "Dir1")->path();
 
-    emit browser.Dir1->pathRejected(QStringLiteral("Can't read the folder"));
+    emit child<platform::DirListBox>(&browser, "Dir1")
+        ->pathRejected(QStringLiteral("Can't read the folder"));
 
     QCOMPARE(m_messages->texts(), std::vector<std::string>{"Can't read the folder"});
-    QCOMPARE(browser.Dir1->path(), before);
+    QCOMPARE(child<platform::DirListBox>(&browser, "Dir1")->path(), before);
 }
 
 void WizardTest::choosingADriveMovesTheFolderList() {
-    installer::Fbrowse& browser = m_wizard->LoadFbrowse();
+    QWidget& browser = *m_wizard->window(WizardWindow::Browse, true);
     const QString other = gameFolder();
-    browser.Drive1->setDriveSource([other] {
+    child<platform::DriveListBox>(&browser, "Drive1")->setDriveSource([other] {
         return QList<platform::DriveListBox::Drive>{{QStringLiteral("/"), QStringLiteral("/")},
                                                     {other, QStringLiteral("other")}};
     });
 
-    browser.Drive1->setCurrentIndex(browser.Drive1->findText(QStringLiteral("other")));
+    child<platform::DriveListBox>(&browser, "Drive1")
+        ->setCurrentIndex(
+            child<platform::DriveListBox>(&browser, "Drive1")->findText(QStringLiteral("other")));
 
-    QCOMPARE(QDir(browser.Dir1->path()).canonicalPath(), QDir(other).canonicalPath());
-    QCOMPARE(browser.Label1->text(), browser.Dir1->path());
+    QCOMPARE(QDir(child<platform::DirListBox>(&browser, "Dir1")->path()).canonicalPath(),
+             QDir(other).canonicalPath());
+    QCOMPARE(child<QLabel>(&browser, "Label1")->text(),
+             child<platform::DirListBox>(&browser, "Dir1")->path());
     QCOMPARE(m_messages->texts().size(), 0u);
 }
 
 // A drive that cannot be read: the player is told why, the lists stay where they were and the
 // drive box goes back to the drive of the folder list.
 void WizardTest::unreadableDriveIsReportedAndTheDriveBoxGoesBack() {
-    installer::Fbrowse& browser = m_wizard->LoadFbrowse();
-    QVERIFY(browser.Dir1->setPath(gameFolder()));
-    const QString folderBefore = browser.Dir1->path();
-    const QString labelBefore = browser.Label1->text();
+    QWidget& browser = *m_wizard->window(WizardWindow::Browse, true);
+    QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(gameFolder()));
+    const QString folderBefore = child<platform::DirListBox>(&browser, "Dir1")->path();
+    const QString labelBefore = child<QLabel>(&browser, "Label1")->text();
     const QString empty = QString::fromStdString((m_folder->path() / "empty drive").string());
-    browser.Drive1->setDriveSource([empty] {
+    child<platform::DriveListBox>(&browser, "Drive1")->setDriveSource([empty] {
         return QList<platform::DriveListBox::Drive>{{QStringLiteral("/"), QStringLiteral("/")},
                                                     {empty, QStringLiteral("empty")}};
     });
-    const QString driveBefore = browser.Drive1->drive();
+    const QString driveBefore = child<platform::DriveListBox>(&browser, "Drive1")->drive();
 
-    browser.Drive1->setCurrentIndex(browser.Drive1->findText(QStringLiteral("empty")));
+    child<platform::DriveListBox>(&browser, "Drive1")
+        ->setCurrentIndex(
+            child<platform::DriveListBox>(&browser, "Drive1")->findText(QStringLiteral("empty")));
 
     QCOMPARE(m_messages->texts().size(), 1u);
     const std::string message = m_messages->texts().front();
     QVERIFY2(message.find("empty drive") != std::string::npos, message.c_str());
-    QCOMPARE(browser.Dir1->path(), folderBefore);
-    QCOMPARE(browser.Label1->text(), labelBefore);
-    QCOMPARE(browser.Drive1->drive(), driveBefore);
-    QCOMPARE(browser.Drive1->drive(), browser.Drive1->driveOf(folderBefore));
+    QCOMPARE(child<platform::DirListBox>(&browser, "Dir1")->path(), folderBefore);
+    QCOMPARE(child<QLabel>(&browser, "Label1")->text(), labelBefore);
+    QCOMPARE(child<platform::DriveListBox>(&browser, "Drive1")->drive(), driveBefore);
+    QCOMPARE(child<platform::DriveListBox>(&browser, "Drive1")->drive(),
+             child<platform::DriveListBox>(&browser, "Drive1")->driveOf(folderBefore));
 }
 
 void WizardTest::copyThenDoneInstallsTheFiles() {
-    installer::Fcopy& fcopy = openFcopyFor(gameFolder());
+    QWidget& fcopy = openFcopyFor(gameFolder());
 
-    QTest::mouseClick(fcopy.Command1, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&fcopy, "Command1"), Qt::LeftButton);
 
     QCOMPARE(m_messages->texts().size(), 0u);
     for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-        const std::string suffix = slashed(CopyTable()[row].targetSuffix).substr(5);  // "/mods"
-        QCOMPARE(m_folder->readFile("game/Mods" + suffix), shippedBytes(row));
+        QCOMPARE(m_folder->readFile(installedPath(CopyTable()[row])), shippedBytes(row));
     }
-    QCOMPARE(fcopy.Label3->text(), QString::fromStdString(installer::SwitcherFileName()));
-    QVERIFY(m_wizard->ffinish() != nullptr);
-    QVERIFY(m_wizard->ffinish()->isVisible());
+    QCOMPARE(child<QLabel>(&fcopy, "Label3")->text(),
+             QString::fromStdString(installer::SwitcherFileName()));
+    QVERIFY(m_wizard->window(WizardWindow::Finish) != nullptr);
+    QVERIFY(m_wizard->window(WizardWindow::Finish)->isVisible());
     QVERIFY(!fcopy.isVisible());
-    QVERIFY(!m_wizard->fpath()->isVisible());
+    QVERIFY(!m_wizard->window(WizardWindow::Folder)->isVisible());
     QCOMPARE(m_programEnds, 0);
 
-    QTest::mouseClick(m_wizard->ffinish()->Command1, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(m_wizard->window(WizardWindow::Finish), "Command1"),
+                      Qt::LeftButton);
 
     QCOMPARE(m_programEnds, 1);
-}
-
-void WizardTest::failedCopyIsReportedAndStaysOnFcopy() {
-    fs::remove_all(m_folder->path() / "game" / "Mods");
-    installer::Fcopy& fcopy = openFcopyFor(gameFolder());
-
-    QTest::mouseClick(fcopy.Command1, Qt::LeftButton);
-
-    QCOMPARE(m_messages->texts().size(), 1u);
-    const std::string message = m_messages->take().front();
-    QVERIFY2(message.rfind("Can't copy purebf.con to " + gameFolder().toStdString() +
-                               "\\mods\\cons\\purebf.con: Path not found",
-                           0) == 0,
-             message.c_str());
-    QVERIFY2(message.find("\"mods\"") != std::string::npos, message.c_str());
-    QVERIFY(fcopy.isVisible());
-    QVERIFY(m_wizard->ffinish() == nullptr);
-    QCOMPARE(m_programEnds, 0);
-
-    // The player creates the missing folder and presses "Copy" again.
-    m_folder->makeFolder("game/Mods");
-    QTest::mouseClick(fcopy.Command1, Qt::LeftButton);
-
-    QCOMPARE(m_messages->texts().size(), 0u);
-    QVERIFY(m_wizard->ffinish() != nullptr && m_wizard->ffinish()->isVisible());
-    QCOMPARE(m_folder->readFile("game/Mods/cons/stat.inf"), shippedBytes(5));
 }
 
 void WizardTest::endingButtonsAndCloseBoxes_data() {
@@ -596,18 +547,18 @@ void WizardTest::endingButtonsAndCloseBoxes() {
     QWidget* form = nullptr;
     QPushButton* ending = nullptr;
     if (window == "Fpath") {
-        installer::Fpath& fpath = startedFpath();
+        QWidget& fpath = startedFpath();
         form = &fpath;
-        ending = fpath.Command2;
+        ending = child<QPushButton>(&fpath, "Command2");
     } else {
-        installer::Fcopy& fcopy = openFcopyFor(gameFolder());
+        QWidget& fcopy = openFcopyFor(gameFolder());
         form = &fcopy;
-        ending = fcopy.Command2;
+        ending = child<QPushButton>(&fcopy, "Command2");
         if (window == "Ffinish") {
-            QTest::mouseClick(fcopy.Command1, Qt::LeftButton);
-            QVERIFY(m_wizard->ffinish() != nullptr);
-            form = m_wizard->ffinish();
-            ending = m_wizard->ffinish()->Command1;
+            QTest::mouseClick(child<QPushButton>(&fcopy, "Command1"), Qt::LeftButton);
+            QVERIFY(m_wizard->window(WizardWindow::Finish) != nullptr);
+            form = m_wizard->window(WizardWindow::Finish);
+            ending = child<QPushButton>(m_wizard->window(WizardWindow::Finish), "Command1");
         }
     }
     QVERIFY(form->isVisible());
@@ -624,16 +575,16 @@ void WizardTest::endingButtonsAndCloseBoxes() {
 }
 
 void WizardTest::browserCloseBoxActsLikeCancel() {
-    installer::Fpath& fpath = startedFpath();
-    browse([&](installer::Fbrowse& browser) {
-        QVERIFY(browser.Dir1->setPath(gameFolder()));
+    QWidget& fpath = startedFpath();
+    browse([&](QWidget& browser) {
+        QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(gameFolder()));
         browser.close();
     });
 
-    QCOMPARE(fpath.Text1->text(), kDefaultFolder);
+    QCOMPARE(child<QLineEdit>(&fpath, "Text1")->text(), kDefaultFolder);
     QCOMPARE(m_programEnds, 0);
     QVERIFY(fpath.isVisible());
-    QVERIFY(m_wizard->fbrowse() != nullptr);
+    QVERIFY(m_wizard->window(WizardWindow::Browse) != nullptr);
 }
 
 QTEST_MAIN(WizardTest)

@@ -1,65 +1,67 @@
 #include "installer/ui/wizard.h"
 
-#include "installer/ui/fbrowse.h"
-#include "installer/ui/fcopy.h"
-#include "installer/ui/ffinish.h"
-#include "installer/ui/fpath.h"
+#include "installer/ui/browse_window.h"
+#include "installer/ui/copy_window.h"
+#include "installer/ui/finish_window.h"
+#include "installer/ui/folder_window.h"
 
 namespace installer {
+namespace {
+
+template <typename Window>
+Window& loaded(std::unique_ptr<Window>& window, WizardLogic& logic) {
+    if (!window) {
+        window = std::make_unique<Window>(logic);
+    }
+    return *window;
+}
+
+}  // namespace
 
 Wizard::Wizard(platform::FileSystem& files, platform::MessageBox& messages,
-               std::function<void()> endProgram)
-    : m_files(files), m_messages(messages), m_endProgram(std::move(endProgram)) {}
+               std::function<void()> endProgram, WizardLogic::AfterCopy afterCopy)
+    : m_messages(messages), m_logic(files, *this, std::move(endProgram), std::move(afterCopy)) {}
 
-// The windows go in the reverse order of their loading; the browser may refer to Fpath.
+// The windows go in the reverse order of their loading.
 Wizard::~Wizard() {
-    m_ffinish.reset();
-    m_fcopy.reset();
-    m_fbrowse.reset();
-    m_fpath.reset();
+    m_finishWindow.reset();
+    m_copyWindow.reset();
+    m_browseWindow.reset();
+    m_folderWindow.reset();
 }
 
-bool Wizard::Start() {
-    if (!LoadFpath().Form_Load()) {
-        return false;
-    }
-    m_fpath->show();
-    return true;
+FolderWindowView& Wizard::folderWindow() {
+    return loaded(m_folderWindow, m_logic);
 }
 
-Fpath& Wizard::LoadFpath() {
-    if (!m_fpath) {
-        m_fpath = std::make_unique<Fpath>(*this);
-    }
-    return *m_fpath;
+BrowseWindowView& Wizard::browseWindow() {
+    return loaded(m_browseWindow, m_logic);
 }
 
-Fbrowse& Wizard::LoadFbrowse() {
-    if (!m_fbrowse) {
-        m_fbrowse = std::make_unique<Fbrowse>(*this);
-    }
-    return *m_fbrowse;
+CopyWindowView& Wizard::copyWindow() {
+    return loaded(m_copyWindow, m_logic);
 }
 
-Fcopy& Wizard::LoadFcopy() {
-    if (!m_fcopy) {
-        m_fcopy = std::make_unique<Fcopy>(*this);
-        m_fcopy->Form_Load();
-    }
-    return *m_fcopy;
+WizardWindowView& Wizard::finishWindow() {
+    return loaded(m_finishWindow, m_logic);
 }
 
-Ffinish& Wizard::LoadFfinish() {
-    if (!m_ffinish) {
-        m_ffinish = std::make_unique<Ffinish>(*this);
-    }
-    return *m_ffinish;
+void Wizard::showMessage(const std::string& text) {
+    m_messages.show(text);
 }
 
-void Wizard::EndProgram() {
-    if (m_endProgram) {
-        m_endProgram();
+QWidget* Wizard::window(WizardWindow window, bool load) {
+    switch (window) {
+        case WizardWindow::Folder:
+            return load ? &loaded(m_folderWindow, m_logic) : m_folderWindow.get();
+        case WizardWindow::Browse:
+            return load ? &loaded(m_browseWindow, m_logic) : m_browseWindow.get();
+        case WizardWindow::Copy:
+            return load ? &loaded(m_copyWindow, m_logic) : m_copyWindow.get();
+        case WizardWindow::Finish:
+            return load ? &loaded(m_finishWindow, m_logic) : m_finishWindow.get();
     }
+    return nullptr;
 }
 
 }  // namespace installer

@@ -4,68 +4,49 @@
 #include <memory>
 #include <string>
 
+#include "installer/core/wizard_logic.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 
+class QWidget;
+
 namespace installer {
 
-class Fpath;
-class Fbrowse;
-class Fcopy;
-class Ffinish;
+class FolderWindow;
+class BrowseWindow;
+class CopyWindow;
+class FinishWindow;
 
-// The installer's shared module: the game folder to install into, the four windows (each
-// loaded on first use, one instance, hidden rather than unloaded), and what their handlers
-// share. The way the program ends is given by the caller, so that tests can watch for it.
-//
-// Title-bar close boxes: closing Fpath, Fcopy or Ffinish ends the program, as their Cancel or
-// Finish button does; closing Fbrowse does what its Cancel button does. A closed window would
-// otherwise leave the program running with every window hidden.
-class Wizard final {
+// The wizard's Qt front end: owns the WizardLogic and loads its four windows on first use, one
+// instance each, hidden rather than unloaded. The windows talk only to the logic.
+class Wizard final : public WizardWindows {
   public:
     Wizard(platform::FileSystem& files, platform::MessageBox& messages,
-           std::function<void()> endProgram);
-    ~Wizard();
+           std::function<void()> endProgram, WizardLogic::AfterCopy afterCopy = {});
+    ~Wizard() override;
     Wizard(const Wizard&) = delete;
     Wizard& operator=(const Wizard&) = delete;
 
-    // Program start: loads Fpath, whose loading checks for data\stat.inf. When the check
-    // passes, shows Fpath and returns true. Otherwise the player has been told, the program
-    // has been ended and no window has been shown; the result is false.
-    bool Start();
+    // Program start; see WizardLogic::start().
+    bool start() { return m_logic.start(); }
+    WizardLogic& logic() { return m_logic; }
 
-    // The game folder chosen by Fpath's "OK" or the browser's "Ok"; empty at start.
-    const std::string& InstallDir() const { return m_installDir; }
-    void SetInstallDir(std::string folder) { m_installDir = std::move(folder); }
+    FolderWindowView& folderWindow() override;
+    BrowseWindowView& browseWindow() override;
+    CopyWindowView& copyWindow() override;
+    WizardWindowView& finishWindow() override;
+    void showMessage(const std::string& text) override;
 
-    // The windows, loaded on first use.
-    Fpath& LoadFpath();
-    Fbrowse& LoadFbrowse();
-    Fcopy& LoadFcopy();
-    Ffinish& LoadFfinish();
-
-    // The windows loaded so far; null before their first use.
-    Fpath* fpath() const { return m_fpath.get(); }
-    Fbrowse* fbrowse() const { return m_fbrowse.get(); }
-    Fcopy* fcopy() const { return m_fcopy.get(); }
-    Ffinish* ffinish() const { return m_ffinish.get(); }
-
-    platform::FileSystem& files() { return m_files; }
-    platform::MessageBox& messages() { return m_messages; }
-
-    // Ends the program at once.
-    void EndProgram();
+    // A window if it has been loaded, otherwise null; loads it when `load` is true.
+    QWidget* window(WizardWindow window, bool load = false);
 
   private:
-    platform::FileSystem& m_files;
     platform::MessageBox& m_messages;
-    std::function<void()> m_endProgram;
-    std::string m_installDir;
-
-    std::unique_ptr<Fpath> m_fpath;
-    std::unique_ptr<Fbrowse> m_fbrowse;
-    std::unique_ptr<Fcopy> m_fcopy;
-    std::unique_ptr<Ffinish> m_ffinish;
+    WizardLogic m_logic;
+    std::unique_ptr<FolderWindow> m_folderWindow;
+    std::unique_ptr<BrowseWindow> m_browseWindow;
+    std::unique_ptr<CopyWindow> m_copyWindow;
+    std::unique_ptr<FinishWindow> m_finishWindow;
 };
 
 }  // namespace installer

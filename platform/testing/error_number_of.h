@@ -1,19 +1,26 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/runtime_error.h"
 
 namespace platform::testing {
 
-// The run-time error number `operation` fails with, or 0 when it succeeds.
-inline int errorNumberOf(const std::function<void()>& operation) {
+// The run-time error `operation` fails with, or nothing when it succeeds.
+inline std::optional<RuntimeError> errorOf(const std::function<void()>& operation) {
     try {
         operation();
     } catch (const RuntimeError& error) {
-        return error.number();
+        return error;
     }
-    return 0;
+    return std::nullopt;
+}
+
+// The run-time error number `operation` fails with, or 0 when it succeeds.
+inline int errorNumberOf(const std::function<void()>& operation) {
+    const auto error = errorOf(operation);
+    return error ? error->number() : 0;
 }
 
 }  // namespace platform::testing

@@ -1,7 +1,6 @@
 #include "switcher/core/switcher.h"
 
 #include "platform/file_transaction.h"
-#include "platform/notify_icon.h"
 #include "platform/runtime_error.h"
 #include "platform/text_file.h"
 #include "switcher/core/messages.h"
@@ -216,22 +215,6 @@ std::string StartupTooltip(const SwitchState& state) {
 
 std::string TooltipFor(ScriptSet view) {
     return std::string(view == ScriptSet::Pure ? messages::kTipPure : messages::kTipUnpure);
-}
-
-}  // namespace switcher
-
-namespace switcher {
-
-TrayAction TrayActionFor(std::uint32_t mouseMessage) {
-    switch (mouseMessage) {
-        case platform::WM_LBUTTONUP:
-        case platform::WM_LBUTTONDBLCLK:
-            return TrayAction::RestoreWindow;
-        case platform::WM_RBUTTONUP:
-            return TrayAction::OpenPopupMenu;
-        default:
-            return TrayAction::None;
-    }
 }
 
 }  // namespace switcher

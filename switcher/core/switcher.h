@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -106,11 +105,6 @@ class Switcher final {
     std::string m_gameDir;
     std::optional<std::string> m_startupNotice;
 };
-
-// What a click on the tray icon does, by the mouse message it carries: a left click (on
-// release) or a double click restores the window, a right click opens the popup menu.
-enum class TrayAction { None, RestoreWindow, OpenPopupMenu };
-TrayAction TrayActionFor(std::uint32_t mouseMessage);
 
 // The tray tooltip at start-up: "pure" when the pure set is installed, "unpure" otherwise.
 std::string StartupTooltip(const SwitchState& state);

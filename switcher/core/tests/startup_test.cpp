@@ -2,6 +2,7 @@
 
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
+#include "platform/testing/error_number_of.h"
 #include "switcher/core/messages.h"
 #include "switcher/core/tests/mods_folder.h"
 
@@ -42,14 +43,9 @@ TEST_P(StartupFiles, ReadStateAndGameFolder) {
     place(c.settingsFile, "cons/settings.ini");
     Switcher switcher(mods.files, "support");
 
-    int number = 0;
     bool asks = false;
-    try {
-        asks = switcher.ReadStartupFiles();
-    } catch (const platform::RuntimeError& error) {
-        number = error.number();
-    }
-    EXPECT_EQ(number, c.errorNumber);
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { asks = switcher.ReadStartupFiles(); }),
+              c.errorNumber);
     EXPECT_EQ(asks, c.asksForGameDir);
     EXPECT_EQ(switcher.state(), c.state);
     EXPECT_EQ(switcher.GameDir(), c.gameDir);
@@ -77,15 +73,12 @@ TEST(StartupFiles, MissingConsFolderIsPathNotFound) {
     testing::ModsFolder mods;
     std::filesystem::remove_all(mods.folder.path() / "cons");
     Switcher switcher(mods.files, "support");
-    try {
-        switcher.ReadStartupFiles();
-        FAIL();
-    } catch (const platform::RuntimeError& error) {
-        EXPECT_EQ(error.number(), error_number::PathNotFound);
-        const StartupFailure failure = switcher.StartupFailureFor(error);
-        EXPECT_EQ(failure.message, messages::kNotInModsFolder);
-        EXPECT_TRUE(failure.endsProgram);
-    }
+    const auto error = platform::testing::errorOf([&] { switcher.ReadStartupFiles(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->number(), error_number::PathNotFound);
+    const StartupFailure failure = switcher.StartupFailureFor(*error);
+    EXPECT_EQ(failure.message, messages::kNotInModsFolder);
+    EXPECT_TRUE(failure.endsProgram);
 }
 
 TEST(StartupFiles, StateFileThatIsAFolderIsReportedAndStartUpGoesOn) {
@@ -93,14 +86,11 @@ TEST(StartupFiles, StateFileThatIsAFolderIsReportedAndStartUpGoesOn) {
     std::filesystem::remove(mods.folder.path() / "cons/stat.inf");
     mods.folder.makeFolder("cons/stat.inf");
     Switcher switcher(mods.files, "help@example.org");
-    try {
-        switcher.ReadStartupFiles();
-        FAIL();
-    } catch (const platform::RuntimeError& error) {
-        const StartupFailure failure = switcher.StartupFailureFor(error);
-        EXPECT_EQ(failure.message, "We have an error please report to help@example.org");
-        EXPECT_FALSE(failure.endsProgram);
-    }
+    const auto error = platform::testing::errorOf([&] { switcher.ReadStartupFiles(); });
+    ASSERT_TRUE(error);
+    const StartupFailure failure = switcher.StartupFailureFor(*error);
+    EXPECT_EQ(failure.message, "We have an error please report to help@example.org");
+    EXPECT_FALSE(failure.endsProgram);
 }
 
 // A journal that names other files than a switch's own is set aside, start-up tells the player

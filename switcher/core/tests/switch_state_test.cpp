@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/testing/case_name.h"
+#include "platform/testing/error_number_of.h"
 #include "platform/text_file.h"
 #include "switcher/core/tests/mods_folder.h"
 
@@ -126,19 +127,11 @@ TEST(StateFile, ReadingAMissingFileFailsWithItsNumber) {
     testing::ModsFolder mods;
     std::filesystem::remove(mods.folder.path() / "cons/stat.inf");
     Switcher switcher(mods.files, "support");
-    try {
-        switcher.ReadSwitchState();
-        FAIL();
-    } catch (const platform::RuntimeError& error) {
-        EXPECT_EQ(error.number(), platform::error_number::FileNotFound);
-    }
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { switcher.ReadSwitchState(); }),
+              platform::error_number::FileNotFound);
     std::filesystem::remove_all(mods.folder.path() / "cons");
-    try {
-        switcher.ReadSwitchState();
-        FAIL();
-    } catch (const platform::RuntimeError& error) {
-        EXPECT_EQ(error.number(), platform::error_number::PathNotFound);
-    }
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { switcher.ReadSwitchState(); }),
+              platform::error_number::PathNotFound);
 }
 
 }  // namespace

@@ -339,18 +339,3 @@ TEST(Tooltips, NameTheSet) {
 
 }  // namespace
 }  // namespace switcher
-
-namespace switcher {
-namespace {
-
-TEST(TrayClicks, LeftReleaseAndDoubleClickRestoreRightReleaseOpensTheMenu) {
-    EXPECT_EQ(TrayActionFor(0x202), TrayAction::RestoreWindow);  // WM_LBUTTONUP, 514
-    EXPECT_EQ(TrayActionFor(0x203), TrayAction::RestoreWindow);  // WM_LBUTTONDBLCLK, 515
-    EXPECT_EQ(TrayActionFor(0x205), TrayAction::OpenPopupMenu);  // WM_RBUTTONUP, 517
-    for (const std::uint32_t other : {0x200u, 0x201u, 0x204u, 0x206u, 0x208u, 0u}) {
-        EXPECT_EQ(TrayActionFor(other), TrayAction::None) << other;
-    }
-}
-
-}  // namespace
-}  // namespace switcher

@@ -9,6 +9,7 @@
 set -euo pipefail
 
 kordex=$(realpath "$1")
+. "$(dirname "$0")/../../../tools/lib.sh"
 for tool in Xvfb openbox trayer xdotool xwininfo xdpyinfo xprop; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -17,7 +18,8 @@ work=$(mktemp -d)
 pids=()
 desktop_pids=()
 cleanup() {
-    for pid in "${pids[@]}" "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    kordex_stop_desktop
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -33,15 +35,7 @@ fail() {
     exit 1
 }
 
-# Waits up to $1 seconds for the command in the remaining arguments to succeed.
-wait_for() {
-    local seconds=$1; shift
-    local deadline=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.2
-    done
-}
+wait_for() { kordex_wait_for "$@"; }
 
 # A Mods folder with the pure set installed and RTR ticked; a game folder is stored, so no
 # dialog opens at start-up.
@@ -54,29 +48,17 @@ for folder in bf1942 xpack1 xpack2; do printf 'rem original %s\r\n' "$folder" >"
 printf '010\r\n' >"$mods/cons/stat.inf"
 printf '%s\r\n' "$work" >"$mods/cons/settings.ini"
 
-# A display nobody uses: the server picks a free number and writes it to a file. Bringing up
-# the server, the window manager and the notification area is tried twice, as a loaded
-# machine now and then loses the race between them.
-start_desktop() {
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >>"$work/xvfb.log" 2>&1 &
-    desktop_pids=($!)
-    wait_for 10 grep -q '[0-9]' "$work/display" || return 1
-    export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
-    wait_for 10 xdpyinfo || return 1
-    openbox >>"$work/openbox.log" 2>&1 &
-    desktop_pids+=($!)
-    wait_for 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || return 1
-    trayer --edge top --align right --widthtype request --height 32 --transparent false \
-        --tint 0x444444 --SetDockType true >>"$work/trayer.log" 2>&1 &
-    desktop_pids+=($!)
-    wait_for 10 xdotool search --name '^panel$'
-}
+# A desktop of its own (tools/lib.sh). Bringing up the server, the window manager and the
+# notification area is tried twice, as a loaded machine now and then loses the race between
+# them.
+trayer_args=(--edge top --align right --widthtype request --height 32 --transparent false
+    --tint 0x444444 --SetDockType true)
 unset QT_QPA_PLATFORM
-if ! start_desktop; then
-    kill "${desktop_pids[@]}" 2>/dev/null || true
+if ! kordex_start_desktop "$work" 1024x768x24 "" "${trayer_args[@]}"; then
+    kordex_stop_desktop
     sleep 1
-    start_desktop || fail "the desktop with a notification area did not start"
+    kordex_start_desktop "$work" 1024x768x24 "" "${trayer_args[@]}" ||
+        fail "the desktop with a notification area did not start"
 fi
 tray_window=$(xdotool search --name '^panel$' | head -n 1)
 

@@ -1,0 +1,67 @@
+#include "installer/ui/browse_window.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "installer/ui/controls.h"
+#include "platform/widgets/dir_list_box.h"
+#include "platform/widgets/drive_list_box.h"
+#include "platform/widgets/folder_picker.h"
+#include "platform/widgets/program_text.h"
+#include "platform/widgets/twips.h"
+
+namespace installer {
+
+BrowseWindow::BrowseWindow(WizardLogic& logic)
+    : m_logic(logic),
+      m_folderLabel(controls::label(this, "Label1", 240, 240, 2055, 615, QString())),
+      m_picker(new platform::FolderPicker(this)) {
+    setObjectName(QStringLiteral("Fbrowse"));
+    setWindowTitle(QStringLiteral("Browse"));
+    // A top-level window with the usual frame (minimise, maximise, close, taskbar button),
+    // not a dialog frame; it has no icon of its own.
+    setWindowFlags(Qt::Window);
+    setSizeGripEnabled(false);
+    resize(platform::twipsSize(2430, 3495));
+
+    controls::place(m_picker->folderList(), "Dir1", 120, 960, 2175, 1665);
+    controls::place(m_picker->driveList(), "Drive1", 120, 2640, 2175, 315);
+    auto* ok = controls::button(this, "Command1", 120, 3000, 855, 495, QStringLiteral("Ok"));
+    auto* cancel =
+        controls::button(this, "Command2", 1200, 3000, 855, 495, QStringLiteral("Cancel"));
+
+    setTabOrder(m_picker->driveList(), m_picker->folderList());
+    setTabOrder(m_picker->folderList(), ok);
+    setTabOrder(ok, cancel);
+    m_picker->driveList()->setFocus();
+
+    connect(m_picker, &platform::FolderPicker::folderChanged, this, [this](const QString& folder) {
+        m_logic.browseFolderChanged(platform::toProgramText(folder));
+    });
+    connect(m_picker, &platform::FolderPicker::folderUnreadable, this,
+            [this](const QString& message) {
+                m_logic.browseFolderUnreadable(platform::toProgramText(message));
+            });
+    connect(ok, &QPushButton::clicked, this,
+            [this] { m_logic.browseOkClicked(platform::toProgramText(m_picker->folder())); });
+    connect(cancel, &QPushButton::clicked, this, [this] { m_logic.browseCancelClicked(); });
+}
+
+void BrowseWindow::showFolder(const std::string& folder) {
+    m_folderLabel->setText(platform::fromProgramText(folder));
+}
+
+void BrowseWindow::reject() {
+    m_logic.closeAsked(WizardWindow::Browse);
+}
+
+void BrowseWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace installer

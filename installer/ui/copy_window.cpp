@@ -1,0 +1,44 @@
+#include "installer/ui/copy_window.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+#include "installer/ui/controls.h"
+#include "platform/widgets/program_text.h"
+#include "platform/widgets/twips.h"
+
+namespace installer {
+
+CopyWindow::CopyWindow(WizardLogic& logic)
+    : WizardWindowBase(logic, WizardWindow::Copy),
+      m_prompt(controls::label(this, "Label1", 120, 120, 4455, 255,
+                               QStringLiteral("Please Wait coping files..."))),
+      m_copying(controls::label(this, "Label3", 840, 480, 1095, 255, QString())) {
+    setObjectName(QStringLiteral("Fcopy"));
+    setWindowTitle(QStringLiteral("Copying FIles"));
+    setWindowIcon(QIcon(QString::fromLatin1(controls::kIconResource)));
+    resize(platform::twipsSize(3360, 1050));
+
+    controls::label(this, "Label2", 120, 480, 615, 255, QStringLiteral("Copying:"));
+    auto* copy = controls::button(this, "Command1", 1920, 600, 615, 375, QStringLiteral("Copy"));
+    auto* cancel =
+        controls::button(this, "Command2", 2640, 600, 615, 375, QStringLiteral("Cancel"));
+
+    // The labels come first in the tab order but take no focus, so "Copy" has it.
+    setTabOrder(copy, cancel);
+    copy->setFocus();
+
+    connect(copy, &QPushButton::clicked, this, [this] { this->logic().copyClicked(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { this->logic().endClicked(); });
+}
+
+void CopyWindow::setPrompt(const std::string& text) {
+    m_prompt->setText(platform::fromProgramText(text));
+}
+
+void CopyWindow::showCopying(const std::string& fileName) {
+    m_copying->setText(platform::fromProgramText(fileName));
+}
+
+}  // namespace installer

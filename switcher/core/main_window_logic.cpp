@@ -1,0 +1,158 @@
+#include "switcher/core/main_window_logic.h"
+
+#include "platform/runtime_error.h"
+
+namespace switcher {
+
+MainWindowLogic::MainWindowLogic(Switcher& switcher, MainWindowView& view, TrayIcon* tray,
+                                 std::function<void()> endProgram)
+    : m_switcher(switcher), m_view(view), m_tray(tray), m_endProgram(std::move(endProgram)) {
+    if (m_tray != nullptr) {
+        m_tray->listen(*this);
+    }
+}
+
+void MainWindowLogic::addStartupNotice(std::string text) {
+    m_startupNotices.push_back(std::move(text));
+}
+
+bool MainWindowLogic::start() {
+    bool started = false;
+    try {
+        const bool askForGameFolder = m_switcher.ReadStartupFiles();
+        if (const std::optional<std::string>& notice = m_switcher.StartupNotice()) {
+            addStartupNotice(*notice);  // a journal set aside
+        }
+        showStartupNotices();
+        if (askForGameFolder) {
+            m_view.openGameFolderDialog(true);
+        }
+        showState();
+        started = true;
+    } catch (const platform::RuntimeError& error) {
+        const StartupFailure failure = m_switcher.StartupFailureFor(error);
+        m_view.showMessage(failure.message);
+        if (failure.endsProgram) {
+            return false;
+        }
+    }
+    // With the tray icon as the way back, the window needs no taskbar button.
+    const bool withTray = started && m_tray != nullptr && m_tray->isAvailable();
+    m_view.showWindow(!withTray);
+    if (withTray) {
+        addTray();
+        if (!m_trayShown) {
+            // The notification area refused the icon: the taskbar has to be the way back.
+            m_view.showTaskbarButton();
+        }
+    } else if (started && m_tray != nullptr) {
+        m_tray->watchForArea([this] { addTray(); });
+    }
+    return true;
+}
+
+void MainWindowLogic::showStartupNotices() {
+    for (const std::string& notice : m_startupNotices) {
+        m_view.showMessage(notice);
+    }
+    m_startupNotices.clear();
+}
+
+// The view follows the mode; the check boxes follow the flags, an empty flag showing as
+// ticked. Each box that changes stores its flag, as a click would.
+void MainWindowLogic::showState() {
+    m_view.showScriptSet(ViewForMode(m_switcher.state().ModeFlag));
+    setBox(m_rtrBox, m_switcher.state().RtrFlag != "0", &MainWindowView::setRtrBox,
+           &Switcher::SetRtrFlag);
+    setBox(m_swBox, m_switcher.state().SwFlag != "0", &MainWindowView::setSwBox,
+           &Switcher::SetSwFlag);
+}
+
+void MainWindowLogic::addTray() {
+    m_trayShown = m_tray->add(StartupTooltip(m_switcher.state()));
+}
+
+void MainWindowLogic::setBox(bool& box, bool checked, void (MainWindowView::*show)(bool),
+                             std::optional<std::string> (Switcher::*store)(bool)) {
+    if (box == checked) {
+        return;
+    }
+    (m_view.*show)(checked);
+    boxClicked(box, checked, show, store);
+}
+
+void MainWindowLogic::boxClicked(bool& box, bool checked, void (MainWindowView::*show)(bool),
+                                 std::optional<std::string> (Switcher::*store)(bool)) {
+    box = checked;
+    if (const auto failure = (m_switcher.*store)(checked)) {
+        // The flag could not be saved: say so, and show the box as the flag still is.
+        m_view.showMessage(*failure);
+        box = !checked;
+        (m_view.*show)(box);
+    }
+}
+
+void MainWindowLogic::optionChosen(ScriptSet set) {
+    if (m_switcher.OptionStartsSwitch(set)) {
+        switchCommandChosen(set);
+    }
+}
+
+void MainWindowLogic::switchCommandChosen(ScriptSet set) {
+    const SwitchResult result =
+        set == ScriptSet::Pure ? m_switcher.SwitchToPure() : m_switcher.SwitchToUnpure();
+    if (result.message) {
+        m_view.showMessage(*result.message);
+    }
+    m_view.showScriptSet(result.view);
+    // The tooltip names the set the view shows, so it never reports a failed switch as done.
+    if (m_trayShown) {
+        m_tray->setTooltip(TooltipFor(result.view));
+    }
+}
+
+void MainWindowLogic::rtrBoxClicked(bool checked) {
+    boxClicked(m_rtrBox, checked, &MainWindowView::setRtrBox, &Switcher::SetRtrFlag);
+}
+
+void MainWindowLogic::swBoxClicked(bool checked) {
+    boxClicked(m_swBox, checked, &MainWindowView::setSwBox, &Switcher::SetSwFlag);
+}
+
+void MainWindowLogic::setupChosen() {
+    m_view.openGameFolderDialog(false);
+}
+
+void MainWindowLogic::exitChosen() {
+    endProgram();
+}
+
+void MainWindowLogic::closeAsked() {
+    endProgram();
+}
+
+// Minimised, the window hides away and the tray icon brings it back. Without an icon it stays
+// minimised where the desktop can still reach it.
+void MainWindowLogic::minimised() {
+    if (m_trayShown) {
+        m_view.hideWindow();
+    }
+}
+
+void MainWindowLogic::restoreAsked() {
+    m_view.restoreWindow();
+}
+
+void MainWindowLogic::menuAsked() {
+    m_view.openPopupMenu();
+}
+
+void MainWindowLogic::endProgram() {
+    if (m_trayShown) {
+        m_tray->remove();
+        m_trayShown = false;
+    }
+    m_endProgram();
+}
+
+}  // namespace switcher

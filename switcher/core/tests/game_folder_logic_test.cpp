@@ -1,0 +1,85 @@
+// The game-folder dialog's logic, driven through a fake dialog.
+#include "switcher/core/game_folder_logic.h"
+
+#include <gtest/gtest.h>
+
+#include "switcher/core/messages.h"
+#include "switcher/core/tests/fake_views.h"
+#include "switcher/core/tests/mods_folder.h"
+
+namespace switcher {
+namespace {
+
+using testing::Log;
+
+struct Dialog {
+    Dialog() : mods("000\r\n", "C:\\BF\r\n"), switcher(mods.files, "support"), view(log) {}
+
+    testing::ModsFolder mods;
+    Switcher switcher;
+    Log log;
+    testing::FakeGameFolderDialog view;
+    GameFolderLogic logic{switcher, view};
+};
+
+TEST(GameFolderDialog, FolderChangeSelectsAndShowsTheFolder) {
+    Dialog dialog;
+    EXPECT_EQ(dialog.logic.selectedFolder(), "");
+    dialog.logic.folderChanged("D:\\Games");
+    EXPECT_EQ(dialog.logic.selectedFolder(), "D:\\Games");
+    EXPECT_EQ(dialog.log, Log{"label: D:\\Games"});
+    EXPECT_EQ(dialog.mods.folder.readFile("cons/settings.ini"), "C:\\BF\r\n");
+}
+
+TEST(GameFolderDialog, OkStoresTheListsFolderAsTheOneLineAndHides) {
+    Dialog dialog;
+    dialog.logic.folderChanged("D:\\Games");
+
+    dialog.logic.okClicked("D:\\Games\\BF1942");
+
+    EXPECT_EQ(dialog.log, (Log{"label: D:\\Games", "label: D:\\Games\\BF1942", "dialog: hidden"}));
+    EXPECT_EQ(dialog.logic.selectedFolder(), "D:\\Games\\BF1942");
+    EXPECT_EQ(dialog.switcher.GameDir(), "D:\\Games\\BF1942");
+    EXPECT_EQ(dialog.mods.folder.readFile("cons/settings.ini"), "D:\\Games\\BF1942\r\n");
+}
+
+TEST(GameFolderDialog, OkWritesEvenTheSameFolderAgain) {
+    Dialog dialog;
+    dialog.mods.folder.writeFile("cons/settings.ini", "C:\\BF\r\nold second line\r\n");
+    dialog.logic.okClicked("C:\\BF");
+    EXPECT_EQ(dialog.mods.folder.readFile("cons/settings.ini"), "C:\\BF\r\n");
+}
+
+TEST(GameFolderDialog, OkThatCannotSaveStaysOpen) {
+    Dialog dialog;
+    dialog.mods.files.failOn(platform::testing::FaultyFileSystem::Operation::StageBytes, 1,
+                             platform::error_number::DiskFull);
+
+    dialog.logic.okClicked("D:\\Games");
+
+    ASSERT_EQ(dialog.log.size(), 2u);
+    EXPECT_EQ(dialog.log[0], "label: D:\\Games");
+    EXPECT_EQ(dialog.log[1].rfind("message: " + std::string(messages::kCannotSaveGameDir), 0), 0u)
+        << dialog.log[1];
+    EXPECT_EQ(dialog.mods.folder.readFile("cons/settings.ini"), "C:\\BF\r\n");
+}
+
+TEST(GameFolderDialog, CancelHidesTheCloseBoxUnloadsNeitherStores) {
+    Dialog dialog;
+    dialog.logic.folderChanged("D:\\Games");
+    dialog.logic.cancelClicked();
+    dialog.logic.closeAsked();
+    EXPECT_EQ(dialog.log, (Log{"label: D:\\Games", "dialog: hidden", "dialog: unloaded"}));
+    EXPECT_EQ(dialog.switcher.GameDir(), "");
+    EXPECT_EQ(dialog.mods.folder.readFile("cons/settings.ini"), "C:\\BF\r\n");
+}
+
+TEST(GameFolderDialog, UnreadableFolderIsReported) {
+    Dialog dialog;
+    dialog.logic.folderUnreadable("Can't read E:\\: the drive is not ready");
+    EXPECT_EQ(dialog.log, Log{"message: Can't read E:\\: the drive is not ready"});
+    EXPECT_EQ(dialog.logic.selectedFolder(), "");
+}
+
+}  // namespace
+}  // namespace switcher

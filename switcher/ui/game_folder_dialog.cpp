@@ -1,0 +1,88 @@
+#include "switcher/ui/game_folder_dialog.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/message_box.h"
+#include "platform/widgets/dir_list_box.h"
+#include "platform/widgets/drive_list_box.h"
+#include "platform/widgets/folder_picker.h"
+#include "platform/widgets/program_text.h"
+#include "platform/widgets/twips.h"
+
+namespace switcher {
+
+using platform::twipsRect;
+
+GameFolderDialog::GameFolderDialog(Switcher& switcher, platform::MessageBox& messages,
+                                   QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      m_messages(messages),
+      m_logic(switcher, *this),
+      m_label(new QLabel(QStringLiteral("Please choose your directory"), this)),
+      m_picker(new platform::FolderPicker(this)) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Choose Directory"));
+    setWindowModality(Qt::NonModal);
+    resize(platform::twipsSize(2700, 3390));
+
+    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_label->setGeometry(twipsRect(120, 0, 2415, 615));
+    m_label->setWordWrap(true);
+    m_picker->folderList()->setGeometry(twipsRect(360, 720, 1935, 1890));
+    m_picker->driveList()->setGeometry(twipsRect(600, 2640, 1455, 315));
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setGeometry(twipsRect(120, 3000, 975, 375));
+    cancel->setObjectName(QStringLiteral("Command2"));
+    cancel->setGeometry(twipsRect(1320, 3000, 975, 375));
+    // Neither button is the default or the cancel button.
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+
+    setTabOrder(m_picker->driveList(), m_picker->folderList());
+    setTabOrder(m_picker->folderList(), ok);
+    setTabOrder(ok, cancel);
+    m_picker->driveList()->setFocus();
+
+    connect(m_picker, &platform::FolderPicker::folderChanged, this, [this](const QString& folder) {
+        m_logic.folderChanged(platform::toProgramText(folder));
+    });
+    connect(m_picker, &platform::FolderPicker::folderUnreadable, this,
+            [this](const QString& message) {
+                m_logic.folderUnreadable(platform::toProgramText(message));
+            });
+    connect(ok, &QPushButton::clicked, this,
+            [this] { m_logic.okClicked(platform::toProgramText(m_picker->folder())); });
+    connect(cancel, &QPushButton::clicked, this, [this] { m_logic.cancelClicked(); });
+}
+
+GameFolderDialog::~GameFolderDialog() = default;
+
+void GameFolderDialog::showMessage(const std::string& text) {
+    m_messages.show(text);
+}
+
+void GameFolderDialog::showSelectedFolder(const std::string& folder) {
+    m_label->setText(platform::fromProgramText(folder));
+}
+
+void GameFolderDialog::hideDialog() {
+    QDialog::hide();
+}
+
+void GameFolderDialog::unloadDialog() {
+    deleteLater();
+}
+
+void GameFolderDialog::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+    if (event->isAccepted()) {
+        m_logic.closeAsked();
+    }
+}
+
+}  // namespace switcher

@@ -1,0 +1,192 @@
+#include "switcher/ui/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include "platform/message_box.h"
+#include "platform/widgets/twips.h"
+#include "switcher/ui/game_folder_dialog.h"
+
+namespace switcher {
+
+using platform::twipsRect;
+
+namespace {
+
+template <typename Control>
+Control* place(Control* control, const char* name, QRect geometry) {
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+QAction* named(QAction* action, const char* name) {
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+// Sets a control from code without reporting it as the player's click.
+template <typename Control>
+void setQuietly(Control* control, bool checked) {
+    const QSignalBlocker quiet(control);
+    control->setChecked(checked);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(platform::MessageBox& messages)
+    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                               Qt::CustomizeWindowHint),
+      m_messages(messages) {
+    setObjectName(QStringLiteral("form1"));
+    setWindowTitle(QStringLiteral("TK"));
+    setWindowIcon(QIcon(QStringLiteral(":/kordex.ico")));
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    // The option buttons and check boxes are only as wide as their glyphs; the labels name them.
+    m_pureOption = place(new QRadioButton(client), "Option1", twipsRect(0, 0, 255, 255));
+    place(new QLabel(QStringLiteral("Pure"), client), "Label3", twipsRect(240, 0, 615, 255));
+    m_unpureOption = place(new QRadioButton(client), "Option2", twipsRect(0, 240, 255, 195));
+    place(new QLabel(QStringLiteral("Torvane"), client), "Label4", twipsRect(240, 240, 735, 255));
+    m_rtrBox = place(new QCheckBox(client), "Check1", twipsRect(1080, 0, 255, 255));
+    place(new QLabel(QStringLiteral("RTR"), client), "Label1", twipsRect(1320, 0, 615, 255));
+    m_swBox = place(new QCheckBox(client), "Check3", twipsRect(1080, 240, 255, 195));
+    place(new QLabel(QStringLiteral("SW"), client), "Label2", twipsRect(1320, 240, 495, 255));
+    m_unpureOption->setChecked(true);
+
+    setTabOrder(m_rtrBox, m_swBox);
+    setTabOrder(m_swBox, m_pureOption);
+    setTabOrder(m_pureOption, m_unpureOption);
+    m_rtrBox->setFocus();
+
+    QAction* setup = named(menuBar()->addAction(QStringLiteral("&Setup")), "msetup");
+    // "&systray" is never shown in the menu bar: it is the tray icon's popup menu.
+    m_popupMenu = new QMenu(QStringLiteral("&systray"), this);
+    m_popupMenu->setObjectName(QStringLiteral("mpopupsys"));
+    m_pureCommand = named(m_popupMenu->addAction(QStringLiteral("&pure")), "mpoppure");
+    m_unpureCommand = named(m_popupMenu->addAction(QStringLiteral("&Torvane")), "mpopunpure");
+    named(m_popupMenu->addSeparator(), "msep");
+    QAction* exit = named(m_popupMenu->addAction(QStringLiteral("&exit")), "mpopexit");
+
+    resize(platform::twipsSize(1770, 585) + QSize(0, menuBar()->sizeHint().height()));
+
+    // The player's clicks: an option button reports being turned on, a check box any change.
+    connect(m_pureOption, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            m_logic->optionChosen(ScriptSet::Pure);
+        }
+    });
+    connect(m_unpureOption, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            m_logic->optionChosen(ScriptSet::Unpure);
+        }
+    });
+    connect(m_rtrBox, &QCheckBox::toggled, this, [this](bool on) { m_logic->rtrBoxClicked(on); });
+    connect(m_swBox, &QCheckBox::toggled, this, [this](bool on) { m_logic->swBoxClicked(on); });
+    connect(setup, &QAction::triggered, this, [this] { m_logic->setupChosen(); });
+    connect(m_pureCommand, &QAction::triggered, this,
+            [this] { m_logic->switchCommandChosen(ScriptSet::Pure); });
+    connect(m_unpureCommand, &QAction::triggered, this,
+            [this] { m_logic->switchCommandChosen(ScriptSet::Unpure); });
+    connect(exit, &QAction::triggered, this, [this] { m_logic->exitChosen(); });
+}
+
+MainWindow::~MainWindow() {
+    if (m_taskbarOwner != nullptr) {
+        setParent(nullptr);
+        delete m_taskbarOwner;
+    }
+    delete m_gameFolderDialog;
+}
+
+void MainWindow::showMessage(const std::string& text) {
+    m_messages.show(text);
+}
+
+void MainWindow::showScriptSet(ScriptSet set) {
+    const bool pure = set == ScriptSet::Pure;
+    m_pureCommand->setVisible(!pure);
+    m_unpureCommand->setVisible(pure);
+    setQuietly(pure ? m_pureOption : m_unpureOption, true);
+}
+
+void MainWindow::setRtrBox(bool checked) {
+    setQuietly(m_rtrBox, checked);
+}
+
+void MainWindow::setSwBox(bool checked) {
+    setQuietly(m_swBox, checked);
+}
+
+void MainWindow::openGameFolderDialog(bool modal) {
+    if (m_gameFolderDialog == nullptr) {
+        m_gameFolderDialog = new GameFolderDialog(m_logic->switcher(), m_messages);
+    }
+    if (modal) {
+        m_gameFolderDialog->exec();
+    } else {
+        m_gameFolderDialog->show();
+        m_gameFolderDialog->raise();
+        m_gameFolderDialog->activateWindow();
+    }
+}
+
+void MainWindow::showWindow(bool taskbarButton) {
+    if (!taskbarButton && m_taskbarOwner == nullptr) {
+        m_taskbarOwner = new QWidget(nullptr);
+        m_taskbarOwner->setObjectName(QStringLiteral("taskbarOwner"));
+        setParent(m_taskbarOwner, windowFlags());
+    }
+    show();
+    repaint();
+}
+
+void MainWindow::showTaskbarButton() {
+    setParent(nullptr, windowFlags());
+    show();
+}
+
+void MainWindow::hideWindow() {
+    hide();
+}
+
+void MainWindow::bringToFront() {
+    raise();
+    activateWindow();
+}
+
+void MainWindow::restoreWindow() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    bringToFront();
+    show();
+}
+
+void MainWindow::openPopupMenu() {
+    bringToFront();
+    m_popupMenu->popup(QCursor::pos());
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_logic != nullptr) {
+        m_logic->minimised();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (m_logic != nullptr) {
+        m_logic->closeAsked();
+    }
+}
+
+}  // namespace switcher

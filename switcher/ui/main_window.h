@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "switcher/core/main_window_logic.h"
+#include "switcher/ui/game_folder_dialog.h"
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class QRadioButton;
+
+namespace platform {
+class MessageBox;
+}
+
+namespace switcher {
+
+// The main window "TK" (object name "form1"): two option buttons for the script sets, two check
+// boxes for the expansions, the "&Setup" menu, and the tray's popup menu "&systray". A view
+// only: each event goes to the MainWindowLogic, which tells it what to show.
+class MainWindow final : public QMainWindow, public MainWindowView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+  public:
+    explicit MainWindow(platform::MessageBox& messages);
+    ~MainWindow() override;
+
+    // Connects the window's events to its logic; call once, before the logic starts.
+    void setLogic(MainWindowLogic& logic) { m_logic = &logic; }
+
+    // The game-folder dialog while it is loaded, or null.
+    GameFolderDialog* gameFolderDialog() const { return m_gameFolderDialog; }
+
+    void showMessage(const std::string& text) override;
+    void showScriptSet(ScriptSet set) override;
+    void setRtrBox(bool checked) override;
+    void setSwBox(bool checked) override;
+    void openGameFolderDialog(bool modal) override;
+    void showWindow(bool taskbarButton) override;
+    void showTaskbarButton() override;
+    void hideWindow() override;
+    void restoreWindow() override;
+    void openPopupMenu() override;
+
+  protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void bringToFront();
+
+    platform::MessageBox& m_messages;
+    MainWindowLogic* m_logic = nullptr;
+    QRadioButton* m_pureOption;
+    QRadioButton* m_unpureOption;
+    QCheckBox* m_rtrBox;
+    QCheckBox* m_swBox;
+    QMenu* m_popupMenu;
+    QAction* m_pureCommand;
+    QAction* m_unpureCommand;
+    QPointer<GameFolderDialog> m_gameFolderDialog;
+    // A hidden window that owns this one while the tray icon is there, which keeps the window
+    // off the taskbar: with the icon as the way back, the window needs no taskbar button.
+    QWidget* m_taskbarOwner = nullptr;
+};
+
+}  // namespace switcher

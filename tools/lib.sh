@@ -1,0 +1,92 @@
+# tools/lib.sh - shell functions shared by ./run, ./test, ./bench, the tools and the end-to-end
+# tests. Source it: `. "$repo/tools/lib.sh"`. Sourcing it only defines the functions.
+
+desktop_pids=()
+
+# kordex_install_packages <package>...: installs the Debian packages among those named that are
+# missing, with apt-get, as root or through sudo. When every one is installed it does no apt
+# work at all.
+kordex_install_packages() {
+    local missing=() package status
+    for package in "$@"; do
+        status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+        [[ $status == "install ok installed" ]] || missing+=("$package")
+    done
+    [[ ${#missing[@]} -ne 0 ]] || return 0
+
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [[ $(id -u) -ne 0 ]]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages (${missing[*]}); run as root or install sudo." >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+            --no-install-recommends "${missing[@]}"
+}
+
+# kordex_generator <build folder>: sets the array `generator` to the CMake arguments for a
+# configure of that folder: Ninja for a fresh folder when it is installed; an existing folder
+# keeps the generator it was made with.
+kordex_generator() {
+    generator=()
+    if [[ ! -f $1/CMakeCache.txt ]] && command -v ninja >/dev/null; then
+        generator=(-G Ninja)
+    fi
+}
+
+# kordex_start_desktop <log folder> <screen WxHxD> <openbox config file or ""> [trayer args...]
+# Brings up a desktop of its own for the X tests and screenshots: a private X server (Xvfb, on a
+# free display it picks itself, exported as DISPLAY), openbox as the window manager and trayer
+# as the notification area, started with the arguments given. Waits until each is ready and
+# returns non-zero if one is not; the logs go to <log folder>/{xvfb,openbox,trayer}.log.
+# The processes are in the array `desktop_pids`; kordex_stop_desktop ends them.
+kordex_start_desktop() {
+    local logs=$1 screen=$2 openbox_config=$3
+    shift 3
+    desktop_pids=()
+    rm -f "$logs/display"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$logs/display" \
+        >>"$logs/xvfb.log" 2>&1 &
+    desktop_pids+=($!)
+    kordex_wait_for 10 grep -q '[0-9]' "$logs/display" || return 1
+    export DISPLAY=":$(tr -dc 0-9 <"$logs/display")"
+    kordex_wait_for 10 xdpyinfo || return 1
+
+    local openbox=(openbox)
+    [[ -z $openbox_config ]] || openbox+=(--config-file "$openbox_config")
+    "${openbox[@]}" >>"$logs/openbox.log" 2>&1 &
+    desktop_pids+=($!)
+    kordex_wait_for 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
+        return 1
+
+    trayer "$@" >>"$logs/trayer.log" 2>&1 &
+    desktop_pids+=($!)
+    # Programs add their tray icon only once a notification area is there to take it.
+    kordex_wait_for 10 xdotool search --onlyvisible --class trayer
+}
+
+# kordex_stop_desktop: ends what kordex_start_desktop started, the notification area first.
+kordex_stop_desktop() {
+    local i
+    for ((i = ${#desktop_pids[@]} - 1; i >= 0; i--)); do
+        kill "${desktop_pids[i]}" 2>/dev/null || true
+        wait "${desktop_pids[i]}" 2>/dev/null || true
+    done
+    desktop_pids=()
+}
+
+# kordex_wait_for <seconds> <command> [args...]: runs the command until it succeeds, for up to
+# that many seconds; non-zero if it never did.
+kordex_wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
