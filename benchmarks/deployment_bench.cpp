@@ -42,7 +42,7 @@ class InstallerFolder final {
 
     std::int64_t shippedBytes() const {
         std::uintmax_t total = 0;
-        for (const installer::CopyRow& row : installer::CopyTable()) {
+        for (const installer::CopyRow& row : installer::copyTable()) {
             total += fs::file_size(m_folder.path() / slashed(row.source));
         }
         return static_cast<std::int64_t>(total);
@@ -57,7 +57,7 @@ void BM_DeployFiles(benchmark::State& state) {
     platform::NativeFileSystem files;
     for (auto _ : state) {
         folder.resetGame(state);
-        if (installer::DeployFiles(files, folder.gameFolder()).has_value()) {
+        if (installer::deployFiles(files, folder.gameFolder()).has_value()) {
             state.SkipWithError("deployment failed");
             break;
         }
@@ -71,7 +71,7 @@ void BM_RawCopyOfTheTenFiles(benchmark::State& state) {
     for (auto _ : state) {
         folder.resetGame(state);
         fs::create_directory(mods / "cons");
-        for (const installer::CopyRow& row : installer::CopyTable()) {
+        for (const installer::CopyRow& row : installer::copyTable()) {
             // "\mods\cons\stat.inf" -> "cons/stat.inf" in the Mods folder.
             const std::string target =
                 slashed(row.targetSuffix).substr(std::string("/mods/").size());

@@ -61,7 +61,7 @@ void BM_Switch(benchmark::State& state, std::size_t size) {
     for (auto _ : state) {
         SettleDisk(state);
         const switcher::SwitchResult result =
-            pure ? switcher.SwitchToUnpure() : switcher.SwitchToPure();
+            pure ? switcher.switchToUnpure() : switcher.switchToPure();
         if (!result.switched) {
             state.SkipWithError("switch failed");
             break;

@@ -113,14 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // At start-up the state is empty; the last valid line wins, or it stays empty.
     SwitchState state;
-    switcher::DecodeStateLines(state, lines);
+    switcher::decodeStateLines(state, lines);
     require(isFlag(state.ModeFlag) && isFlag(state.RtrFlag) && isFlag(state.SwFlag));
     require(state == (lastValid ? stateOfLine(*lastValid) : SwitchState{}));
 
     // A state already in memory is kept when the file names none.
     const SwitchState inMemory{"1", "0", "1"};
     SwitchState reread = inMemory;
-    switcher::DecodeStateLines(reread, lines);
+    switcher::decodeStateLines(reread, lines);
     require(reread == (lastValid ? state : inMemory));
 
     // Read in one pass, piece by piece, the file gives the same state in both cases.
@@ -129,14 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The state line written for the state is a valid line (or nothing for the empty state),
     // and the file written with it reads back as the same state.
-    const std::string encoded = switcher::EncodeStateLine(state);
+    const std::string encoded = switcher::encodeStateLine(state);
     require(lastValid ? encoded == *lastValid : encoded.empty());
     SwitchState roundTrip;
-    switcher::DecodeStateLines(roundTrip, platform::splitLines(platform::joinLines({encoded})));
+    switcher::decodeStateLines(roundTrip, platform::splitLines(platform::joinLines({encoded})));
     require(roundTrip == state);
 
     // The view follows the mode: unpure for "1" only.
-    require((switcher::ViewForMode(state.ModeFlag) == switcher::ScriptSet::Unpure) ==
+    require((switcher::viewForMode(state.ModeFlag) == switcher::ScriptSet::Unpure) ==
             (state.ModeFlag == "1"));
     return 0;
 }

@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
                             static_cast<qsizetype>(installer::messages::kTitle.size())));
     // Every way to end returns straight to the event loop, which then stops at once.
     installer::Wizard wizard(
-        files, messages, [] { QCoreApplication::exit(0); }, installer::AddSwitcherToMenu);
+        files, messages, [] { QCoreApplication::exit(0); }, installer::addSwitcherToMenu);
     if (!wizard.start()) {
         return 0;
     }

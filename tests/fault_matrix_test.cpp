@@ -103,7 +103,7 @@ struct SwitchStep {
 constexpr std::array<SwitchStep, 24> kSwitchSteps = {{
     {"Lock", Operation::Lock, 1},
     {"ReadJournal", Operation::ReadFile, 1},
-    {"ReadStateFile", Operation::ReadFile, 2},
+    {"readStateFile", Operation::ReadFile, 2},
     {"WriteBase", Operation::StageCopy, 1},
     {"WriteRtr", Operation::StageCopy, 2},
     {"WriteSw", Operation::StageCopy, 3},
@@ -145,7 +145,7 @@ bool CanFail(const SwitchStep& step) {
 TEST(SwitchSteps, AreTheStepsOfARealSwitchInTheirOrder) {
     switcher::testing::ModsFolder mods("011\r\n");
     switcher::Switcher switcher(mods.files, "support");
-    ASSERT_TRUE(switcher.SwitchToUnpure().switched);
+    ASSERT_TRUE(switcher.switchToUnpure().switched);
 
     std::vector<Operation> expected;
     expected.reserve(kSwitchSteps.size());
@@ -183,10 +183,10 @@ TEST_P(SwitchFaultMatrix, FilesStayOldOrNewAndTheNextStartAgrees) {
     const bool installed = SwitchIsMadeDespite(step, failure);
 
     if (failure == Failure::Killed) {
-        RunKilledAt(mods.files, step.operation, step.nth, [&] { switcher.SwitchToUnpure(); });
+        RunKilledAt(mods.files, step.operation, step.nth, [&] { switcher.switchToUnpure(); });
     } else {
         mods.files.failOn(step.operation, step.nth, ErrorNumberOf(failure));
-        const switcher::SwitchResult result = switcher.SwitchToUnpure();
+        const switcher::SwitchResult result = switcher.switchToUnpure();
         EXPECT_EQ(result.switched, installed);
         EXPECT_EQ(result.view, installed ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
         if (!installed) {
@@ -198,8 +198,8 @@ TEST_P(SwitchFaultMatrix, FilesStayOldOrNewAndTheNextStartAgrees) {
 
     platform::NativeFileSystem files;
     switcher::Switcher nextStart(files, "support");
-    nextStart.ReadStartupFiles();
-    EXPECT_EQ(switcher::ViewForMode(nextStart.state().ModeFlag),
+    nextStart.readStartupFiles();
+    EXPECT_EQ(switcher::viewForMode(nextStart.state().ModeFlag),
               installed ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
     ExpectOldOrNew(mods, installed);
 }
@@ -236,13 +236,13 @@ TEST_P(KilledRecovery, IsEndedByTheStartAfterIt) {
         SCOPED_TRACE("recovery killed at its call " + std::to_string(call));
         switcher::testing::ModsFolder mods("011\r\n");
         switcher::Switcher switcher(mods.files, "support");
-        RunKilledAt(mods.files, step.operation, step.nth, [&] { switcher.SwitchToUnpure(); });
+        RunKilledAt(mods.files, step.operation, step.nth, [&] { switcher.switchToUnpure(); });
 
         FaultyFileSystem startFiles;
         const int status = platform::testing::exitStatusOfChild([&] {
             startFiles.killAtCall(call);
             switcher::Switcher killedStart(startFiles, "support");
-            killedStart.ReadStartupFiles();
+            killedStart.readStartupFiles();
         });
         startGotThrough = status != FaultyFileSystem::kKilledExitStatus;
         if (status != FaultyFileSystem::kKilledExitStatus) {
@@ -251,9 +251,9 @@ TEST_P(KilledRecovery, IsEndedByTheStartAfterIt) {
 
         platform::NativeFileSystem files;
         switcher::Switcher nextStart(files, "support");
-        nextStart.ReadStartupFiles();
-        EXPECT_EQ(nextStart.StartupNotice(), std::nullopt);
-        EXPECT_EQ(switcher::ViewForMode(nextStart.state().ModeFlag),
+        nextStart.readStartupFiles();
+        EXPECT_EQ(nextStart.startupNotice(), std::nullopt);
+        EXPECT_EQ(switcher::viewForMode(nextStart.state().ModeFlag),
                   installed ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
         ExpectOldOrNew(mods, installed);
     }
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(EverySwitchStep, KilledRecovery, ::testing::ValuesIn(kS
                          });
 
 // The scripts a switch to `set` installs, base game first, then RTR and SW.
-std::array<std::string, 3> ScriptsOf(switcher::ScriptSet set) {
+std::array<std::string, 3> scriptsOf(switcher::ScriptSet set) {
     if (set == switcher::ScriptSet::Unpure) {
         return {"unbf.con", "unx1.con", "unx2.con"};
     }
@@ -276,7 +276,7 @@ std::array<std::string, 3> ScriptsOf(switcher::ScriptSet set) {
 // What a switch to `set` must leave, given what was installed and the state line before it.
 std::array<std::string, 3> ExpectedScripts(std::array<std::string, 3> installed,
                                            const std::string& stateLine, switcher::ScriptSet set) {
-    const std::array<std::string, 3> wanted = ScriptsOf(set);
+    const std::array<std::string, 3> wanted = scriptsOf(set);
     installed[0] = wanted[0];
     for (std::size_t expansion = 1; expansion < 3; ++expansion) {
         if (stateLine[expansion] == '1') {
@@ -307,8 +307,8 @@ TEST(SwitchStress, TenThousandSwitchesWithTheStateFileRewrittenInBetween) {
         const switcher::ScriptSet wanted =
             round % 2 == 0 ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure;
         const switcher::SwitchResult result = wanted == switcher::ScriptSet::Unpure
-                                                  ? switcher.SwitchToUnpure()
-                                                  : switcher.SwitchToPure();
+                                                  ? switcher.switchToUnpure()
+                                                  : switcher.switchToPure();
 
         const char wantedMode = wanted == switcher::ScriptSet::Unpure ? '1' : '0';
         const bool alreadyThere = stateBefore[0] == wantedMode;
@@ -333,7 +333,7 @@ void ExpectScriptsAgreeWithTheStateFile(const switcher::testing::ModsFolder& mod
     const std::string state = mods.stateFile();
     ASSERT_TRUE(state == "011\r\n" || state == "111\r\n") << state;
     const std::array<std::string, 3> expected =
-        ScriptsOf(state[0] == '1' ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
+        scriptsOf(state[0] == '1' ? switcher::ScriptSet::Unpure : switcher::ScriptSet::Pure);
     EXPECT_EQ((std::array<std::string, 3>{mods.base(), mods.rtr(), mods.sw()}), expected);
 }
 
@@ -354,7 +354,7 @@ pid_t StartSwitching(int rounds, std::chrono::microseconds pause = {}) {
         switcher::Switcher switcher(files, "support");
         for (int round = 0; rounds == 0 || round < rounds; ++round) {
             const switcher::SwitchResult result =
-                round % 2 == 0 ? switcher.SwitchToUnpure() : switcher.SwitchToPure();
+                round % 2 == 0 ? switcher.switchToUnpure() : switcher.switchToPure();
             // Refused because the other switcher got there first is fine; a failure is not.
             if (!result.switched && result.message != switcher::messages::kAlreadyPure &&
                 result.message != switcher::messages::kAlreadyUnpure) {
@@ -391,8 +391,8 @@ TEST(TwoSwitchers, KilledWhileBothSwitchLeaveFilesTheNextStartAgreesWith) {
 
         platform::NativeFileSystem files;
         switcher::Switcher nextStart(files, "support");
-        nextStart.ReadStartupFiles();
-        ASSERT_EQ(nextStart.StartupNotice(), std::nullopt);
+        nextStart.readStartupFiles();
+        ASSERT_EQ(nextStart.startupNotice(), std::nullopt);
         ExpectScriptsAgreeWithTheStateFile(mods);
         for (const char* folder : {"cons", "bf1942", "xpack1", "xpack2"}) {
             ASSERT_EQ(mods.folder.hiddenEntries(folder), "") << "left-over files in " << folder;
@@ -424,8 +424,8 @@ TEST(TwoSwitchers, StartsWhileAnotherSwitchesFailNoneOfItsSwitches) {
     platform::NativeFileSystem files;
     for (int start = 0; start < 200; ++start) {
         switcher::Switcher starting(files, "support");
-        starting.ReadStartupFiles();
-        ASSERT_EQ(starting.StartupNotice(), std::nullopt);
+        starting.readStartupFiles();
+        ASSERT_EQ(starting.startupNotice(), std::nullopt);
     }
     EXPECT_EQ(ExitStatusOf(switching), 0) << "a switch failed";
     ExpectScriptsAgreeWithTheStateFile(mods);
@@ -545,8 +545,8 @@ constexpr std::array<DeployStep, 52> kDeploySteps = {{
 class DeployFaultMatrix : public ::testing::TestWithParam<std::tuple<DeployStep, Failure>> {
   protected:
     DeployFaultMatrix() {
-        for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
-            const installer::CopyRow& entry = installer::CopyTable()[row];
+        for (std::size_t row = 0; row < installer::copyTable().size(); ++row) {
+            const installer::CopyRow& entry = installer::copyTable()[row];
             m_folder.writeFile(installer::testing::slashed(entry.source), ShippedBytes(row));
             if (EarlierBytes(row) != "<missing>") {
                 m_folder.writeFile(installer::testing::installedPath(entry), EarlierBytes(row));
@@ -561,9 +561,9 @@ class DeployFaultMatrix : public ::testing::TestWithParam<std::tuple<DeployStep,
     // Rows before `firstOld` hold what the deployment puts there, the others what they held
     // before; the game's own scripts are untouched.
     void expectDeployedUpTo(std::size_t firstOld) const {
-        for (std::size_t row = 0; row < installer::CopyTable().size(); ++row) {
+        for (std::size_t row = 0; row < installer::copyTable().size(); ++row) {
             EXPECT_EQ(
-                m_folder.readFile(installer::testing::installedPath(installer::CopyTable()[row])),
+                m_folder.readFile(installer::testing::installedPath(installer::copyTable()[row])),
                 row < firstOld ? DeployedBytes(row) : EarlierBytes(row))
                 << "row " << row;
         }
@@ -584,8 +584,8 @@ class DeployFaultMatrix : public ::testing::TestWithParam<std::tuple<DeployStep,
 };
 
 TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
-    ASSERT_FALSE(installer::DeployFiles(m_files, gameFolder()).has_value());
-    expectDeployedUpTo(installer::CopyTable().size());
+    ASSERT_FALSE(installer::deployFiles(m_files, gameFolder()).has_value());
+    expectDeployedUpTo(installer::copyTable().size());
 
     ASSERT_EQ(m_files.operations().size(), kDeploySteps.size());
     std::map<Operation, int> calls;
@@ -594,15 +594,15 @@ TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
         EXPECT_EQ(m_files.operations().at(i), step.operation) << step.name;
         EXPECT_EQ(++calls[step.operation], step.nth) << step.name;
         // Each step names its row's target or game script; a flush names no file.
-        const installer::CopyRow& entry = installer::CopyTable()[step.row];
+        const installer::CopyRow& entry = installer::copyTable()[step.row];
         const std::string& entryInLog = m_files.log().at(i);
         if (step.operation == Operation::Lock) {
             EXPECT_EQ(entryInLog, "lock " + gameFolder() + installer::kSwitcherLockSuffix);
         } else if (step.operation != Operation::Flush &&
                    step.operation != Operation::FlushFolders) {
             const std::string named = entryInLog.substr(entryInLog.find(' ') + 1);
-            EXPECT_TRUE(named == installer::CopyTarget(gameFolder(), entry) ||
-                        named == installer::GameScriptOf(gameFolder(), entry))
+            EXPECT_TRUE(named == installer::copyTarget(gameFolder(), entry) ||
+                        named == installer::gameScriptOf(gameFolder(), entry))
                 << step.name << ": " << entryInLog;
         }
     }
@@ -616,11 +616,11 @@ TEST_P(DeployFaultMatrix, RowsBeforeAreDeployedTheOthersUntouchedAndCopyAgainCom
 
     if (failure == Failure::Killed) {
         RunKilledAt(m_files, step.operation, step.nth,
-                    [&] { installer::DeployFiles(m_files, gameFolder()); });
+                    [&] { installer::deployFiles(m_files, gameFolder()); });
     } else {
         m_files.failOn(step.operation, step.nth, ErrorNumberOf(failure));
         const std::optional<installer::CopyFailure> stopped =
-            installer::DeployFiles(m_files, gameFolder());
+            installer::deployFiles(m_files, gameFolder());
         ASSERT_TRUE(stopped.has_value());
         EXPECT_EQ(stopped->row, step.row);
         EXPECT_EQ(stopped->errorNumber, ErrorNumberOf(failure));
@@ -629,9 +629,9 @@ TEST_P(DeployFaultMatrix, RowsBeforeAreDeployedTheOthersUntouchedAndCopyAgainCom
     expectDeployedUpTo(deployed);
 
     platform::NativeFileSystem files;
-    const std::optional<installer::CopyFailure> again = installer::DeployFiles(files, gameFolder());
+    const std::optional<installer::CopyFailure> again = installer::deployFiles(files, gameFolder());
     ASSERT_FALSE(again.has_value()) << again->message;
-    expectDeployedUpTo(installer::CopyTable().size());
+    expectDeployedUpTo(installer::copyTable().size());
     expectNoLeftovers();
 }
 

@@ -58,7 +58,7 @@ struct RoundTripCase {
 class InstallThenSwitch : public ::testing::TestWithParam<RoundTripCase> {
   protected:
     InstallThenSwitch() {
-        for (const installer::CopyRow& row : installer::CopyTable()) {
+        for (const installer::CopyRow& row : installer::copyTable()) {
             m_folder.writeFile(installer::testing::slashed(row.source),
                                "shipped sample of " + row.source + "\r\n");
         }
@@ -81,7 +81,7 @@ class InstallThenSwitch : public ::testing::TestWithParam<RoundTripCase> {
 };
 
 TEST_P(InstallThenSwitch, SwitchingBackRestoresTheGamesOwnScriptsByteForByte) {
-    const auto failure = installer::DeployFiles(m_files, (m_folder.path() / "game").string());
+    const auto failure = installer::deployFiles(m_files, (m_folder.path() / "game").string());
     ASSERT_FALSE(failure.has_value()) << failure->message;
     if (GetParam().torvaneScriptsInPlace) {
         const std::array<const char*, 3> torvaneSet = {"unbf.con", "unx1.con", "unx2.con"};
@@ -93,14 +93,14 @@ TEST_P(InstallThenSwitch, SwitchingBackRestoresTheGamesOwnScriptsByteForByte) {
 
     const WorkingFolder inMods(m_folder.path() / "game" / "Mods");
     switcher::Switcher switcher(m_files, "support");
-    EXPECT_TRUE(switcher.ReadStartupFiles());  // no game folder stored yet
-    ASSERT_FALSE(switcher.SetRtrFlag(true).has_value());
-    ASSERT_FALSE(switcher.SetSwFlag(true).has_value());
+    EXPECT_TRUE(switcher.readStartupFiles());  // no game folder stored yet
+    ASSERT_FALSE(switcher.setRtrFlag(true).has_value());
+    ASSERT_FALSE(switcher.setSwFlag(true).has_value());
 
-    ASSERT_TRUE(switcher.SwitchToUnpure().switched);
+    ASSERT_TRUE(switcher.switchToUnpure().switched);
     expectGameScripts(GetParam().torvaneScriptsInPlace ? TorvaneScript : OwnScript);
 
-    ASSERT_TRUE(switcher.SwitchToPure().switched);
+    ASSERT_TRUE(switcher.switchToPure().switched);
     expectGameScripts(OwnScript);
     EXPECT_EQ(m_folder.readFile("game/Mods/cons/stat.inf"), "011\r\n");
 }

@@ -62,7 +62,7 @@ class WorkingDirectory final {
 TEST(PlayerFiles, SurviveAStartASwitchAndAnInstall) {
     // The installer's folder with its data, and beside it the game, installed already.
     platform::testing::TempWorkingFolder setup;
-    for (const installer::CopyRow& row : installer::CopyTable()) {
+    for (const installer::CopyRow& row : installer::copyTable()) {
         setup.writeFile(installer::testing::slashed(row.source), "shipped");
         setup.writeFile(installer::testing::installedPath(row), "installed\r\n");
     }
@@ -90,13 +90,13 @@ TEST(PlayerFiles, SurviveAStartASwitchAndAnInstall) {
     {
         const WorkingDirectory inMods(mods);
         switcher::Switcher switcher(files, "support");
-        switcher.ReadStartupFiles();
+        switcher.readStartupFiles();
         for (const std::string file : kLeftovers) {
             EXPECT_EQ(setup.readFile("game/Mods/" + file), "<missing>") << file;
         }
-        ASSERT_TRUE(switcher.SwitchToUnpure().switched);
+        ASSERT_TRUE(switcher.switchToUnpure().switched);
     }
-    const auto failure = installer::DeployFiles(files, "game");
+    const auto failure = installer::deployFiles(files, "game");
     ASSERT_FALSE(failure.has_value()) << failure->message;
 
     for (const std::string& file : PlayerFiles()) {

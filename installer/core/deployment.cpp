@@ -47,7 +47,7 @@ bool holdsPlayersScript(platform::FileSystem& files, const std::string& target) 
 // sample where the game has none.
 std::string startingScriptFor(platform::FileSystem& files, const std::string& installDir,
                               const CopyRow& row) {
-    std::string gameScript = GameScriptOf(installDir, row);
+    std::string gameScript = gameScriptOf(installDir, row);
     switch (files.kindOf(gameScript)) {
         case platform::EntryKind::Missing:
             return row.source;
@@ -65,13 +65,13 @@ std::string startingScriptFor(platform::FileSystem& files, const std::string& in
 // One row: what it copies, then the copy itself. Returns the failure that stops the sequence.
 std::optional<CopyFailure> deployRow(platform::FileSystem& files, const std::string& installDir,
                                      std::size_t row) {
-    const CopyRow& entry = CopyTable()[row];
-    const std::string target = CopyTarget(installDir, entry);
+    const CopyRow& entry = copyTable()[row];
+    const std::string target = copyTarget(installDir, entry);
     // What an earlier, interrupted run left half-way beside the target goes first.
     files.discardLeftovers(target);
     std::string shownSource = fileNameOf(entry.source);
     try {
-        const std::optional<std::string> source = SourceToCopy(files, installDir, entry);
+        const std::optional<std::string> source = sourceToCopy(files, installDir, entry);
         if (!source) {
             return std::nullopt;
         }
@@ -89,21 +89,21 @@ std::optional<CopyFailure> deployRow(platform::FileSystem& files, const std::str
 
 // Everything a deployment does in the game folder, in one sequence.
 std::optional<CopyFailure> deployInto(platform::FileSystem& files, const std::string& installDir) {
-    MakeConsFolder(files, installDir);
+    makeConsFolder(files, installDir);
     // A switcher running in the game folder changes nothing while the files are copied.
     std::unique_ptr<platform::FileLock> lock;
     try {
         lock = files.lock(installDir + kSwitcherLockSuffix);
     } catch (const platform::RuntimeError& error) {
         if (error.number() != platform::error_number::PathNotFound) {
-            const CopyRow& first = CopyTable().front();
+            const CopyRow& first = copyTable().front();
             return CopyFailure{0, error.number(),
                                std::string(messages::kCannotCopy) + fileNameOf(first.source) +
-                                   " to " + CopyTarget(installDir, first) + ": " + error.what()};
+                                   " to " + copyTarget(installDir, first) + ": " + error.what()};
         }
         // No cons folder: the first copy reports the missing folder.
     }
-    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
         if (std::optional<CopyFailure> failure = deployRow(files, installDir, row)) {
             return failure;
         }
@@ -113,12 +113,12 @@ std::optional<CopyFailure> deployInto(platform::FileSystem& files, const std::st
 
 }  // namespace
 
-const std::string& SwitcherFileName() {
+const std::string& switcherFileName() {
     static const std::string name = build_settings::kSwitcherFileName;
     return name;
 }
 
-const std::vector<CopyRow>& CopyTable() {
+const std::vector<CopyRow>& copyTable() {
     constexpr WhenPresent kReplace = WhenPresent::Replace;
     constexpr WhenPresent kKeep = WhenPresent::Keep;
     constexpr WhenPresent kKeepWithALine = WhenPresent::KeepWithALine;
@@ -135,22 +135,22 @@ const std::vector<CopyRow>& CopyTable() {
         {"data\\unbf.con", "\\mods\\cons\\unbf.con", kKeep, base},
         {"data\\unx1.con", "\\mods\\cons\\unx1.con", kKeep, rtr},
         {"data\\unx2.con", "\\mods\\cons\\unx2.con", kKeep, sw},
-        {"data\\" + SwitcherFileName(), "\\mods\\" + SwitcherFileName(), kReplace, ""},
+        {"data\\" + switcherFileName(), "\\mods\\" + switcherFileName(), kReplace, ""},
     };
     return table;
 }
 
-std::string CopyTarget(const std::string& installDir, const CopyRow& row) {
+std::string copyTarget(const std::string& installDir, const CopyRow& row) {
     return installDir + row.targetSuffix;
 }
 
-std::string GameScriptOf(const std::string& installDir, const CopyRow& row) {
+std::string gameScriptOf(const std::string& installDir, const CopyRow& row) {
     return row.gameScriptSuffix.empty() ? std::string() : installDir + row.gameScriptSuffix;
 }
 
-std::optional<std::string> SourceToCopy(platform::FileSystem& files, const std::string& installDir,
+std::optional<std::string> sourceToCopy(platform::FileSystem& files, const std::string& installDir,
                                         const CopyRow& row) {
-    const std::string target = CopyTarget(installDir, row);
+    const std::string target = copyTarget(installDir, row);
     switch (row.whenPresent) {
         case WhenPresent::Replace:
             return row.source;
@@ -169,11 +169,11 @@ std::optional<std::string> SourceToCopy(platform::FileSystem& files, const std::
     return row.source;
 }
 
-void CheckSetupFiles(platform::FileSystem& files) {
+void checkSetupFiles(platform::FileSystem& files) {
     files.checkReadable(kSetupCheckFile);
 }
 
-void MakeConsFolder(platform::FileSystem& files, const std::string& installDir) {
+void makeConsFolder(platform::FileSystem& files, const std::string& installDir) {
     try {
         files.makeFolder(installDir + "\\mods\\cons");
     } catch (const platform::RuntimeError&) {
@@ -182,10 +182,10 @@ void MakeConsFolder(platform::FileSystem& files, const std::string& installDir) 
     }
 }
 
-std::optional<CopyFailure> DeployFiles(platform::FileSystem& files, const std::string& installDir,
+std::optional<CopyFailure> deployFiles(platform::FileSystem& files, const std::string& installDir,
                                        const std::function<void(const std::string&)>& showCopying) {
     if (showCopying) {
-        showCopying(SwitcherFileName());
+        showCopying(switcherFileName());
     }
     // The one place that touches the game folder: the cons folder, then every row.
     return deployInto(files, installDir);

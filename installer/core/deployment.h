@@ -50,51 +50,51 @@ struct CopyRow {
 };
 
 // The switcher's file name on this system ("kordex.exe" on Windows, "kordex" elsewhere).
-const std::string& SwitcherFileName();
+const std::string& switcherFileName();
 
 // The ten rows, in the order they are copied.
-const std::vector<CopyRow>& CopyTable();
+const std::vector<CopyRow>& copyTable();
 
 // The target of a row: the game folder followed directly by the suffix, as plain text. A game
 // folder that ends with a backslash gives a doubled one, which the file layer reads as one.
-std::string CopyTarget(const std::string& installDir, const CopyRow& row);
+std::string copyTarget(const std::string& installDir, const CopyRow& row);
 
-// The game's own script that a row's target starts from, joined like CopyTarget; empty for a
+// The game's own script that a row's target starts from, joined like copyTarget; empty for a
 // row without one.
-std::string GameScriptOf(const std::string& installDir, const CopyRow& row);
+std::string gameScriptOf(const std::string& installDir, const CopyRow& row);
 
 // What the copy of a row puts into its target, decided from what the game folder holds:
 // nothing (the target is kept, see WhenPresent), the game's own script or the shipped file.
 // A game script that is there but is no plain file (a folder, a link, a pipe) is neither read
 // nor passed over for the sample: that fails with PathFileAccess. Throws
 // platform::RuntimeError when a target or a game script cannot be looked at.
-std::optional<std::string> SourceToCopy(platform::FileSystem& files, const std::string& installDir,
+std::optional<std::string> sourceToCopy(platform::FileSystem& files, const std::string& installDir,
                                         const CopyRow& row);
 
 // Opens data\stat.inf for reading and closes it again; never creates it. Throws
 // platform::RuntimeError when it cannot be opened.
-void CheckSetupFiles(platform::FileSystem& files);
+void checkSetupFiles(platform::FileSystem& files);
 
 // Creates the one folder <installDir>\mods\cons (not its parents). Every failure is ignored:
 // a folder that exists already, a missing mods folder, anything else. A missing folder shows
 // up at the first copy instead.
-void MakeConsFolder(platform::FileSystem& files, const std::string& installDir);
+void makeConsFolder(platform::FileSystem& files, const std::string& installDir);
 
-// Why DeployFiles stopped.
+// Why deployFiles stopped.
 struct CopyFailure {
-    std::size_t row = 0;  // index into CopyTable() of the file that could not be copied
+    std::size_t row = 0;  // index into copyTable() of the file that could not be copied
     int errorNumber = 0;
     std::string message;  // for the player: the file, its target and the reason
 };
 
 // The Copy button's work: tells `showCopying` the switcher's file name (once, not per file),
 // creates the cons folder, then goes through the rows of the copy table in order. Each row
-// keeps its target or replaces it in one step with the file SourceToCopy names, so that no
+// keeps its target or replaces it in one step with the file sourceToCopy names, so that no
 // target is ever half-written. Files that an interrupted earlier run left beside a target are
 // deleted first. The first row that fails stops the sequence; the files copied before it stay
 // in place and the later rows are not copied. The message names the file that was to be
 // copied: a shipped file by its name, the game's own script by its whole path.
-std::optional<CopyFailure> DeployFiles(
+std::optional<CopyFailure> deployFiles(
     platform::FileSystem& files, const std::string& installDir,
     const std::function<void(const std::string&)>& showCopying = {});
 

@@ -120,7 +120,7 @@ std::string noEntry(const std::string& why) {
 
 }  // namespace
 
-std::optional<std::string> ApplicationsFolderFrom(const char* xdgDataHome, const char* home) {
+std::optional<std::string> applicationsFolderFrom(const char* xdgDataHome, const char* home) {
     if (xdgDataHome != nullptr && fs::path(xdgDataHome).is_absolute()) {
         return (fs::path(xdgDataHome) / "applications").lexically_normal().string();
     }
@@ -130,7 +130,7 @@ std::optional<std::string> ApplicationsFolderFrom(const char* xdgDataHome, const
     return std::nullopt;
 }
 
-std::optional<std::string> SwitcherDesktopEntry(const std::string& modsFolder,
+std::optional<std::string> switcherDesktopEntry(const std::string& modsFolder,
                                                 const std::string& program) {
     if (!isWritableInEntry(modsFolder) || !isWritableInEntry(program)) {
         return std::nullopt;
@@ -159,11 +159,11 @@ std::optional<std::string> SwitcherDesktopEntry(const std::string& modsFolder,
            std::string(kWrittenBySetupLine) + "\n";
 }
 
-std::optional<std::string> WriteSwitcherMenuEntry(MenuEntryFolder& folder,
+std::optional<std::string> writeSwitcherMenuEntry(MenuEntryFolder& folder,
                                                   const std::string& installDir) {
     const platform::ResolvedPath mods = platform::resolveProgramPath(installDir + "\\mods");
     const platform::ResolvedPath program =
-        platform::resolveProgramPath(installDir + "\\mods\\" + SwitcherFileName());
+        platform::resolveProgramPath(installDir + "\\mods\\" + switcherFileName());
     if (mods.status != platform::ResolvedPath::Status::Found ||
         program.status != platform::ResolvedPath::Status::Found) {
         return noEntry("its folder " + installDir + "\\mods cannot be found.");
@@ -176,7 +176,7 @@ std::optional<std::string> WriteSwitcherMenuEntry(MenuEntryFolder& folder,
         return noEntry("its folder " + installDir + "\\mods cannot be found.");
     }
     const std::optional<std::string> entry =
-        SwitcherDesktopEntry(modsFolder.string(), programFile.string());
+        switcherDesktopEntry(modsFolder.string(), programFile.string());
     if (!entry) {
         return noEntry("a menu entry cannot name the folder " + modsFolder.string() + ".");
     }
@@ -199,17 +199,17 @@ std::optional<std::string> WriteSwitcherMenuEntry(MenuEntryFolder& folder,
     return std::nullopt;
 }
 
-std::optional<std::string> AddSwitcherToMenu(const std::string& installDir) {
+std::optional<std::string> addSwitcherToMenu(const std::string& installDir) {
 #ifndef _WIN32
     // The installer has one thread, so nothing changes the environment while it is read.
     const char* xdgDataHome = std::getenv("XDG_DATA_HOME");  // NOLINT(concurrency-mt-unsafe)
     const char* home = std::getenv("HOME");                  // NOLINT(concurrency-mt-unsafe)
-    const std::optional<std::string> location = ApplicationsFolderFrom(xdgDataHome, home);
+    const std::optional<std::string> location = applicationsFolderFrom(xdgDataHome, home);
     if (!location) {
         return noEntry("HOME does not name the player's home folder.");
     }
     XdgMenuEntryFolder folder(*location);
-    return WriteSwitcherMenuEntry(folder, installDir);
+    return writeSwitcherMenuEntry(folder, installDir);
 #else
     (void)installDir;
     return std::nullopt;

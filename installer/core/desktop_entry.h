@@ -40,25 +40,25 @@ inline constexpr std::size_t kMaxEntryBytes = std::size_t{64} * 1024;
 // The applications folder by the XDG base directory rules: $XDG_DATA_HOME/applications, or
 // $HOME/.local/share/applications when XDG_DATA_HOME is unset, empty or not an absolute path.
 // Nothing when HOME is not an absolute path either. Either argument may be null (unset).
-std::optional<std::string> ApplicationsFolderFrom(const char* xdgDataHome, const char* home);
+std::optional<std::string> applicationsFolderFrom(const char* xdgDataHome, const char* home);
 
 // The desktop entry that starts `program` in `modsFolder`, both absolute native paths.
 // Nothing when a path cannot be written in a desktop entry: it is not UTF-8 or holds a control
 // character.
-std::optional<std::string> SwitcherDesktopEntry(const std::string& modsFolder,
+std::optional<std::string> switcherDesktopEntry(const std::string& modsFolder,
                                                 const std::string& program);
 
 // After a successful deployment into `installDir` (as the wizard holds it: relative to the
 // working directory, looked up without regard to case): writes the entry for the installed
 // switcher into `folder`. Returns nothing when the entry is in place, otherwise what the
 // player is told. An entry that setup did not write is left as it is.
-std::optional<std::string> WriteSwitcherMenuEntry(MenuEntryFolder& folder,
+std::optional<std::string> writeSwitcherMenuEntry(MenuEntryFolder& folder,
                                                   const std::string& installDir);
 
 // The wizard's step after a successful copy: on Linux and other XDG systems, writes the entry
 // into the player's applications folder (from XDG_DATA_HOME and HOME) and returns the message
 // for the player when that fails; on Windows, where a shortcut's "Start in" folder does this,
 // it does nothing.
-std::optional<std::string> AddSwitcherToMenu(const std::string& installDir);
+std::optional<std::string> addSwitcherToMenu(const std::string& installDir);
 
 }  // namespace installer

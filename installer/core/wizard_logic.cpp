@@ -15,7 +15,7 @@ WizardLogic::WizardLogic(platform::FileSystem& files, WizardWindows& windows,
 
 bool WizardLogic::start() {
     try {
-        CheckSetupFiles(m_files);
+        checkSetupFiles(m_files);
     } catch (const platform::RuntimeError&) {
         m_windows.showMessage(std::string(messages::kSetupFilesMissing));
         endProgram();
@@ -63,7 +63,7 @@ void WizardLogic::browseCancelClicked() {
 // returns, so the player sees the copy window unchanged until the finish window appears.
 void WizardLogic::copyClicked() {
     CopyWindowView& copy = m_windows.copyWindow();
-    const auto failure = DeployFiles(m_files, m_installDir, [&copy](const std::string& fileName) {
+    const auto failure = deployFiles(m_files, m_installDir, [&copy](const std::string& fileName) {
         copy.showCopying(fileName);
     });
     if (failure) {

@@ -69,7 +69,7 @@ class WizardLogic final {
   public:
     // What a successful copy does last, before the finish window: adds the installed switcher
     // to the desktop's menu where the system has one, and returns the message for the player
-    // when that fails (AddSwitcherToMenu for the real program; nothing by default).
+    // when that fails (addSwitcherToMenu for the real program; nothing by default).
     using AfterCopy = std::function<std::optional<std::string>(const std::string& installDir)>;
 
     // `endProgram` ends the process at once (tests watch for it instead).

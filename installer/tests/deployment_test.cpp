@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using installer::CopyRow;
-using installer::CopyTable;
+using installer::copyTable;
 using installer::testing::installedPath;
 using installer::testing::shippedBytes;
 using installer::testing::slashed;
@@ -62,8 +62,8 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
 class DeploymentTest : public ::testing::Test {
   protected:
     DeploymentTest() {
-        for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-            m_folder.writeFile(slashed(CopyTable()[row].source), shippedBytes(row));
+        for (std::size_t row = 0; row < copyTable().size(); ++row) {
+            m_folder.writeFile(slashed(copyTable()[row].source), shippedBytes(row));
         }
         m_folder.makeFolder("game/Mods/bf1942");
     }
@@ -72,16 +72,16 @@ class DeploymentTest : public ::testing::Test {
 
     // An earlier installation: every file of the table in place with other content.
     void installEarlierCopies() const {
-        for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-            m_folder.writeFile(installedPath(CopyTable()[row]), earlierBytes(row));
+        for (std::size_t row = 0; row < copyTable().size(); ++row) {
+            m_folder.writeFile(installedPath(copyTable()[row]), earlierBytes(row));
         }
     }
 
     // Every row holds the shipped file: the install over a game without scripts of its own.
     void expectShippedFiles() const {
-        for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-            EXPECT_EQ(m_folder.readFile(installedPath(CopyTable()[row])), shippedBytes(row))
-                << CopyTable()[row].source;
+        for (std::size_t row = 0; row < copyTable().size(); ++row) {
+            EXPECT_EQ(m_folder.readFile(installedPath(copyTable()[row])), shippedBytes(row))
+                << copyTable()[row].source;
         }
         EXPECT_EQ(m_folder.hiddenEntries("game/Mods"), "");
         EXPECT_EQ(m_folder.hiddenEntries("game/Mods/cons"), "");
@@ -92,7 +92,7 @@ class DeploymentTest : public ::testing::Test {
 };
 
 TEST(CopyTableTest, ListsTheTenFilesInTheirOrder) {
-    const std::string& exe = installer::SwitcherFileName();
+    const std::string& exe = installer::switcherFileName();
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"data\\purebf.con", "\\mods\\cons\\purebf.con"},
         {"data\\purex1.con", "\\mods\\cons\\purex1.con"},
@@ -106,7 +106,7 @@ TEST(CopyTableTest, ListsTheTenFilesInTheirOrder) {
         {"data\\" + exe, "\\mods\\" + exe},
     };
     std::vector<std::pair<std::string, std::string>> actual;
-    for (const CopyRow& row : CopyTable()) {
+    for (const CopyRow& row : copyTable()) {
         actual.emplace_back(row.source, row.targetSuffix);
     }
     EXPECT_EQ(actual, expected);
@@ -114,19 +114,19 @@ TEST(CopyTableTest, ListsTheTenFilesInTheirOrder) {
 
 TEST(CopyTableTest, SwitcherFileNameFollowsThePlatform) {
 #ifdef _WIN32
-    EXPECT_EQ(installer::SwitcherFileName(), "kordex.exe");
+    EXPECT_EQ(installer::switcherFileName(), "kordex.exe");
 #else
-    EXPECT_EQ(installer::SwitcherFileName(), "kordex");
+    EXPECT_EQ(installer::switcherFileName(), "kordex");
 #endif
 }
 
 TEST(CopyTableTest, SetScriptsAreKeptAndStartFromTheGamesScriptForTheSameGame) {
     using installer::WhenPresent;
     std::map<std::string, std::pair<WhenPresent, std::string>> actual;
-    for (const CopyRow& row : CopyTable()) {
+    for (const CopyRow& row : copyTable()) {
         actual[row.targetSuffix] = {row.whenPresent, row.gameScriptSuffix};
     }
-    const std::string exe = "\\mods\\" + installer::SwitcherFileName();
+    const std::string exe = "\\mods\\" + installer::switcherFileName();
     const std::map<std::string, std::pair<WhenPresent, std::string>> expected = {
         {"\\mods\\cons\\purebf.con", {WhenPresent::Keep, "\\mods\\bf1942\\init.con"}},
         {"\\mods\\cons\\unbf.con", {WhenPresent::Keep, "\\mods\\bf1942\\init.con"}},
@@ -140,26 +140,26 @@ TEST(CopyTableTest, SetScriptsAreKeptAndStartFromTheGamesScriptForTheSameGame) {
         {exe, {WhenPresent::Replace, ""}},
     };
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(installer::GameScriptOf("C:\\BF", CopyTable()[7]), "C:\\BF\\mods\\xpack1\\init.con");
-    EXPECT_EQ(installer::GameScriptOf("C:\\BF", CopyTable()[3]), "");
+    EXPECT_EQ(installer::gameScriptOf("C:\\BF", copyTable()[7]), "C:\\BF\\mods\\xpack1\\init.con");
+    EXPECT_EQ(installer::gameScriptOf("C:\\BF", copyTable()[3]), "");
 }
 
 TEST(CopyTableTest, TargetIsTheGameFolderFollowedByTheSuffixAsPlainText) {
-    const CopyRow& row = CopyTable()[0];
-    EXPECT_EQ(installer::CopyTarget("C:\\Games\\BF", row), "C:\\Games\\BF\\mods\\cons\\purebf.con");
-    EXPECT_EQ(installer::CopyTarget("C:\\Games\\BF\\", row),
+    const CopyRow& row = copyTable()[0];
+    EXPECT_EQ(installer::copyTarget("C:\\Games\\BF", row), "C:\\Games\\BF\\mods\\cons\\purebf.con");
+    EXPECT_EQ(installer::copyTarget("C:\\Games\\BF\\", row),
               "C:\\Games\\BF\\\\mods\\cons\\purebf.con");
-    EXPECT_EQ(installer::CopyTarget("", row), "\\mods\\cons\\purebf.con");
+    EXPECT_EQ(installer::copyTarget("", row), "\\mods\\cons\\purebf.con");
 }
 
 TEST_F(DeploymentTest, InstallOverAGameWithoutScriptsCopiesEveryShippedFileByteForByte) {
-    const auto failure = installer::DeployFiles(m_files, gameFolder());
+    const auto failure = installer::deployFiles(m_files, gameFolder());
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
     expectShippedFiles();
     EXPECT_EQ(
         entriesOf(m_folder.path() / "game" / "Mods"),
-        (std::vector<std::string>{"bf1942", "cons", installer::SwitcherFileName(), "readme.txt"}));
+        (std::vector<std::string>{"bf1942", "cons", installer::switcherFileName(), "readme.txt"}));
     EXPECT_EQ(
         entriesOf(m_folder.path() / "game" / "Mods" / "cons"),
         (std::vector<std::string>{"purebf.con", "purex1.con", "purex2.con", "settings.ini",
@@ -168,7 +168,7 @@ TEST_F(DeploymentTest, InstallOverAGameWithoutScriptsCopiesEveryShippedFileByteF
 }
 
 TEST_F(DeploymentTest, FindsTheGamesModsFolderWithoutRegardToCase) {
-    ASSERT_FALSE(installer::DeployFiles(m_files, gameFolder()).has_value());
+    ASSERT_FALSE(installer::deployFiles(m_files, gameFolder()).has_value());
 
     // No second, lower-case "mods" folder beside the game's "Mods".
     EXPECT_EQ(entriesOf(m_folder.path() / "game"), (std::vector<std::string>{"Mods"}));
@@ -176,13 +176,13 @@ TEST_F(DeploymentTest, FindsTheGamesModsFolderWithoutRegardToCase) {
 
 #ifndef _WIN32
 TEST_F(DeploymentTest, InstalledSwitcherStaysExecutable) {
-    const fs::path shipped = m_folder.path() / "data" / installer::SwitcherFileName();
+    const fs::path shipped = m_folder.path() / "data" / installer::switcherFileName();
     fs::permissions(shipped, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 
-    ASSERT_FALSE(installer::DeployFiles(m_files, gameFolder()).has_value());
+    ASSERT_FALSE(installer::deployFiles(m_files, gameFolder()).has_value());
 
     const fs::perms installed =
-        fs::status(m_folder.path() / "game" / "Mods" / installer::SwitcherFileName()).permissions();
+        fs::status(m_folder.path() / "game" / "Mods" / installer::switcherFileName()).permissions();
     EXPECT_NE(installed & fs::perms::owner_exec, fs::perms::none);
 }
 #endif
@@ -191,19 +191,19 @@ TEST_F(DeploymentTest, TellsTheSwitchersFileNameOnceBeforeCopying) {
     FaultyFileSystem files;
     std::vector<std::string> shown;
     std::size_t copiesBeforeShown = 99;
-    installer::DeployFiles(files, gameFolder(), [&](const std::string& name) {
+    installer::deployFiles(files, gameFolder(), [&](const std::string& name) {
         shown.push_back(name);
         copiesBeforeShown =
             static_cast<std::size_t>(files.callsOf(FaultyFileSystem::Operation::StageCopy));
     });
 
-    EXPECT_EQ(shown, std::vector<std::string>{installer::SwitcherFileName()});
+    EXPECT_EQ(shown, std::vector<std::string>{installer::switcherFileName()});
     EXPECT_EQ(copiesBeforeShown, 0u);
 }
 
 TEST_F(DeploymentTest, CopiesInTheOrderOfTheTable) {
     FaultyFileSystem files;
-    ASSERT_FALSE(installer::DeployFiles(files, gameFolder()).has_value());
+    ASSERT_FALSE(installer::deployFiles(files, gameFolder()).has_value());
 
     std::vector<std::string> copies;
     for (const std::string& entry : files.log()) {
@@ -212,15 +212,15 @@ TEST_F(DeploymentTest, CopiesInTheOrderOfTheTable) {
         }
     }
     std::vector<std::string> expected;
-    for (const CopyRow& row : CopyTable()) {
-        expected.push_back(installer::CopyTarget(gameFolder(), row));
+    for (const CopyRow& row : copyTable()) {
+        expected.push_back(installer::copyTarget(gameFolder(), row));
     }
     EXPECT_EQ(copies, expected);
 }
 
 TEST_F(DeploymentTest, TrailingBackslashInTheGameFolderStillReachesTheModsFolder) {
     FaultyFileSystem files;
-    const auto failure = installer::DeployFiles(files, gameFolder() + "\\");
+    const auto failure = installer::deployFiles(files, gameFolder() + "\\");
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
     expectShippedFiles();
@@ -233,7 +233,7 @@ TEST_F(DeploymentTest, TrailingBackslashInTheGameFolderStillReachesTheModsFolder
 }
 
 TEST_F(DeploymentTest, RelativeGameFolderIsTakenFromTheWorkingDirectory) {
-    ASSERT_FALSE(installer::DeployFiles(m_files, "game").has_value());
+    ASSERT_FALSE(installer::deployFiles(m_files, "game").has_value());
     expectShippedFiles();
 }
 
@@ -244,11 +244,11 @@ TEST_F(DeploymentTest, ReinstallKeepsTheSetsStateAndSettingsAndReplacesTheSwitch
     m_folder.writeFile("game/Mods/cons/settings.ini", "C:\\Games\\Battlefield 1942\r\n");
     m_folder.writeFile("game/Mods/bf1942/init.con", "the game's own script\r\n");
 
-    const auto failure = installer::DeployFiles(m_files, gameFolder());
+    const auto failure = installer::deployFiles(m_files, gameFolder());
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
-    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-        const CopyRow& entry = CopyTable()[row];
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
+        const CopyRow& entry = copyTable()[row];
         if (entry.whenPresent == installer::WhenPresent::Keep) {
             EXPECT_EQ(m_folder.readFile(installedPath(entry)), earlierBytes(row)) << entry.source;
         } else if (entry.whenPresent == installer::WhenPresent::Replace) {
@@ -266,10 +266,10 @@ TEST_F(DeploymentTest, ReinstallReplacesAStateOrSettingsFileWithoutAnyLine) {
     m_folder.writeFile("game/Mods/cons/stat.inf", "");
     m_folder.writeFile("game/Mods/cons/settings.ini", "");
 
-    ASSERT_FALSE(installer::DeployFiles(m_files, gameFolder()).has_value());
+    ASSERT_FALSE(installer::deployFiles(m_files, gameFolder()).has_value());
 
-    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-        const CopyRow& entry = CopyTable()[row];
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
+        const CopyRow& entry = copyTable()[row];
         EXPECT_EQ(m_folder.readFile(installedPath(entry)),
                   entry.whenPresent == installer::WhenPresent::Keep ? earlierBytes(row)
                                                                     : shippedBytes(row))
@@ -357,8 +357,8 @@ class SetScriptTest : public DeploymentTest, public ::testing::WithParamInterfac
 
 TEST_P(SetScriptTest, InstallKeepsTheSetsStartsNewOnesFromTheGamesScriptOrElseTheSample) {
     const SetScriptCase& c = GetParam();
-    const std::string pureTarget = installedPath(CopyTable()[c.game.pureRow]);
-    const std::string unpureTarget = installedPath(CopyTable()[c.game.unpureRow]);
+    const std::string pureTarget = installedPath(copyTable()[c.game.pureRow]);
+    const std::string unpureTarget = installedPath(copyTable()[c.game.unpureRow]);
     if (c.pureBefore) {
         m_folder.writeFile(pureTarget, *c.pureBefore);
     }
@@ -372,7 +372,7 @@ TEST_P(SetScriptTest, InstallKeepsTheSetsStartsNewOnesFromTheGamesScriptOrElseTh
         m_folder.makeFolder(modFolder.string());
     }
 
-    const auto failure = installer::DeployFiles(m_files, gameFolder());
+    const auto failure = installer::deployFiles(m_files, gameFolder());
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
     EXPECT_EQ(m_folder.readFile(pureTarget), expectedBytes(c.game.pureRow, c.pureBefore, c.pure));
@@ -382,8 +382,8 @@ TEST_P(SetScriptTest, InstallKeepsTheSetsStartsNewOnesFromTheGamesScriptOrElseTh
     for (const GameScripts& other : kGames) {
         if (other.pureRow != c.game.pureRow) {
             for (const std::size_t row : {other.pureRow, other.unpureRow}) {
-                EXPECT_EQ(m_folder.readFile(installedPath(CopyTable()[row])), shippedBytes(row))
-                    << CopyTable()[row].source;
+                EXPECT_EQ(m_folder.readFile(installedPath(copyTable()[row])), shippedBytes(row))
+                    << copyTable()[row].source;
             }
         }
     }
@@ -405,7 +405,7 @@ TEST_F(DeploymentTest, FailedCopyOfTheGamesScriptNamesItAndStopsBeforeTheNextRow
     FaultyFileSystem files;
     files.failOn(FaultyFileSystem::Operation::StageCopy, 1, platform::error_number::DiskFull);
 
-    const auto failure = installer::DeployFiles(files, gameFolder());
+    const auto failure = installer::deployFiles(files, gameFolder());
 
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->row, 0u);
@@ -450,7 +450,7 @@ TEST_P(OddGameScriptTest, StopsTheInstallAtItsFirstSetScript) {
     m_folder.writeFile("game/Mods/XPACK1/real.con", "elsewhere\r\n");
     GetParam().make(m_folder.path() / "game/Mods/XPACK1/init.con");
 
-    const auto failure = installer::DeployFiles(m_files, gameFolder());
+    const auto failure = installer::deployFiles(m_files, gameFolder());
 
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->row, 1u);
@@ -476,7 +476,7 @@ TEST_F(DeploymentTest, LinkOrPipeInPlaceOfASetScriptIsKeptUnread) {
     fs::create_symlink("mine.con", cons / "purebf.con");
     ASSERT_EQ(::mkfifo((cons / "unbf.con").c_str(), 0600), 0);
 
-    const auto failure = installer::DeployFiles(m_files, gameFolder());
+    const auto failure = installer::deployFiles(m_files, gameFolder());
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
     EXPECT_TRUE(fs::is_symlink(cons / "purebf.con"));
@@ -507,7 +507,7 @@ TEST_P(HostileEarlierCopies, AreKeptWithoutWaitingOrReadingThemWhole) {
     const std::optional<std::string> result = platform::testing::resultOfChild(
         [&] {
             const long before = platform::testing::peakMemoryKiB();
-            const auto failure = installer::DeployFiles(m_files, gameFolder());
+            const auto failure = installer::deployFiles(m_files, gameFolder());
             return (failure ? failure->message : std::string("done")) + "\n" +
                    std::to_string(platform::testing::peakMemoryKiB() - before);
         },
@@ -516,9 +516,9 @@ TEST_P(HostileEarlierCopies, AreKeptWithoutWaitingOrReadingThemWhole) {
     const std::size_t lastLine = result->rfind('\n') + 1;
     EXPECT_EQ(result->substr(0, lastLine), "done\n");
     EXPECT_LT(std::stol(result->substr(lastLine)), 32 * 1024) << "KiB more at the peak";
-    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-        const std::string target = installedPath(CopyTable()[row]);
-        switch (CopyTable()[row].whenPresent) {
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
+        const std::string target = installedPath(copyTable()[row]);
+        switch (copyTable()[row].whenPresent) {
             case installer::WhenPresent::KeepWithALine: {
                 const fs::file_status status = fs::symlink_status(m_folder.path() / target);
                 EXPECT_EQ(status.type() == fs::file_type::regular, GetParam().regular) << target;
@@ -571,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeploymentTest, GameFolderWithoutModsFolderFailsAtTheFirstCopyNamingTheFolder) {
     fs::remove_all(m_folder.path() / "game" / "Mods");
 
-    const auto failure = installer::DeployFiles(m_files, gameFolder());
+    const auto failure = installer::deployFiles(m_files, gameFolder());
 
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->row, 0u);
@@ -586,7 +586,7 @@ TEST_F(DeploymentTest, GameFolderWithoutModsFolderFailsAtTheFirstCopyNamingTheFo
 }
 
 TEST_F(DeploymentTest, MissingGameFolderFailsAtTheFirstCopyNamingTheFolder) {
-    const auto failure = installer::DeployFiles(m_files, gameFolder() + "\\Battlefield 1942");
+    const auto failure = installer::deployFiles(m_files, gameFolder() + "\\Battlefield 1942");
 
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->row, 0u);
@@ -596,17 +596,17 @@ TEST_F(DeploymentTest, MissingGameFolderFailsAtTheFirstCopyNamingTheFolder) {
 
 TEST_F(DeploymentTest, CopyAgainAfterTheCauseIsFixedCompletesTheInstallation) {
     fs::remove_all(m_folder.path() / "game" / "Mods");
-    ASSERT_TRUE(installer::DeployFiles(m_files, gameFolder()).has_value());
+    ASSERT_TRUE(installer::deployFiles(m_files, gameFolder()).has_value());
 
     m_folder.makeFolder("game/Mods");
-    const auto failure = installer::DeployFiles(m_files, gameFolder());
+    const auto failure = installer::deployFiles(m_files, gameFolder());
 
     ASSERT_FALSE(failure.has_value()) << failure->message;
     expectShippedFiles();
 }
 
 TEST_F(DeploymentTest, MakeConsFolderCreatesTheOneFolder) {
-    installer::MakeConsFolder(m_files, gameFolder());
+    installer::makeConsFolder(m_files, gameFolder());
 
     EXPECT_TRUE(fs::is_directory(m_folder.path() / "game" / "Mods" / "cons"));
     EXPECT_TRUE(entriesOf(m_folder.path() / "game" / "Mods" / "cons").empty());
@@ -615,7 +615,7 @@ TEST_F(DeploymentTest, MakeConsFolderCreatesTheOneFolder) {
 TEST_F(DeploymentTest, MakeConsFolderIgnoresAnExistingFolderAndKeepsItsFiles) {
     m_folder.writeFile("game/Mods/cons/stat.inf", "011\r\n");
 
-    EXPECT_NO_THROW(installer::MakeConsFolder(m_files, gameFolder()));
+    EXPECT_NO_THROW(installer::makeConsFolder(m_files, gameFolder()));
 
     EXPECT_EQ(m_folder.readFile("game/Mods/cons/stat.inf"), "011\r\n");
 }
@@ -623,13 +623,13 @@ TEST_F(DeploymentTest, MakeConsFolderIgnoresAnExistingFolderAndKeepsItsFiles) {
 TEST_F(DeploymentTest, MakeConsFolderIgnoresAMissingModsFolderAndCreatesNoParents) {
     fs::remove_all(m_folder.path() / "game" / "Mods");
 
-    EXPECT_NO_THROW(installer::MakeConsFolder(m_files, gameFolder()));
+    EXPECT_NO_THROW(installer::makeConsFolder(m_files, gameFolder()));
 
     EXPECT_TRUE(entriesOf(m_folder.path() / "game").empty());
 }
 
 TEST_F(DeploymentTest, SetupCheckPassesWhenTheDataFolderHoldsTheStateFile) {
-    EXPECT_NO_THROW(installer::CheckSetupFiles(m_files));
+    EXPECT_NO_THROW(installer::checkSetupFiles(m_files));
 }
 
 struct SetupCheckCase {
@@ -648,7 +648,7 @@ class SetupCheckTest : public DeploymentTest,
 TEST_P(SetupCheckTest, FailsWithoutCreatingTheFile) {
     fs::remove_all(m_folder.path() / fs::path(GetParam().removed));
 
-    EXPECT_EQ(platform::testing::errorNumberOf([&] { installer::CheckSetupFiles(m_files); }),
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { installer::checkSetupFiles(m_files); }),
               GetParam().errorNumber);
     EXPECT_EQ(m_folder.readFile("data/stat.inf"), "<missing>");
 }
@@ -679,8 +679,8 @@ void PrintTo(const FailedCopyCase& c, std::ostream* out) {
 
 std::vector<FailedCopyCase> failedCopyCases() {
     std::vector<FailedCopyCase> cases;
-    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-        const std::string base = fileNameOf(CopyTable()[row].source);
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
+        const std::string base = fileNameOf(copyTable()[row].source);
         std::string tag;
         for (char c : base) {
             tag += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
@@ -689,7 +689,7 @@ std::vector<FailedCopyCase> failedCopyCases() {
         cases.push_back({prefix + "MissingSource", row, Fault::MissingSource});
         cases.push_back({prefix + "WriteFails", row, Fault::WriteFails});
         // Only the switcher and the readme replace an earlier installation's copy.
-        if (CopyTable()[row].whenPresent == installer::WhenPresent::Replace) {
+        if (copyTable()[row].whenPresent == installer::WhenPresent::Replace) {
             cases.push_back({prefix + "ReplaceFails", row, Fault::ReplaceFails});
         }
     }
@@ -703,7 +703,7 @@ class FailedCopyTest : public DeploymentTest, public ::testing::WithParamInterfa
     static int copiesUpTo(std::size_t row, bool overEarlier) {
         int copies = 0;
         for (std::size_t i = 0; i <= row; ++i) {
-            if (!overEarlier || CopyTable()[i].whenPresent == installer::WhenPresent::Replace) {
+            if (!overEarlier || copyTable()[i].whenPresent == installer::WhenPresent::Replace) {
                 ++copies;
             }
         }
@@ -721,7 +721,7 @@ TEST_P(FailedCopyTest, StopsAtThatRowLeavingEarlierRowsCopiedAndNoLaterOne) {
     int expectedNumber = 0;
     switch (c.fault) {
         case Fault::MissingSource:
-            fs::remove(m_folder.path() / slashed(CopyTable()[c.row].source));
+            fs::remove(m_folder.path() / slashed(copyTable()[c.row].source));
             expectedNumber = platform::error_number::FileNotFound;
             break;
         case Fault::WriteFails:
@@ -736,15 +736,15 @@ TEST_P(FailedCopyTest, StopsAtThatRowLeavingEarlierRowsCopiedAndNoLaterOne) {
             break;
     }
 
-    const auto failure = installer::DeployFiles(files, gameFolder());
+    const auto failure = installer::deployFiles(files, gameFolder());
 
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->row, c.row);
     EXPECT_EQ(failure->errorNumber, expectedNumber);
-    const CopyRow& failed = CopyTable()[c.row];
+    const CopyRow& failed = copyTable()[c.row];
     EXPECT_EQ(failure->message.rfind(std::string(installer::messages::kCannotCopy) +
                                          fileNameOf(failed.source) + " to " +
-                                         installer::CopyTarget(gameFolder(), failed) + ": ",
+                                         installer::copyTarget(gameFolder(), failed) + ": ",
                                      0),
               0u)
         << failure->message;
@@ -752,12 +752,12 @@ TEST_P(FailedCopyTest, StopsAtThatRowLeavingEarlierRowsCopiedAndNoLaterOne) {
               std::string::npos)
         << failure->message;
 
-    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-        const std::string installed = m_folder.readFile(installedPath(CopyTable()[row]));
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
+        const std::string installed = m_folder.readFile(installedPath(copyTable()[row]));
         const std::string untouched = overEarlier ? earlierBytes(row) : "<missing>";
         if (row < c.row) {
             const bool kept =
-                overEarlier && CopyTable()[row].whenPresent != installer::WhenPresent::Replace;
+                overEarlier && copyTable()[row].whenPresent != installer::WhenPresent::Replace;
             EXPECT_EQ(installed, kept ? earlierBytes(row) : shippedBytes(row)) << "row " << row;
         } else {
             // The failed row too: its target holds all of its old content or nothing.

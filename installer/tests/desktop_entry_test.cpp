@@ -23,10 +23,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using installer::ApplicationsFolderFrom;
+using installer::applicationsFolderFrom;
 using installer::kSwitcherEntryName;
-using installer::SwitcherDesktopEntry;
-using installer::WriteSwitcherMenuEntry;
+using installer::switcherDesktopEntry;
+using installer::writeSwitcherMenuEntry;
 using installer::testing::FakeMenuEntryFolder;
 using platform::testing::TempWorkingFolder;
 
@@ -145,7 +145,7 @@ TEST(ApplicationsFolderTest, FollowsTheXdgBaseDirectoryRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("XDG_DATA_HOME=") + (c.xdgDataHome ? c.xdgDataHome : "<unset>") +
                      " HOME=" + (c.home ? c.home : "<unset>"));
-        EXPECT_EQ(ApplicationsFolderFrom(c.xdgDataHome, c.home), c.expected);
+        EXPECT_EQ(applicationsFolderFrom(c.xdgDataHome, c.home), c.expected);
     }
 }
 
@@ -153,7 +153,7 @@ TEST(ApplicationsFolderTest, FollowsTheXdgBaseDirectoryRules) {
 
 TEST(SwitcherDesktopEntryTest, StartsTheSwitcherInItsModsFolder) {
     const std::string mods = "/home/player/games/Battlefield 1942/Mods";
-    const std::optional<std::string> entry = SwitcherDesktopEntry(mods, mods + "/kordex");
+    const std::optional<std::string> entry = switcherDesktopEntry(mods, mods + "/kordex");
     ASSERT_TRUE(entry.has_value());
 
     EXPECT_EQ(entry->substr(0, 16), "[Desktop Entry]\n");
@@ -186,7 +186,7 @@ TEST(SwitcherDesktopEntryTest, EveryFolderNameReadsBackAsItIs) {
     for (const std::string& mods : folders) {
         SCOPED_TRACE(mods);
         const std::string program = mods + "/kordex";
-        const std::optional<std::string> entry = SwitcherDesktopEntry(mods, program);
+        const std::optional<std::string> entry = switcherDesktopEntry(mods, program);
         ASSERT_TRUE(entry.has_value());
         EXPECT_EQ(valueOf(*entry, "Path"), mods);
         EXPECT_EQ(valueOf(*entry, "TryExec"), program);
@@ -213,9 +213,9 @@ TEST(SwitcherDesktopEntryTest, RefusesFolderNamesAnEntryCannotHold) {
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(SwitcherDesktopEntry("/games/" + name + "/Mods", "/games/Mods/kordex"),
+        EXPECT_EQ(switcherDesktopEntry("/games/" + name + "/Mods", "/games/Mods/kordex"),
                   std::nullopt);
-        EXPECT_EQ(SwitcherDesktopEntry("/games/Mods", "/games/" + name + "/kordex"), std::nullopt);
+        EXPECT_EQ(switcherDesktopEntry("/games/Mods", "/games/" + name + "/kordex"), std::nullopt);
     }
 }
 
@@ -227,11 +227,11 @@ class WriteSwitcherMenuEntryTest : public ::testing::Test {
   protected:
     WriteSwitcherMenuEntryTest() { m_folder.writeFile("game/Mods/" + switcher(), "switcher"); }
 
-    static std::string switcher() { return installer::SwitcherFileName(); }
+    static std::string switcher() { return installer::switcherFileName(); }
     std::string mods() const { return (m_folder.path() / "game" / "Mods").string(); }
     std::string entry() const { return m_applications.entry(kSwitcherEntryName); }
     std::string expectedEntry() const {
-        return SwitcherDesktopEntry(mods(), mods() + "/" + switcher()).value();
+        return switcherDesktopEntry(mods(), mods() + "/" + switcher()).value();
     }
 
     TempWorkingFolder m_folder;
@@ -239,7 +239,7 @@ class WriteSwitcherMenuEntryTest : public ::testing::Test {
 };
 
 TEST_F(WriteSwitcherMenuEntryTest, WritesTheEntryForTheModsFolderAsTheGameSpellsIt) {
-    EXPECT_EQ(WriteSwitcherMenuEntry(m_applications, "game"), std::nullopt);
+    EXPECT_EQ(writeSwitcherMenuEntry(m_applications, "game"), std::nullopt);
 
     EXPECT_EQ(entry(), expectedEntry());
     EXPECT_EQ(valueOf(entry(), "Path"), mods());
@@ -251,21 +251,21 @@ TEST_F(WriteSwitcherMenuEntryTest, GameFolderGivenAbsoluteOrWithATrailingBacksla
          {m_folder.path().string() + "/game", std::string("game\\"), std::string("./game/")}) {
         SCOPED_TRACE(installDir);
         FakeMenuEntryFolder applications;
-        EXPECT_EQ(WriteSwitcherMenuEntry(applications, installDir), std::nullopt);
+        EXPECT_EQ(writeSwitcherMenuEntry(applications, installDir), std::nullopt);
         EXPECT_EQ(applications.entry(kSwitcherEntryName), expectedEntry());
     }
 }
 
 TEST_F(WriteSwitcherMenuEntryTest, InstallingAgainReplacesSetupsOwnEntry) {
     const std::string earlier =
-        SwitcherDesktopEntry("/old/game/Mods", "/old/game/Mods/kordex").value();
+        switcherDesktopEntry("/old/game/Mods", "/old/game/Mods/kordex").value();
     for (const std::string& own :
          std::vector<std::string>{earlier, "[Desktop Entry]\r\nX-Kordex-Written-By=setup\r\n",
                                   "X-Kordex-Written-By=setup"}) {
         SCOPED_TRACE(own);
         m_applications.put(kSwitcherEntryName, own);
 
-        EXPECT_EQ(WriteSwitcherMenuEntry(m_applications, "game"), std::nullopt);
+        EXPECT_EQ(writeSwitcherMenuEntry(m_applications, "game"), std::nullopt);
 
         EXPECT_EQ(entry(), expectedEntry());
     }
@@ -283,7 +283,7 @@ TEST_F(WriteSwitcherMenuEntryTest, AnEntrySetupDidNotWriteIsLeftAsItIs) {
         SCOPED_TRACE(other);
         m_applications.put(kSwitcherEntryName, other);
 
-        const std::optional<std::string> message = WriteSwitcherMenuEntry(m_applications, "game");
+        const std::optional<std::string> message = writeSwitcherMenuEntry(m_applications, "game");
 
         ASSERT_TRUE(message.has_value());
         EXPECT_NE(message->find(std::string(FakeMenuEntryFolder::kLocation) + "/kordex.desktop"),
@@ -299,7 +299,7 @@ TEST_F(WriteSwitcherMenuEntryTest, AnEntryThatCannotBeReadIsLeftAsItIs) {
     m_applications.put(kSwitcherEntryName, "a link, a folder, a pipe or a huge file");
     m_applications.failReadsWith(platform::error_number::PathFileAccess);
 
-    const std::optional<std::string> message = WriteSwitcherMenuEntry(m_applications, "game");
+    const std::optional<std::string> message = writeSwitcherMenuEntry(m_applications, "game");
 
     ASSERT_TRUE(message.has_value());
     EXPECT_NE(message->find("injected fault"), std::string::npos) << *message;
@@ -310,7 +310,7 @@ TEST_F(WriteSwitcherMenuEntryTest, AnEntryThatCannotBeReadIsLeftAsItIs) {
 TEST_F(WriteSwitcherMenuEntryTest, AFailedWriteIsReported) {
     m_applications.failReplacementsWith(platform::error_number::DiskFull);
 
-    const std::optional<std::string> message = WriteSwitcherMenuEntry(m_applications, "game");
+    const std::optional<std::string> message = writeSwitcherMenuEntry(m_applications, "game");
 
     ASSERT_TRUE(message.has_value());
     EXPECT_NE(message->find("cannot be written"), std::string::npos) << *message;
@@ -323,7 +323,7 @@ TEST_F(WriteSwitcherMenuEntryTest, NoEntryWithoutTheInstalledSwitcher) {
     for (const std::string installDir : {"no such game", "game\\Mods"}) {
         SCOPED_TRACE(installDir);
         const std::optional<std::string> message =
-            WriteSwitcherMenuEntry(m_applications, installDir);
+            writeSwitcherMenuEntry(m_applications, installDir);
         ASSERT_TRUE(message.has_value());
         EXPECT_NE(message->find(installDir + "\\mods"), std::string::npos) << *message;
     }
@@ -442,14 +442,14 @@ TEST_F(WriteSwitcherMenuEntryTest, AddSwitcherToMenuWritesIntoTheFolderTheEnviro
     {
         const ScopedEnvironment xdg("XDG_DATA_HOME", nullptr);
         const ScopedEnvironment homeVariable("HOME", home.c_str());
-        EXPECT_EQ(installer::AddSwitcherToMenu("game"), std::nullopt);
+        EXPECT_EQ(installer::addSwitcherToMenu("game"), std::nullopt);
     }
     EXPECT_EQ(m_folder.readFile("home/.local/share/applications/kordex.desktop"), expectedEntry());
 
     {
         const ScopedEnvironment xdg("XDG_DATA_HOME", (m_folder.path() / "xdg").c_str());
         const ScopedEnvironment homeVariable("HOME", home.c_str());
-        EXPECT_EQ(installer::AddSwitcherToMenu("game"), std::nullopt);
+        EXPECT_EQ(installer::addSwitcherToMenu("game"), std::nullopt);
     }
     EXPECT_EQ(m_folder.readFile("xdg/applications/kordex.desktop"), expectedEntry());
 }
@@ -459,7 +459,7 @@ TEST_F(WriteSwitcherMenuEntryTest, AddSwitcherToMenuWithoutAHomeTellsThePlayer) 
     {
         const ScopedEnvironment xdg("XDG_DATA_HOME", nullptr);
         const ScopedEnvironment home("HOME", nullptr);
-        message = installer::AddSwitcherToMenu("game");
+        message = installer::addSwitcherToMenu("game");
     }
     ASSERT_TRUE(message.has_value());
     EXPECT_NE(message->find("no menu entry"), std::string::npos);

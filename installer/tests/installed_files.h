@@ -30,8 +30,8 @@ inline std::string shippedBytes(std::size_t row) {
 class SetupFolder {
   public:
     SetupFolder() {
-        for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-            folder.writeFile(slashed(CopyTable()[row].source), shippedBytes(row));
+        for (std::size_t row = 0; row < copyTable().size(); ++row) {
+            folder.writeFile(slashed(copyTable()[row].source), shippedBytes(row));
         }
         folder.makeFolder("game/Mods");
     }

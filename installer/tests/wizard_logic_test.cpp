@@ -146,10 +146,10 @@ TEST(WizardCopy, CopiesThenMovesToTheFinishWindow) {
 
     wizard.logic.copyClicked();
 
-    EXPECT_EQ(wizard.windows.log, (Log{"Fcopy: copying " + SwitcherFileName(), "Ffinish: loaded",
+    EXPECT_EQ(wizard.windows.log, (Log{"Fcopy: copying " + switcherFileName(), "Ffinish: loaded",
                                        "Ffinish: shown", "Fcopy: hidden"}));
-    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-        EXPECT_EQ(wizard.setup.folder.readFile(testing::installedPath(CopyTable()[row])),
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
+        EXPECT_EQ(wizard.setup.folder.readFile(testing::installedPath(copyTable()[row])),
                   testing::shippedBytes(row))
             << row;
     }
@@ -165,7 +165,7 @@ TEST(WizardCopy, FailedCopyIsReportedAndCopyCanBePressedAgain) {
     wizard.logic.copyClicked();
 
     ASSERT_EQ(wizard.windows.log.size(), 2u);
-    EXPECT_EQ(wizard.windows.log[0], "Fcopy: copying " + SwitcherFileName());
+    EXPECT_EQ(wizard.windows.log[0], "Fcopy: copying " + switcherFileName());
     const std::string expected = Message(messages::kCannotCopy) + "purebf.con to " +
                                  wizard.setup.gameFolder() + "\\mods\\cons\\purebf.con";
     EXPECT_EQ(wizard.windows.log[1].rfind(expected, 0), 0u) << wizard.windows.log[1];
@@ -202,7 +202,7 @@ TEST(WizardCopy, StepAfterTheCopyRunsOnlyOnceTheCopySucceeded) {
     windows.log.clear();
     logic.copyClicked();
     EXPECT_EQ(stepsFor, std::vector<std::string>{setup.gameFolder()});
-    EXPECT_EQ(windows.log, (Log{"Fcopy: copying " + SwitcherFileName(), "message: no menu entry",
+    EXPECT_EQ(windows.log, (Log{"Fcopy: copying " + switcherFileName(), "message: no menu entry",
                                 "Ffinish: loaded", "Ffinish: shown", "Fcopy: hidden"}));
 }
 

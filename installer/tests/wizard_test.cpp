@@ -27,7 +27,7 @@
 #include "platform/widgets/twips.h"
 
 namespace fs = std::filesystem;
-using installer::CopyTable;
+using installer::copyTable;
 using installer::WizardWindow;
 using installer::testing::installedPath;
 using installer::testing::shippedBytes;
@@ -512,11 +512,11 @@ void WizardTest::copyThenDoneInstallsTheFiles() {
     QTest::mouseClick(child<QPushButton>(&fcopy, "Command1"), Qt::LeftButton);
 
     QCOMPARE(m_messages->texts().size(), 0u);
-    for (std::size_t row = 0; row < CopyTable().size(); ++row) {
-        QCOMPARE(m_folder->readFile(installedPath(CopyTable()[row])), shippedBytes(row));
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
+        QCOMPARE(m_folder->readFile(installedPath(copyTable()[row])), shippedBytes(row));
     }
     QCOMPARE(child<QLabel>(&fcopy, "Label3")->text(),
-             QString::fromStdString(installer::SwitcherFileName()));
+             QString::fromStdString(installer::switcherFileName()));
     QVERIFY(m_wizard->window(WizardWindow::Finish) != nullptr);
     QVERIFY(m_wizard->window(WizardWindow::Finish)->isVisible());
     QVERIFY(!fcopy.isVisible());

@@ -20,9 +20,9 @@ void GameFolderLogic::folderUnreadable(const std::string& message) {
 void GameFolderLogic::okClicked(const std::string& currentFolder) {
     m_selectedFolder = currentFolder;
     m_view.showSelectedFolder(m_selectedFolder);
-    m_switcher.SetGameDir(m_selectedFolder);
+    m_switcher.setGameDir(m_selectedFolder);
     try {
-        m_switcher.WriteGameDir();
+        m_switcher.writeGameDir();
     } catch (const platform::RuntimeError& error) {
         m_view.showMessage(std::string(messages::kCannotSaveGameDir) + error.what());
         return;

@@ -19,8 +19,8 @@ void MainWindowLogic::addStartupNotice(std::string text) {
 bool MainWindowLogic::start() {
     bool started = false;
     try {
-        const bool askForGameFolder = m_switcher.ReadStartupFiles();
-        if (const std::optional<std::string>& notice = m_switcher.StartupNotice()) {
+        const bool askForGameFolder = m_switcher.readStartupFiles();
+        if (const std::optional<std::string>& notice = m_switcher.startupNotice()) {
             addStartupNotice(*notice);  // a journal set aside
         }
         showStartupNotices();
@@ -30,7 +30,7 @@ bool MainWindowLogic::start() {
         showState();
         started = true;
     } catch (const platform::RuntimeError& error) {
-        const StartupFailure failure = m_switcher.StartupFailureFor(error);
+        const StartupFailure failure = m_switcher.startupFailureFor(error);
         m_view.showMessage(failure.message);
         if (failure.endsProgram) {
             return false;
@@ -61,15 +61,15 @@ void MainWindowLogic::showStartupNotices() {
 // The view follows the mode; the check boxes follow the flags, an empty flag showing as
 // ticked. Each box that changes stores its flag, as a click would.
 void MainWindowLogic::showState() {
-    m_view.showScriptSet(ViewForMode(m_switcher.state().ModeFlag));
+    m_view.showScriptSet(viewForMode(m_switcher.state().ModeFlag));
     setBox(m_rtrBox, m_switcher.state().RtrFlag != "0", &MainWindowView::setRtrBox,
-           &Switcher::SetRtrFlag);
+           &Switcher::setRtrFlag);
     setBox(m_swBox, m_switcher.state().SwFlag != "0", &MainWindowView::setSwBox,
-           &Switcher::SetSwFlag);
+           &Switcher::setSwFlag);
 }
 
 void MainWindowLogic::addTray() {
-    m_trayShown = m_tray->add(StartupTooltip(m_switcher.state()));
+    m_trayShown = m_tray->add(startupTooltip(m_switcher.state()));
 }
 
 void MainWindowLogic::setBox(bool& box, bool checked, void (MainWindowView::*show)(bool),
@@ -93,30 +93,30 @@ void MainWindowLogic::boxClicked(bool& box, bool checked, void (MainWindowView::
 }
 
 void MainWindowLogic::optionChosen(ScriptSet set) {
-    if (m_switcher.OptionStartsSwitch(set)) {
+    if (m_switcher.optionStartsSwitch(set)) {
         switchCommandChosen(set);
     }
 }
 
 void MainWindowLogic::switchCommandChosen(ScriptSet set) {
     const SwitchResult result =
-        set == ScriptSet::Pure ? m_switcher.SwitchToPure() : m_switcher.SwitchToUnpure();
+        set == ScriptSet::Pure ? m_switcher.switchToPure() : m_switcher.switchToUnpure();
     if (result.message) {
         m_view.showMessage(*result.message);
     }
     m_view.showScriptSet(result.view);
     // The tooltip names the set the view shows, so it never reports a failed switch as done.
     if (m_trayShown) {
-        m_tray->setTooltip(TooltipFor(result.view));
+        m_tray->setTooltip(tooltipFor(result.view));
     }
 }
 
 void MainWindowLogic::rtrBoxClicked(bool checked) {
-    boxClicked(m_rtrBox, checked, &MainWindowView::setRtrBox, &Switcher::SetRtrFlag);
+    boxClicked(m_rtrBox, checked, &MainWindowView::setRtrBox, &Switcher::setRtrFlag);
 }
 
 void MainWindowLogic::swBoxClicked(bool checked) {
-    boxClicked(m_swBox, checked, &MainWindowView::setSwBox, &Switcher::SetSwFlag);
+    boxClicked(m_swBox, checked, &MainWindowView::setSwBox, &Switcher::setSwFlag);
 }
 
 void MainWindowLogic::setupChosen() {

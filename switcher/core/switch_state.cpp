@@ -14,7 +14,7 @@ bool IsValidStateLine(const std::string& line) {
 
 }  // namespace
 
-void DecodeStateLines(SwitchState& state, const std::vector<std::string>& lines) {
+void decodeStateLines(SwitchState& state, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         if (IsValidStateLine(line)) {
             state.ModeFlag = line.substr(0, 1);
@@ -78,11 +78,11 @@ bool StateFileDecoder::lineIsValid() const {
            std::ranges::all_of(m_line, [](char c) { return c == '0' || c == '1'; });
 }
 
-std::string EncodeStateLine(const SwitchState& state) {
+std::string encodeStateLine(const SwitchState& state) {
     return state.ModeFlag + state.RtrFlag + state.SwFlag;
 }
 
-ScriptSet ViewForMode(const std::string& modeFlag) {
+ScriptSet viewForMode(const std::string& modeFlag) {
     return modeFlag == "1" ? ScriptSet::Unpure : ScriptSet::Pure;
 }
 

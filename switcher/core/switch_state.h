@@ -23,11 +23,11 @@ struct SwitchState {
 // Sets all three flags from each valid line in turn, so the last valid line wins. A valid line
 // is exactly three characters, each "0" or "1"; any other line is skipped and leaves the
 // state as it was.
-void DecodeStateLines(SwitchState& state, const std::vector<std::string>& lines);
+void decodeStateLines(SwitchState& state, const std::vector<std::string>& lines);
 
 // Decodes the state file as it is read, piece by piece, in constant memory: of all its lines
 // only the last valid one is kept, and of the line being read no more than its first three
-// characters and whether it is longer. After any pieces it gives what DecodeStateLines() makes
+// characters and whether it is longer. After any pieces it gives what decodeStateLines() makes
 // of splitLines() of their concatenation: a line ends at CR LF or at a lone CR, a lone LF is
 // part of the line, and a last line without an ending counts.
 class StateFileDecoder final {
@@ -51,12 +51,12 @@ class StateFileDecoder final {
 };
 
 // The state line as written: ModeFlag + RtrFlag + SwFlag, where an empty flag adds nothing.
-std::string EncodeStateLine(const SwitchState& state);
+std::string encodeStateLine(const SwitchState& state);
 
 // The two script sets, and the two views of the main window that name them.
 enum class ScriptSet { Pure, Unpure };
 
 // The view that shows a mode: the unpure view for "1", the pure view otherwise.
-ScriptSet ViewForMode(const std::string& modeFlag);
+ScriptSet viewForMode(const std::string& modeFlag);
 
 }  // namespace switcher

@@ -18,7 +18,7 @@ struct SetScripts {
     std::string_view alreadyInstalled;
 };
 
-const SetScripts& ScriptsOf(ScriptSet set) {
+const SetScripts& scriptsOf(ScriptSet set) {
     static const SetScripts pure{"cons\\purebf.con", "cons\\purex1.con", "cons\\purex2.con", "0",
                                  messages::kAlreadyPure};
     static const SetScripts unpure{"cons\\unbf.con", "cons\\unx1.con", "cons\\unx2.con", "1",
@@ -27,24 +27,24 @@ const SetScripts& ScriptsOf(ScriptSet set) {
 }
 
 // The files a switch replaces; a journal may name no others.
-const std::vector<std::string>& SwitchTargets() {
+const std::vector<std::string>& switchTargets() {
     static const std::vector<std::string> targets = {files::kBaseScript, files::kRtrScript,
                                                      files::kSwScript, files::kStateFile};
     return targets;
 }
 
-std::string SetAsideMessage(const std::string& setAsideAs) {
+std::string setAsideMessage(const std::string& setAsideAs) {
     return std::string(messages::kJournalSetAside) + setAsideAs + ".";
 }
 
-std::string SwitchFailureMessage(const RuntimeError& error) {
+std::string switchFailureMessage(const RuntimeError& error) {
     return std::string(error.number() == platform::error_number::PathNotFound
                            ? messages::kCheckYourOptions
                            : messages::kSwitchFailed);
 }
 
 // The state file, read in one pass in constant memory, however long it is.
-StateFileDecoder ReadStateFile(platform::FileSystem& files) {
+StateFileDecoder readStateFile(platform::FileSystem& files) {
     StateFileDecoder decoder;
     files.readChunks(files::kStateFile, [&](std::string_view piece) {
         decoder.feed(piece);
@@ -58,23 +58,23 @@ StateFileDecoder ReadStateFile(platform::FileSystem& files) {
 Switcher::Switcher(platform::FileSystem& files, std::string supportContact)
     : m_files(files), m_supportContact(std::move(supportContact)) {}
 
-void Switcher::ReadSwitchState() {
-    ReadStateFile(m_files).applyTo(m_state);
+void Switcher::readSwitchState() {
+    readStateFile(m_files).applyTo(m_state);
 }
 
-void Switcher::WriteSwitchState() {
-    platform::writeLines(m_files, files::kStateFile, {EncodeStateLine(m_state)});
+void Switcher::writeSwitchState() {
+    platform::writeLines(m_files, files::kStateFile, {encodeStateLine(m_state)});
 }
 
-void Switcher::WriteGameDir() {
+void Switcher::writeGameDir() {
     platform::writeLines(m_files, files::kSettingsFile, {m_gameDir});
 }
 
-platform::FileTransaction::Recovery Switcher::EndEarlierSwitch() {
-    return platform::FileTransaction::recover(m_files, files::kSwitchJournal, SwitchTargets());
+platform::FileTransaction::Recovery Switcher::endEarlierSwitch() {
+    return platform::FileTransaction::recover(m_files, files::kSwitchJournal, switchTargets());
 }
 
-bool Switcher::ReadStartupFiles() {
+bool Switcher::readStartupFiles() {
     m_startupNotice.reset();
     std::unique_ptr<platform::FileLock> lock;
     try {
@@ -85,9 +85,9 @@ bool Switcher::ReadStartupFiles() {
     }
     if (lock) {
         using Outcome = platform::FileTransaction::Outcome;
-        const platform::FileTransaction::Recovery recovery = EndEarlierSwitch();
+        const platform::FileTransaction::Recovery recovery = endEarlierSwitch();
         if (recovery.outcome == Outcome::SetAside) {
-            m_startupNotice = SetAsideMessage(recovery.setAsideAs);
+            m_startupNotice = setAsideMessage(recovery.setAsideAs);
         }
         // What a killed run left beside the files, unless a journal still names some of it.
         if (recovery.outcome != Outcome::CleanUpPending &&
@@ -100,7 +100,7 @@ bool Switcher::ReadStartupFiles() {
         }
         lock.reset();
     }
-    const StateFileDecoder stateFile = ReadStateFile(m_files);
+    const StateFileDecoder stateFile = readStateFile(m_files);
     std::string gameDir;
     try {
         gameDir = platform::readFirstLine(m_files, files::kSettingsFile, files::kMaxSettingsLine);
@@ -119,42 +119,42 @@ bool Switcher::ReadStartupFiles() {
     return false;
 }
 
-StartupFailure Switcher::StartupFailureFor(const RuntimeError& error) const {
+StartupFailure Switcher::startupFailureFor(const RuntimeError& error) const {
     if (error.number() == platform::error_number::PathNotFound) {
         return {std::string(messages::kNotInModsFolder), true};
     }
     return {std::string(messages::kPleaseReportTo) + m_supportContact, false};
 }
 
-bool Switcher::OptionStartsSwitch(ScriptSet chosen) const {
-    return m_state.ModeFlag != ScriptsOf(chosen).modeFlag;
+bool Switcher::optionStartsSwitch(ScriptSet chosen) const {
+    return m_state.ModeFlag != scriptsOf(chosen).modeFlag;
 }
 
-SwitchResult Switcher::SwitchToPure() {
-    return SwitchTo(ScriptSet::Pure);
+SwitchResult Switcher::switchToPure() {
+    return switchTo(ScriptSet::Pure);
 }
 
-SwitchResult Switcher::SwitchToUnpure() {
-    return SwitchTo(ScriptSet::Unpure);
+SwitchResult Switcher::switchToUnpure() {
+    return switchTo(ScriptSet::Unpure);
 }
 
-SwitchResult Switcher::SwitchTo(ScriptSet wanted) {
-    const SetScripts& scripts = ScriptsOf(wanted);
+SwitchResult Switcher::switchTo(ScriptSet wanted) {
+    const SetScripts& scripts = scriptsOf(wanted);
     std::unique_ptr<platform::FileLock> lock;
     try {
         lock = m_files.lock(files::kSwitchLock);
         using Outcome = platform::FileTransaction::Outcome;
-        const platform::FileTransaction::Recovery recovery = EndEarlierSwitch();
+        const platform::FileTransaction::Recovery recovery = endEarlierSwitch();
         if (recovery.outcome == Outcome::SetAside) {
-            return {SetAsideMessage(recovery.setAsideAs), ViewForMode(m_state.ModeFlag), false};
+            return {setAsideMessage(recovery.setAsideAs), viewForMode(m_state.ModeFlag), false};
         }
         if (recovery.outcome == Outcome::UndoPending) {
             throw RuntimeError(platform::error_number::PathFileAccess,
                                "an earlier switch could not be undone");
         }
-        ReadSwitchState();
+        readSwitchState();
     } catch (const RuntimeError& error) {
-        return {SwitchFailureMessage(error), ViewForMode(m_state.ModeFlag), false};
+        return {switchFailureMessage(error), viewForMode(m_state.ModeFlag), false};
     }
     if (m_state.ModeFlag == scripts.modeFlag) {
         return {std::string(scripts.alreadyInstalled), wanted, false};
@@ -170,30 +170,30 @@ SwitchResult Switcher::SwitchTo(ScriptSet wanted) {
     if (m_state.SwFlag == "1") {
         change.copy(scripts.sw, files::kSwScript);
     }
-    change.write(files::kStateFile, platform::joinLines({EncodeStateLine(next)}));
+    change.write(files::kStateFile, platform::joinLines({encodeStateLine(next)}));
     try {
         change.commit();
     } catch (const RuntimeError& error) {
-        return {SwitchFailureMessage(error), ViewForMode(m_state.ModeFlag), false};
+        return {switchFailureMessage(error), viewForMode(m_state.ModeFlag), false};
     }
     m_state = next;
     return {std::nullopt, wanted, true};
 }
 
-std::optional<std::string> Switcher::SetRtrFlag(bool checked) {
-    return SetFlag(&SwitchState::RtrFlag, checked);
+std::optional<std::string> Switcher::setRtrFlag(bool checked) {
+    return setFlag(&SwitchState::RtrFlag, checked);
 }
 
-std::optional<std::string> Switcher::SetSwFlag(bool checked) {
-    return SetFlag(&SwitchState::SwFlag, checked);
+std::optional<std::string> Switcher::setSwFlag(bool checked) {
+    return setFlag(&SwitchState::SwFlag, checked);
 }
 
-std::optional<std::string> Switcher::SetFlag(std::string SwitchState::*flag, bool checked) {
+std::optional<std::string> Switcher::setFlag(std::string SwitchState::*flag, bool checked) {
     const SwitchState before = m_state;
     try {
         const std::unique_ptr<platform::FileLock> lock = m_files.lock(files::kSwitchLock);
         try {
-            ReadSwitchState();
+            readSwitchState();
         } catch (const RuntimeError&) {
             m_state = before;  // nothing to learn from the file: the mode in memory stands
         }
@@ -201,7 +201,7 @@ std::optional<std::string> Switcher::SetFlag(std::string SwitchState::*flag, boo
         m_state = before;
         m_state.ModeFlag = mode;
         m_state.*flag = checked ? "1" : "0";
-        WriteSwitchState();
+        writeSwitchState();
     } catch (const RuntimeError& error) {
         m_state = before;
         return std::string(messages::kCannotSaveFlags) + error.what();
@@ -209,11 +209,11 @@ std::optional<std::string> Switcher::SetFlag(std::string SwitchState::*flag, boo
     return std::nullopt;
 }
 
-std::string StartupTooltip(const SwitchState& state) {
+std::string startupTooltip(const SwitchState& state) {
     return std::string(state.ModeFlag == "0" ? messages::kTipStartPure : messages::kTipStartUnpure);
 }
 
-std::string TooltipFor(ScriptSet view) {
+std::string tooltipFor(ScriptSet view) {
     return std::string(view == ScriptSet::Pure ? messages::kTipPure : messages::kTipUnpure);
 }
 

@@ -18,7 +18,7 @@ inline constexpr const char* kSettingsFile = "cons\\settings.ini";
 inline constexpr const char* kBaseScript = "bf1942\\init.con";
 inline constexpr const char* kRtrScript = "xpack1\\init.con";
 inline constexpr const char* kSwScript = "xpack2\\init.con";
-// Exists only while a switch replaces files, or after one was cut short; see ReadStartupFiles().
+// Exists only while a switch replaces files, or after one was cut short; see readStartupFiles().
 inline constexpr const char* kSwitchJournal = "cons\\switch.jnl";
 // Locked by every program while it changes the files above (FileSystem::lock()), so that two
 // switchers, or a switcher and the installer, never change them at the same time.
@@ -51,53 +51,53 @@ class Switcher final {
     Switcher(platform::FileSystem& files, std::string supportContact);
 
     const SwitchState& state() const { return m_state; }
-    const std::string& GameDir() const { return m_gameDir; }
+    const std::string& gameDir() const { return m_gameDir; }
 
     // Sets all three flags from the state file's last valid line; a file without one leaves
     // them as they are. Throws platform::RuntimeError.
-    void ReadSwitchState();
+    void readSwitchState();
     // Replaces the state file with the one line made from the flags in memory. Throws.
-    void WriteSwitchState();
+    void writeSwitchState();
     // Replaces the settings file with the one line GameDir. Throws.
-    void WriteGameDir();
-    void SetGameDir(std::string folder) { m_gameDir = std::move(folder); }
+    void writeGameDir();
+    void setGameDir(std::string folder) { m_gameDir = std::move(folder); }
 
     // Start-up's reading: the state file into the flags, and the settings file's first line
     // into GameDir. Returns true when that line is empty, so the player must be asked for the
-    // game folder. Throws platform::RuntimeError; see StartupFailureFor().
+    // game folder. Throws platform::RuntimeError; see startupFailureFor().
     // A switch that an earlier run left unfinished (the process was killed, the machine lost
     // power) is first undone, or finished if only its clean-up was missing, so the scripts and
     // the state file agree again.
     // A journal that names anything but the switcher's own files is never acted on: it is set
-    // aside, and StartupNotice() tells the player.
-    bool ReadStartupFiles();
-    StartupFailure StartupFailureFor(const platform::RuntimeError& error) const;
-    // What the player must be told once ReadStartupFiles() has returned, before start-up goes
+    // aside, and startupNotice() tells the player.
+    bool readStartupFiles();
+    StartupFailure startupFailureFor(const platform::RuntimeError& error) const;
+    // What the player must be told once readStartupFiles() has returned, before start-up goes
     // on: that a journal was set aside. Nothing otherwise.
-    const std::optional<std::string>& StartupNotice() const { return m_startupNotice; }
+    const std::optional<std::string>& startupNotice() const { return m_startupNotice; }
 
     // Whether turning an option button on starts a switch to its set: it does unless the state
     // in memory already names that set.
-    bool OptionStartsSwitch(ScriptSet chosen) const;
+    bool optionStartsSwitch(ScriptSet chosen) const;
 
     // Installs a script set: the base game's script always, an expansion's when its flag is
     // "1", and the new state line, as one all-or-nothing change. Refuses when the state file
     // already names that set. A failure leaves every file as it was.
-    SwitchResult SwitchToPure();
-    SwitchResult SwitchToUnpure();
+    SwitchResult switchToPure();
+    SwitchResult switchToUnpure();
 
     // A check box changed: stores the flag and writes the state file with the flags in memory
     // and the mode that the state file names at that moment (another switcher may have switched
     // since this one read it; without a valid line, the mode in memory). On failure the flags
     // go back to what they were and the message for the player is returned.
-    std::optional<std::string> SetRtrFlag(bool checked);
-    std::optional<std::string> SetSwFlag(bool checked);
+    std::optional<std::string> setRtrFlag(bool checked);
+    std::optional<std::string> setSwFlag(bool checked);
 
   private:
-    SwitchResult SwitchTo(ScriptSet wanted);
+    SwitchResult switchTo(ScriptSet wanted);
     // Under the lock: ends a switch that an earlier run, or this one, left unfinished.
-    platform::FileTransaction::Recovery EndEarlierSwitch();
-    std::optional<std::string> SetFlag(std::string SwitchState::*flag, bool checked);
+    platform::FileTransaction::Recovery endEarlierSwitch();
+    std::optional<std::string> setFlag(std::string SwitchState::*flag, bool checked);
 
     platform::FileSystem& m_files;
     std::string m_supportContact;
@@ -107,8 +107,8 @@ class Switcher final {
 };
 
 // The tray tooltip at start-up: "pure" when the pure set is installed, "unpure" otherwise.
-std::string StartupTooltip(const SwitchState& state);
+std::string startupTooltip(const SwitchState& state);
 // The tray tooltip after a switch command: the set its view shows ("Pure" or "Unpure").
-std::string TooltipFor(ScriptSet view);
+std::string tooltipFor(ScriptSet view);
 
 }  // namespace switcher

@@ -32,11 +32,11 @@ TEST_P(ExpansionFlags, AreStoredAtOnceWithTheModeTheStateFileNames) {
     const FlagCase& c = GetParam();
     ModsFolder mods(c.stateFile);
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
+    switcher.readSwitchState();
     mods.folder.writeFile("cons/stat.inf", c.rewrittenTo);
 
     const auto message =
-        c.box == Box::Rtr ? switcher.SetRtrFlag(c.checked) : switcher.SetSwFlag(c.checked);
+        c.box == Box::Rtr ? switcher.setRtrFlag(c.checked) : switcher.setSwFlag(c.checked);
 
     EXPECT_EQ(message, std::nullopt);
     EXPECT_EQ(mods.stateFile(), c.written);
@@ -60,9 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ExpansionFlags, TickedRtrTakesPartInTheNextSwitch) {
     ModsFolder mods("000\r\n");
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
-    ASSERT_EQ(switcher.SetRtrFlag(true), std::nullopt);
-    EXPECT_TRUE(switcher.SwitchToUnpure().switched);
+    switcher.readSwitchState();
+    ASSERT_EQ(switcher.setRtrFlag(true), std::nullopt);
+    EXPECT_TRUE(switcher.switchToUnpure().switched);
     EXPECT_EQ(mods.base(), "unbf.con");
     EXPECT_EQ(mods.rtr(), "unx1.con");
     EXPECT_EQ(mods.sw(), "original xpack2");
@@ -73,9 +73,9 @@ TEST(ExpansionFlags, ClearedSwLeavesItsScriptAlone) {
     ModsFolder mods("101\r\n");
     mods.folder.writeFile("xpack2/init.con", "unx2.con");
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
-    ASSERT_EQ(switcher.SetSwFlag(false), std::nullopt);
-    EXPECT_TRUE(switcher.SwitchToPure().switched);
+    switcher.readSwitchState();
+    ASSERT_EQ(switcher.setSwFlag(false), std::nullopt);
+    EXPECT_TRUE(switcher.switchToPure().switched);
     EXPECT_EQ(mods.sw(), "unx2.con");
     EXPECT_EQ(mods.stateFile(), "000\r\n");
 }
@@ -83,10 +83,10 @@ TEST(ExpansionFlags, ClearedSwLeavesItsScriptAlone) {
 TEST(ExpansionFlags, BothTickedWithUnknownModeWriteShortLines) {
     ModsFolder mods("junk\r\n");
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
-    ASSERT_EQ(switcher.SetRtrFlag(true), std::nullopt);
+    switcher.readSwitchState();
+    ASSERT_EQ(switcher.setRtrFlag(true), std::nullopt);
     EXPECT_EQ(mods.stateFile(), "1\r\n");
-    ASSERT_EQ(switcher.SetSwFlag(true), std::nullopt);
+    ASSERT_EQ(switcher.setSwFlag(true), std::nullopt);
     EXPECT_EQ(mods.stateFile(), "11\r\n");
     EXPECT_EQ(switcher.state(), State("", "1", "1"));
 }
@@ -94,9 +94,9 @@ TEST(ExpansionFlags, BothTickedWithUnknownModeWriteShortLines) {
 TEST(ExpansionFlags, FailedWriteIsReportedAndForgotten) {
     ModsFolder mods("000\r\n");
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
+    switcher.readSwitchState();
     mods.files.failOn(Operation::StageBytes, 1, platform::error_number::DiskFull);
-    const auto message = switcher.SetRtrFlag(true);
+    const auto message = switcher.setRtrFlag(true);
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->rfind(messages::kCannotSaveFlags, 0), 0u) << *message;
     EXPECT_NE(message->find("Disk full"), std::string::npos) << *message;

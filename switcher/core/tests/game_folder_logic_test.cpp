@@ -39,7 +39,7 @@ TEST(GameFolderDialog, OkStoresTheListsFolderAsTheOneLineAndHides) {
 
     EXPECT_EQ(dialog.log, (Log{"label: D:\\Games", "label: D:\\Games\\BF1942", "dialog: hidden"}));
     EXPECT_EQ(dialog.logic.selectedFolder(), "D:\\Games\\BF1942");
-    EXPECT_EQ(dialog.switcher.GameDir(), "D:\\Games\\BF1942");
+    EXPECT_EQ(dialog.switcher.gameDir(), "D:\\Games\\BF1942");
     EXPECT_EQ(dialog.mods.folder.readFile("cons/settings.ini"), "D:\\Games\\BF1942\r\n");
 }
 
@@ -70,7 +70,7 @@ TEST(GameFolderDialog, CancelHidesTheCloseBoxUnloadsNeitherStores) {
     dialog.logic.cancelClicked();
     dialog.logic.closeAsked();
     EXPECT_EQ(dialog.log, (Log{"label: D:\\Games", "dialog: hidden", "dialog: unloaded"}));
-    EXPECT_EQ(dialog.switcher.GameDir(), "");
+    EXPECT_EQ(dialog.switcher.gameDir(), "");
     EXPECT_EQ(dialog.mods.folder.readFile("cons/settings.ini"), "C:\\BF\r\n");
 }
 

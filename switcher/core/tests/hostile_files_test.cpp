@@ -108,15 +108,15 @@ std::string StartAndSwitch(testing::ModsFolder& mods) {
     bool asks = false;
     std::optional<StartupFailure> failure;
     try {
-        asks = switcher.ReadStartupFiles();
+        asks = switcher.readStartupFiles();
     } catch (const platform::RuntimeError& error) {
         errorNumber = error.number();
-        failure = switcher.StartupFailureFor(error);
+        failure = switcher.startupFailureFor(error);
     }
     const SwitchState state = switcher.state();
-    const SwitchResult result = switcher.SwitchToUnpure();
+    const SwitchResult result = switcher.switchToUnpure();
     std::string description =
-        Describe(errorNumber, failure, state, asks, switcher.GameDir().size(), result);
+        Describe(errorNumber, failure, state, asks, switcher.gameDir().size(), result);
 #ifndef _WIN32
     description += std::to_string(platform::testing::peakMemoryKiB() - before);
 #else

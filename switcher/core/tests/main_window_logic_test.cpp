@@ -160,11 +160,11 @@ TEST(Startup, AddsTheIconOnceANotificationAreaAppears) {
 TEST(Startup, AnsweredDialogStoresTheFolderBeforeTheWindowAppears) {
     Program program("000\r\n", "\r\n");
     program.window.dialogAnswer = [&] {
-        program.switcher.SetGameDir("C:\\Games");
-        program.switcher.WriteGameDir();
+        program.switcher.setGameDir("C:\\Games");
+        program.switcher.writeGameDir();
     };
     ASSERT_TRUE(program.logic.start());
-    EXPECT_EQ(program.switcher.GameDir(), "C:\\Games");
+    EXPECT_EQ(program.switcher.gameDir(), "C:\\Games");
     EXPECT_EQ(program.mods.folder.readFile("cons/settings.ini"), "C:\\Games\r\n");
 }
 

@@ -44,11 +44,11 @@ TEST_P(StartupFiles, ReadStateAndGameFolder) {
     Switcher switcher(mods.files, "support");
 
     bool asks = false;
-    EXPECT_EQ(platform::testing::errorNumberOf([&] { asks = switcher.ReadStartupFiles(); }),
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { asks = switcher.readStartupFiles(); }),
               c.errorNumber);
     EXPECT_EQ(asks, c.asksForGameDir);
     EXPECT_EQ(switcher.state(), c.state);
-    EXPECT_EQ(switcher.GameDir(), c.gameDir);
+    EXPECT_EQ(switcher.gameDir(), c.gameDir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,10 +73,10 @@ TEST(StartupFiles, MissingConsFolderIsPathNotFound) {
     testing::ModsFolder mods;
     std::filesystem::remove_all(mods.folder.path() / "cons");
     Switcher switcher(mods.files, "support");
-    const auto error = platform::testing::errorOf([&] { switcher.ReadStartupFiles(); });
+    const auto error = platform::testing::errorOf([&] { switcher.readStartupFiles(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->number(), error_number::PathNotFound);
-    const StartupFailure failure = switcher.StartupFailureFor(*error);
+    const StartupFailure failure = switcher.startupFailureFor(*error);
     EXPECT_EQ(failure.message, messages::kNotInModsFolder);
     EXPECT_TRUE(failure.endsProgram);
 }
@@ -86,9 +86,9 @@ TEST(StartupFiles, StateFileThatIsAFolderIsReportedAndStartUpGoesOn) {
     std::filesystem::remove(mods.folder.path() / "cons/stat.inf");
     mods.folder.makeFolder("cons/stat.inf");
     Switcher switcher(mods.files, "help@example.org");
-    const auto error = platform::testing::errorOf([&] { switcher.ReadStartupFiles(); });
+    const auto error = platform::testing::errorOf([&] { switcher.readStartupFiles(); });
     ASSERT_TRUE(error);
-    const StartupFailure failure = switcher.StartupFailureFor(*error);
+    const StartupFailure failure = switcher.startupFailureFor(*error);
     EXPECT_EQ(failure.message, "We have an error please report to help@example.org");
     EXPECT_FALSE(failure.endsProgram);
 }
@@ -102,39 +102,39 @@ TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
     mods.folder.writeFile("cons/switch.jnl", journal);
     Switcher switcher(mods.files, "support");
 
-    EXPECT_FALSE(switcher.ReadStartupFiles());
-    ASSERT_TRUE(switcher.StartupNotice().has_value());
-    EXPECT_EQ(*switcher.StartupNotice(),
+    EXPECT_FALSE(switcher.readStartupFiles());
+    ASSERT_TRUE(switcher.startupNotice().has_value());
+    EXPECT_EQ(*switcher.startupNotice(),
               std::string(messages::kJournalSetAside) + "cons\\switch.jnl.unknown.");
     EXPECT_EQ(mods.folder.readFile("cons/switch.jnl.unknown"), journal);
     EXPECT_EQ(switcher.state(), State("0", "1", "1"));
     EXPECT_EQ(mods.base(), "original bf1942");
 
-    EXPECT_TRUE(switcher.SwitchToUnpure().switched);
+    EXPECT_TRUE(switcher.switchToUnpure().switched);
     EXPECT_EQ(mods.base(), "unbf.con");
 
     // A journal dropped in while the switcher runs stops the next switch once, with the notice.
     mods.folder.writeFile("cons/switch.jnl", "garbage");
-    const SwitchResult refused = switcher.SwitchToPure();
+    const SwitchResult refused = switcher.switchToPure();
     EXPECT_FALSE(refused.switched);
     EXPECT_EQ(refused.message,
               std::string(messages::kJournalSetAside) + "cons\\switch.jnl.unknown-2.");
     EXPECT_EQ(refused.view, ScriptSet::Unpure);
-    EXPECT_TRUE(switcher.SwitchToPure().switched);
+    EXPECT_TRUE(switcher.switchToPure().switched);
 
     Switcher nextStart(mods.files, "support");
-    nextStart.ReadStartupFiles();
-    EXPECT_EQ(nextStart.StartupNotice(), std::nullopt);
+    nextStart.readStartupFiles();
+    EXPECT_EQ(nextStart.startupNotice(), std::nullopt);
 }
 
 TEST(GameFolder, WritingStoresExactlyOneLine) {
     testing::ModsFolder mods("000\r\n", "old\r\nlines\r\n");
     Switcher switcher(mods.files, "support");
-    switcher.SetGameDir("/home/player/Battlefield 1942");
-    switcher.WriteGameDir();
+    switcher.setGameDir("/home/player/Battlefield 1942");
+    switcher.writeGameDir();
     EXPECT_EQ(mods.folder.readFile("cons/settings.ini"), "/home/player/Battlefield 1942\r\n");
-    switcher.SetGameDir("");
-    switcher.WriteGameDir();
+    switcher.setGameDir("");
+    switcher.writeGameDir();
     EXPECT_EQ(mods.folder.readFile("cons/settings.ini"), "\r\n");
 }
 

@@ -29,7 +29,7 @@ class StateLines : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(StateLines, LastValidLineWins) {
     SwitchState state = GetParam().before;
-    DecodeStateLines(state, GetParam().lines);
+    decodeStateLines(state, GetParam().lines);
     EXPECT_EQ(state, GetParam().after);
 }
 
@@ -58,12 +58,12 @@ struct StreamCase {
 
 class StateFileInPieces : public ::testing::TestWithParam<StreamCase> {};
 
-// The decoder gives what DecodeStateLines() makes of the file's lines, however the content is
+// The decoder gives what decodeStateLines() makes of the file's lines, however the content is
 // cut into pieces.
 TEST_P(StateFileInPieces, AgreesWithTheLinesOfTheWholeFile) {
     const std::string& content = GetParam().content;
     SwitchState whole = State("1", "0", "1");
-    DecodeStateLines(whole, platform::splitLines(content));
+    decodeStateLines(whole, platform::splitLines(content));
     EXPECT_EQ(whole, GetParam().after);
     for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
                                    std::size_t{7}, content.size() + 1}) {
@@ -103,23 +103,23 @@ INSTANTIATE_TEST_SUITE_P(
     platform::testing::CaseName());
 
 TEST(StateLine, EmptyFlagsAddNothing) {
-    EXPECT_EQ(EncodeStateLine(State("0", "1", "1")), "011");
-    EXPECT_EQ(EncodeStateLine(State("", "1", "")), "1");
-    EXPECT_EQ(EncodeStateLine(State("", "", "")), "");
+    EXPECT_EQ(encodeStateLine(State("0", "1", "1")), "011");
+    EXPECT_EQ(encodeStateLine(State("", "1", "")), "1");
+    EXPECT_EQ(encodeStateLine(State("", "", "")), "");
 }
 
-TEST(StateLine, ViewForMode) {
-    EXPECT_EQ(ViewForMode("1"), ScriptSet::Unpure);
-    EXPECT_EQ(ViewForMode("0"), ScriptSet::Pure);
-    EXPECT_EQ(ViewForMode(""), ScriptSet::Pure);
+TEST(StateLine, viewForMode) {
+    EXPECT_EQ(viewForMode("1"), ScriptSet::Unpure);
+    EXPECT_EQ(viewForMode("0"), ScriptSet::Pure);
+    EXPECT_EQ(viewForMode(""), ScriptSet::Pure);
 }
 
 TEST(StateFile, WritingLeavesExactlyOneLine) {
     testing::ModsFolder mods("011\r\n100\r\njunk\r\n");
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
+    switcher.readSwitchState();
     EXPECT_EQ(switcher.state(), State("1", "0", "0"));
-    switcher.WriteSwitchState();
+    switcher.writeSwitchState();
     EXPECT_EQ(mods.stateFile(), "100\r\n");
 }
 
@@ -127,10 +127,10 @@ TEST(StateFile, ReadingAMissingFileFailsWithItsNumber) {
     testing::ModsFolder mods;
     std::filesystem::remove(mods.folder.path() / "cons/stat.inf");
     Switcher switcher(mods.files, "support");
-    EXPECT_EQ(platform::testing::errorNumberOf([&] { switcher.ReadSwitchState(); }),
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { switcher.readSwitchState(); }),
               platform::error_number::FileNotFound);
     std::filesystem::remove_all(mods.folder.path() / "cons");
-    EXPECT_EQ(platform::testing::errorNumberOf([&] { switcher.ReadSwitchState(); }),
+    EXPECT_EQ(platform::testing::errorNumberOf([&] { switcher.readSwitchState(); }),
               platform::error_number::PathNotFound);
 }
 

@@ -30,7 +30,7 @@ struct Outcome {
 };
 
 SwitchResult SwitchWith(Switcher& switcher, ScriptSet set) {
-    return set == ScriptSet::Pure ? switcher.SwitchToPure() : switcher.SwitchToUnpure();
+    return set == ScriptSet::Pure ? switcher.switchToPure() : switcher.switchToUnpure();
 }
 
 void ExpectFiles(const ModsFolder& mods, const Outcome& expected) {
@@ -163,7 +163,7 @@ TEST_P(SwitchFault, LeavesEveryFileAsItWas) {
     const FaultCase& c = GetParam();
     ModsFolder mods(c.stateFile);
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
+    switcher.readSwitchState();
     const SwitchState before = switcher.state();
     c.fault(mods);
     const Outcome untouched{mods.base(), mods.rtr(), mods.sw(), mods.stateFile()};
@@ -172,7 +172,7 @@ TEST_P(SwitchFault, LeavesEveryFileAsItWas) {
 
     EXPECT_EQ(result.message, std::string(c.message));
     EXPECT_FALSE(result.switched);
-    EXPECT_EQ(result.view, ViewForMode(before.ModeFlag));
+    EXPECT_EQ(result.view, viewForMode(before.ModeFlag));
     EXPECT_EQ(switcher.state(), before);
     ExpectFiles(mods, untouched);
 }
@@ -230,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Switching, StateFileGoneIsReportedAndKeepsTheMemory) {
     ModsFolder mods("010\r\n");
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
+    switcher.readSwitchState();
     Remove(mods, "cons/stat.inf");
-    const SwitchResult result = switcher.SwitchToUnpure();
+    const SwitchResult result = switcher.switchToUnpure();
     EXPECT_EQ(result.message, std::string(messages::kSwitchFailed));
     EXPECT_EQ(result.view, ScriptSet::Pure);
     EXPECT_EQ(mods.base(), kOriginalBase);
@@ -242,24 +242,24 @@ TEST(Switching, StateFileGoneIsReportedAndKeepsTheMemory) {
 TEST(Switching, StateFileChangedByAnotherProgramWins) {
     ModsFolder mods("000\r\n");
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
+    switcher.readSwitchState();
 
     mods.folder.writeFile("cons/stat.inf", "100\r\n");
-    EXPECT_EQ(switcher.SwitchToUnpure(),
+    EXPECT_EQ(switcher.switchToUnpure(),
               (SwitchResult{std::string(messages::kAlreadyUnpure), ScriptSet::Unpure, false}));
     EXPECT_EQ(mods.base(), kOriginalBase);
 
     mods.folder.writeFile("cons/stat.inf", "110\r\n");
-    EXPECT_TRUE(switcher.SwitchToPure().switched);
+    EXPECT_TRUE(switcher.switchToPure().switched);
     ExpectFiles(mods, {"purebf.con", "purex1.con", kOriginalSw, "010\r\n"});
 }
 
 TEST(Switching, FileWithoutValidLineLeavesTheMemoryInCharge) {
     ModsFolder mods("110\r\n");
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
+    switcher.readSwitchState();
     mods.folder.writeFile("cons/stat.inf", "garbage\r\n");
-    EXPECT_TRUE(switcher.SwitchToPure().switched);
+    EXPECT_TRUE(switcher.switchToPure().switched);
     ExpectFiles(mods, {"purebf.con", "purex1.con", kOriginalSw, "010\r\n"});
 }
 
@@ -267,9 +267,9 @@ TEST(Switching, BackAndForthKeepsFilesAndStateInStep) {
     ModsFolder mods("011\r\n");
     Switcher switcher(mods.files, "support");
     for (int round = 0; round < 3; ++round) {
-        EXPECT_TRUE(switcher.SwitchToUnpure().switched);
+        EXPECT_TRUE(switcher.switchToUnpure().switched);
         ExpectFiles(mods, {"unbf.con", "unx1.con", "unx2.con", "111\r\n"});
-        EXPECT_TRUE(switcher.SwitchToPure().switched);
+        EXPECT_TRUE(switcher.switchToPure().switched);
         ExpectFiles(mods, {"purebf.con", "purex1.con", "purex2.con", "011\r\n"});
     }
 }
@@ -283,7 +283,7 @@ TEST(Switching, EmptyAndLargeScriptsAreCopiedByteForByte) {
     mods.folder.writeFile("cons/unbf.con", large);
     mods.folder.writeFile("cons/unx1.con", "");
     Switcher switcher(mods.files, "support");
-    EXPECT_TRUE(switcher.SwitchToUnpure().switched);
+    EXPECT_TRUE(switcher.switchToUnpure().switched);
     EXPECT_TRUE(mods.base() == large);
     EXPECT_EQ(mods.rtr(), "");
     EXPECT_EQ(mods.sw(), "unx2.con");
@@ -295,7 +295,7 @@ TEST(Switching, GameFoldersAreFoundWithoutRegardToCase) {
     std::filesystem::rename(mods.folder.path() / "BF1942/init.con",
                             mods.folder.path() / "BF1942/Init.con");
     Switcher switcher(mods.files, "support");
-    EXPECT_TRUE(switcher.SwitchToUnpure().switched);
+    EXPECT_TRUE(switcher.switchToUnpure().switched);
     EXPECT_EQ(mods.folder.readFile("BF1942/Init.con"), "unbf.con");
 #ifdef _WIN32  // the file system finds any case there: check that no second file appeared
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mods.folder.path() / "BF1942"),
@@ -318,9 +318,9 @@ class OptionButtons : public ::testing::TestWithParam<OptionCase> {};
 TEST_P(OptionButtons, StartASwitchUnlessTheirSetIsInstalled) {
     ModsFolder mods(std::string(GetParam().modeFlag) + "00\r\n");
     Switcher switcher(mods.files, "support");
-    switcher.ReadSwitchState();
-    EXPECT_EQ(switcher.OptionStartsSwitch(ScriptSet::Pure), GetParam().pureStarts);
-    EXPECT_EQ(switcher.OptionStartsSwitch(ScriptSet::Unpure), GetParam().unpureStarts);
+    switcher.readSwitchState();
+    EXPECT_EQ(switcher.optionStartsSwitch(ScriptSet::Pure), GetParam().pureStarts);
+    EXPECT_EQ(switcher.optionStartsSwitch(ScriptSet::Unpure), GetParam().unpureStarts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OptionButtons,
@@ -330,11 +330,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, OptionButtons,
                          platform::testing::CaseName());
 
 TEST(Tooltips, NameTheSet) {
-    EXPECT_EQ(StartupTooltip(State("0", "1", "1")), "pure");
-    EXPECT_EQ(StartupTooltip(State("1", "", "")), "unpure");
-    EXPECT_EQ(StartupTooltip(State("", "", "")), "unpure");
-    EXPECT_EQ(TooltipFor(ScriptSet::Pure), "Pure");
-    EXPECT_EQ(TooltipFor(ScriptSet::Unpure), "Unpure");
+    EXPECT_EQ(startupTooltip(State("0", "1", "1")), "pure");
+    EXPECT_EQ(startupTooltip(State("1", "", "")), "unpure");
+    EXPECT_EQ(startupTooltip(State("", "", "")), "unpure");
+    EXPECT_EQ(tooltipFor(ScriptSet::Pure), "Pure");
+    EXPECT_EQ(tooltipFor(ScriptSet::Unpure), "Unpure");
 }
 
 }  // namespace

@@ -216,10 +216,10 @@ void MainWindowTest::startUpWithoutStoredFolderAsksModally() {
     const std::string workingFolder = std::filesystem::current_path().string();
     if (pressOk) {
         // Ok without touching the lists stores the working directory, as one line.
-        QCOMPARE(program.switcher.GameDir(), workingFolder);
+        QCOMPARE(program.switcher.gameDir(), workingFolder);
         QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), workingFolder + "\r\n");
     } else {
-        QCOMPARE(program.switcher.GameDir(), std::string());
+        QCOMPARE(program.switcher.gameDir(), std::string());
         QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), settingsFile.toStdString());
     }
 }
@@ -432,7 +432,7 @@ void MainWindowTest::setupOpensTheDialogModelessly() {
     child<QPushButton>(dialog, "Command1")->click();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), cons.toStdString() + "\r\n");
-    QCOMPARE(program.switcher.GameDir(), cons.toStdString());
+    QCOMPARE(program.switcher.gameDir(), cons.toStdString());
 
     // A hidden dialog comes back as it was left.
     program.action("msetup")->trigger();
