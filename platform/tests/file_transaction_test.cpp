@@ -8,6 +8,7 @@
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/error_number_of.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_folder.h"
 
@@ -87,12 +88,7 @@ TEST_P(TransactionFault, LeavesEveryTargetAsItWas) {
     files.failOn(fault.operation, fault.nth, fault.errorNumber);
     FileTransaction transaction(files);
     queueSwitch(transaction);
-    try {
-        transaction.commit();
-        FAIL() << "the commit should have failed";
-    } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.number(), fault.errorNumber);
-    }
+    EXPECT_EQ(testing::errorNumberOf([&] { transaction.commit(); }), fault.errorNumber);
     expectUntouched();
 }
 

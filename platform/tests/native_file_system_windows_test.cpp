@@ -194,13 +194,10 @@ class NotAFile : public WindowsModsFolder, public ::testing::WithParamInterface<
 TEST_P(NotAFile, IsRefusedBeforeAByteIsRead) {
     const NotAFileCase& target = std::get<0>(GetParam());
     const WindowsReadCase& reading = std::get<1>(GetParam());
-    try {
-        reading.read(files, target.path);
-        FAIL() << target.path << " was read";
-    } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.number(), PathFileAccess) << error.what();
-        EXPECT_NE(std::string(error.what()).find(target.says), std::string::npos) << error.what();
-    }
+    const auto error = testing::errorOf([&] { reading.read(files, target.path); });
+    ASSERT_TRUE(error.has_value()) << target.path << " was read";
+    EXPECT_EQ(error->number(), PathFileAccess) << error->what();
+    EXPECT_NE(std::string(error->what()).find(target.says), std::string::npos) << error->what();
     expectUntouched();
 }
 

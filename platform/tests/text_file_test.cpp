@@ -9,6 +9,7 @@
 #include "platform/native_file_system.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
+#include "platform/testing/error_number_of.h"
 #include "platform/testing/temp_folder.h"
 
 namespace platform {
@@ -152,12 +153,9 @@ TEST(TextFile, FirstLineOfAnEmptyFileIsInputPastEndOfFile) {
     folder.writeFile("empty.ini", "");
     EXPECT_EQ(readFirstLine(files, "one.ini", 1024), "C:\\BF\nstill the first");
     EXPECT_EQ(readFirstLine(files, "blank.ini", 1024), "");
-    try {
-        readFirstLine(files, "empty.ini", 1024);
-        FAIL() << "an empty file has no first line";
-    } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.number(), error_number::InputPastEndOfFile);
-    }
+    EXPECT_EQ(testing::errorNumberOf([&] { readFirstLine(files, "empty.ini", 1024); }),
+              error_number::InputPastEndOfFile)
+        << "an empty file has no first line";
 }
 
 TEST(TextFile, ReadsAVeryLongLine) {
@@ -181,15 +179,13 @@ TEST(TextFile, WholeFileReadStopsAtItsLimit) {
     folder.writeFile("switch.jnl", content);
     NativeFileSystem files;
     EXPECT_EQ(files.readFile("switch.jnl", content.size()), content);
-    try {
-        files.readFile("switch.jnl", content.size() - 1);
-        FAIL() << "a file longer than the limit was read";
-    } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.number(), error_number::PathFileAccess);
-        EXPECT_NE(std::string(error.what()).find("\"switch.jnl\" is longer than 299999 bytes"),
-                  std::string::npos)
-            << error.what();
-    }
+    const auto tooLong =
+        testing::errorOf([&] { files.readFile("switch.jnl", content.size() - 1); });
+    ASSERT_TRUE(tooLong.has_value()) << "a file longer than the limit was read";
+    EXPECT_EQ(tooLong->number(), error_number::PathFileAccess);
+    EXPECT_NE(std::string(tooLong->what()).find("\"switch.jnl\" is longer than 299999 bytes"),
+              std::string::npos)
+        << tooLong->what();
 }
 
 TEST(TextFile, FirstLineLongerThanItsLimitIsPathFileAccess) {
@@ -197,14 +193,11 @@ TEST(TextFile, FirstLineLongerThanItsLimitIsPathFileAccess) {
     NativeFileSystem files;
     folder.writeFile("settings.ini", std::string(40'000, 'C') + "\r\n");
     EXPECT_EQ(readFirstLine(files, "settings.ini", 40'000), std::string(40'000, 'C'));
-    try {
-        readFirstLine(files, "settings.ini", 39'999);
-        FAIL() << "a first line longer than the limit was read";
-    } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.number(), error_number::PathFileAccess);
-        EXPECT_NE(std::string(error.what()).find("longer than 39999 bytes"), std::string::npos)
-            << error.what();
-    }
+    const auto tooLong = testing::errorOf([&] { readFirstLine(files, "settings.ini", 39'999); });
+    ASSERT_TRUE(tooLong.has_value()) << "a first line longer than the limit was read";
+    EXPECT_EQ(tooLong->number(), error_number::PathFileAccess);
+    EXPECT_NE(std::string(tooLong->what()).find("longer than 39999 bytes"), std::string::npos)
+        << tooLong->what();
 }
 
 }  // namespace
