@@ -90,3 +90,34 @@ kordex_wait_for() {
         sleep 0.2
     done
 }
+
+# ---- Driving the programs' windows with xdotool, for the end-to-end tests -----------------
+
+# kordex_px <twips>: pixels from twips, as the windows place their controls (15 to the pixel).
+kordex_px() { echo $((($1 + 7) / 15)); }
+
+# kordex_middle <left> <top> <width> <height>: the middle of a control given in twips.
+kordex_middle() {
+    echo "$(($(kordex_px "$1") + $(kordex_px "$3") / 2)) $(($(kordex_px "$2") + $(kordex_px "$4") / 2))"
+}
+
+# kordex_window_named <caption>: the visible window with exactly this caption, waiting up to
+# 20 seconds for it; prints its id, or says so on stderr and fails.
+kordex_window_named() {
+    local id
+    if ! id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
+        [[ -z $id ]]; then
+        echo "FAIL: no window \"$1\" appeared" >&2
+        return 1
+    fi
+    echo "$id"
+}
+
+# kordex_click_in <window> <left> <top> <width> <height>: a left click in the middle of a control
+# given in twips from the window's client area.
+kordex_click_in() {
+    local window=$1
+    shift
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync --window "$window" $(kordex_middle "$@") click 1
+}

@@ -15,6 +15,8 @@
 # Needs root (or sudo without a password). Exits 77 (skipped) without them or without Xvfb,
 # xdotool or desktop-file-validate. One run at a time on the machine (flock).
 set -euo pipefail
+# kordex_window_named, kordex_click_in: the shared helpers for driving the windows.
+. "$(dirname "$0")/../../tools/lib.sh"
 
 deb=$(realpath -- "${1:?usage: installed_package_test.sh <kordex_*.deb>}")
 
@@ -76,20 +78,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-px() { echo $((($1 + 7) / 15)); }
-middle() { echo "$(($(px "$1") + $(px "$3") / 2)) $(($(px "$2") + $(px "$4") / 2))"; }
-window_named() {
-    local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
-        fail "no window \"$1\" appeared"
-    echo "$id"
-}
-click_in() { # window, then the control's twips: left top width height
-    local window=$1
-    shift
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync --window "$window" $(middle "$@") click 1
-}
 entry_value() { sed -n "s/^$2=//p" "$1"; }
 
 # ---- Install the package as a new user would
@@ -111,16 +99,16 @@ printf 'the game'"'"'s own script\r\n' >"$game/Mods/bf1942/init.con"
 # ---- The installer, started as its menu entry starts it, from another folder
 (cd "$work/somewhere else" && QT_QPA_PLATFORM=xcb exec "${setup_command[@]}") &
 pids+=($!)
-fpath=$(window_named "Form1")
+fpath=$(kordex_window_named "Form1")
 [[ -z $(xdotool search --name '^Torvane Switcher Setup$' 2>/dev/null) ]] ||
     fail "setup started through the launcher could not find its data folder"
 xdotool windowfocus --sync "$fpath"
-click_in "$fpath" 120 600 5535 285 # Text1
+kordex_click_in "$fpath" 120 600 5535 285 # Text1
 xdotool key --clearmodifiers ctrl+a BackSpace
 xdotool type --delay 5 "$game"
-click_in "$fpath" 3840 1560 975 375 # OK
-click_in "$(window_named "Copying FIles")" 1920 600 615 375 # Copy
-click_in "$(window_named "Done")" 2880 1080 1095 495 # Finish
+kordex_click_in "$fpath" 3840 1560 975 375 # OK
+kordex_click_in "$(kordex_window_named "Copying FIles")" 1920 600 615 375 # Copy
+kordex_click_in "$(kordex_window_named "Done")" 2880 1080 1095 495 # Finish
 for _ in $(seq 100); do
     kill -0 "${pids[0]}" 2>/dev/null || break
     sleep 0.1
@@ -146,7 +134,7 @@ exec_line=$(entry_value "$entry" Exec)
 (cd "$work/somewhere else" && cd "$(entry_value "$entry" Path)" &&
     QT_QPA_PLATFORM=xcb exec "${exec_line:1:-1}") &
 pids+=($!)
-window_named "Choose Directory" >/dev/null
+kordex_window_named "Choose Directory" >/dev/null
 kill "${pids[0]}"
 wait "${pids[0]}" 2>/dev/null || true
 pids=()

@@ -20,6 +20,8 @@
 #
 # Exits 77 (skipped) when Xvfb, xdotool or desktop-file-validate is not installed.
 set -euo pipefail
+# kordex_window_named, kordex_click_in: the shared helpers for driving the windows.
+. "$(dirname "$0")/../../tools/lib.sh"
 
 dist=${1:?usage: install_end_to_end.sh <dist folder>}
 dist=$(cd "$dist" && pwd)
@@ -53,25 +55,6 @@ fail() {
     exit 1
 }
 
-# Pixels from twips, as the windows place their controls (15 twips to the pixel).
-px() { echo $((($1 + 7) / 15)); }
-# The middle of a control given in twips: left top width height.
-middle() { echo "$(($(px "$1") + $(px "$3") / 2)) $(($(px "$2") + $(px "$4") / 2))"; }
-
-# The visible window with exactly this caption; waits up to 20 seconds for it.
-window_named() {
-    local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
-        fail "no window \"$1\" appeared"
-    echo "$id"
-}
-
-click_in() {  # window, then the control's twips: left top width height
-    local window=$1
-    shift
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync --window "$window" $(middle "$@") click 1
-}
 
 # Waits up to 10 seconds for a process to end by itself, which it must do with status 0.
 wait_for_end() {  # pid, what it is
@@ -90,7 +73,7 @@ mkdir "$work/setup-alone"
 cp "$dist/setup" "$work/setup-alone/"
 (cd "$work/setup-alone" && QT_QPA_PLATFORM=xcb exec ./setup) &
 setup_pid=$!
-message=$(window_named "Torvane Switcher Setup")
+message=$(kordex_window_named "Torvane Switcher Setup")
 [[ -z $(xdotool search --name '^Form1$' 2>/dev/null) ]] || fail "Form1 shown without the data folder"
 xdotool windowfocus --sync "$message"
 xdotool key --clearmodifiers Return
@@ -118,18 +101,18 @@ run_setup() {
     setup_pid=$!
 
     local fpath fcopy ffinish
-    fpath=$(window_named "Form1")
+    fpath=$(kordex_window_named "Form1")
     xdotool windowfocus --sync "$fpath"
-    click_in "$fpath" 120 600 5535 285              # Text1
+    kordex_click_in "$fpath" 120 600 5535 285              # Text1
     xdotool key --clearmodifiers ctrl+a BackSpace
     xdotool type --delay 5 "$game"
-    click_in "$fpath" 3840 1560 975 375             # OK
+    kordex_click_in "$fpath" 3840 1560 975 375             # OK
 
-    fcopy=$(window_named "Copying FIles")
-    click_in "$fcopy" 1920 600 615 375              # Copy
+    fcopy=$(kordex_window_named "Copying FIles")
+    kordex_click_in "$fcopy" 1920 600 615 375              # Copy
 
-    ffinish=$(window_named "Done")
-    click_in "$ffinish" 2880 1080 1095 495          # Finish
+    ffinish=$(kordex_window_named "Done")
+    kordex_click_in "$ffinish" 2880 1080 1095 495          # Finish
 
     wait_for_end "$setup_pid" "setup after Finish"
     setup_pid=""
@@ -199,9 +182,9 @@ wait_for_state() {  # line, what happened
 # the pure one on again.
 (cd "$menu_folder" && QT_QPA_PLATFORM=xcb exec "$menu_program") &
 switcher_pid=$!
-dialog=$(window_named "Choose Directory")
-click_in "$dialog" 120 3000 975 375                 # Ok
-main=$(window_named "TK")
+dialog=$(kordex_window_named "Choose Directory")
+kordex_click_in "$dialog" 120 3000 975 375                 # Ok
+main=$(kordex_window_named "TK")
 xdotool windowfocus --sync "$main"
 xdotool key --clearmodifiers Tab Tab Down
 wait_for_state 100 "the switch to Torvane"
