@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>  // renameat2
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -472,17 +473,40 @@ StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::str
     return StagedFile{folderOf(native) / fs::path(std::string(name))};
 }
 
+namespace {
+
+// Renames `from` to `to` unless `to` exists; false with errno EEXIST when it does.
+bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+#endif
+    // A second name, then the first one removed: never replaces a file (nor renames a folder).
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+}  // namespace
+
 std::string NativeFileSystem::setAside(const std::string& path, std::string_view suffix) {
-    const fs::path native = existingFile(path);
+    // Whatever is there, a folder or a FIFO too: it is only renamed, never opened.
+    const ResolvedPath resolved = resolveProgramPath(path);
+    if (resolved.status != ResolvedPath::Status::Found) {
+        native_lookup::failLookup(resolved, path);
+    }
     for (int attempt = 1; attempt <= 100; ++attempt) {
         std::string ending(suffix);
         if (attempt > 1) {
             ending += "-" + std::to_string(attempt);
         }
-        const fs::path newName = native.string() + ending;
-        // A second name, then the first one removed: unlike a rename, never replaces a file.
-        if (::link(native.c_str(), newName.c_str()) == 0) {
-            ::unlink(native.c_str());
+        if (renameWithoutReplacing(resolved.native, resolved.native.string() + ending)) {
             return path + ending;
         }
         if (errno != EEXIST) {

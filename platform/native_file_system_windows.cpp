@@ -520,7 +520,12 @@ StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::str
 }
 
 std::string NativeFileSystem::setAside(const std::string& path, std::string_view suffix) {
-    const fs::path native = existingFile(path);
+    // Whatever is there, a folder too: it is only renamed, never opened.
+    const ResolvedPath resolved = resolveProgramPath(path);
+    if (resolved.status != ResolvedPath::Status::Found) {
+        failLookup(resolved, path);
+    }
+    const fs::path& native = resolved.native;
     DWORD error = ERROR_ALREADY_EXISTS;
     for (int attempt = 1;
          attempt <= 100 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);

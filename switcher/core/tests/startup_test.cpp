@@ -127,6 +127,21 @@ TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
     EXPECT_EQ(nextStart.startupNotice(), std::nullopt);
 }
 
+// A folder where the journal goes would stop every switch (its journal cannot be put there):
+// it is set aside like any other journal that is none of this program's.
+TEST(StartupFiles, FolderInPlaceOfTheJournalIsSetAside) {
+    testing::ModsFolder mods("011\r\n", "C:\\Games\r\n");
+    mods.folder.writeFile("cons/switch.jnl/inside", "the player's");
+    Switcher switcher(mods.files, "support");
+
+    switcher.readStartupFiles();
+    EXPECT_EQ(switcher.startupNotice(),
+              std::string(messages::kJournalSetAside) + "cons\\switch.jnl.unknown.");
+    EXPECT_EQ(mods.folder.readFile("cons/switch.jnl.unknown/inside"), "the player's");
+    EXPECT_TRUE(switcher.switchToUnpure().switched);
+    EXPECT_EQ(mods.base(), "unbf.con");
+}
+
 TEST(GameFolder, WritingStoresExactlyOneLine) {
     testing::ModsFolder mods("000\r\n", "old\r\nlines\r\n");
     Switcher switcher(mods.files, "support");
