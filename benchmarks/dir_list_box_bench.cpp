@@ -1,4 +1,5 @@
-// How long the directory list box takes to show a folder with many subfolders, against a plain
+// How long the directory list box takes to show a folder with 10,000 and with 100,000
+// subfolders, against a plain
 // scan of the same folder that collects the subfolders' names and sorts them without regard to
 // case, as the list orders them. Run by ./bench, which prints the ratio of the two.
 #include <benchmark/benchmark.h>
@@ -21,13 +22,11 @@
 
 namespace {
 
-constexpr int kSubfolders = 10000;
-
-// A temporary folder "many" with kSubfolders subfolders in mixed case and no order, and a
+// A temporary folder "many" with `subfolders` subfolders in mixed case and no order, and a
 // folder "few" beside it; made once for all runs.
 class Tree final {
   public:
-    Tree() {
+    explicit Tree(int subfolders) {
         QDir root(m_dir.path());
         root.mkdir(QStringLiteral("few"));
         root.mkdir(QStringLiteral("few/one"));
@@ -35,9 +34,9 @@ class Tree final {
         QDir many(root.filePath(QStringLiteral("many")));
         const std::array<QString, 4> prefixes = {QStringLiteral("map_"), QStringLiteral("Map_"),
                                                  QStringLiteral("MAP_"), QStringLiteral("mod ")};
-        for (int i = 0; i < kSubfolders; ++i) {
-            // 7919 is prime, so the numbers come in a scrambled order.
-            const int number = (i * 7919) % kSubfolders;
+        for (int i = 0; i < subfolders; ++i) {
+            // 7919 is prime and divides neither count, so the numbers come scrambled.
+            const int number = static_cast<int>((static_cast<long long>(i) * 7919) % subfolders);
             many.mkdir(prefixes.at(static_cast<std::size_t>(i % 4)) + QString::number(number));
         }
     }
@@ -49,30 +48,37 @@ class Tree final {
     QTemporaryDir m_dir;
 };
 
-const Tree& tree() {
-    static const Tree made;
-    return made;
+// The two sizes measured: a big folder, and a huge one that shows how the cost grows.
+constexpr int kBig = 10'000;
+constexpr int kHuge = 100'000;
+
+const Tree& tree(int subfolders) {
+    static const Tree big(kBig);
+    static const Tree huge(kHuge);
+    return subfolders == kHuge ? huge : big;
 }
 
 // Moving to the big folder from a small one, as the player does by activating it.
 void BM_SetPathToManySubfolders(benchmark::State& state) {
+    const Tree& folders = tree(static_cast<int>(state.range(0)));
     platform::DirListBox list;
     for (auto _ : state) {
         state.PauseTiming();
-        list.setPath(tree().few());
+        list.setPath(folders.few());
         state.ResumeTiming();
-        const bool read = list.setPath(tree().many());
+        const bool read = list.setPath(folders.many());
         benchmark::DoNotOptimize(read);
     }
     state.counters["entries"] = static_cast<double>(list.count());
 }
-BENCHMARK(BM_SetPathToManySubfolders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetPathToManySubfolders)->Arg(kBig)->Arg(kHuge)->Unit(benchmark::kMillisecond);
 
 // The baseline: the subfolders' names of the big folder, sorted on names folded to lower case
 // once, with no list to fill.
 void BM_RawScanAndSort(benchmark::State& state) {
     namespace fs = std::filesystem;
-    const fs::path folder(QFile::encodeName(tree().many()).toStdString());
+    const fs::path folder(
+        QFile::encodeName(tree(static_cast<int>(state.range(0))).many()).toStdString());
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<std::pair<std::string, std::string>> names;  // folded key, name
@@ -91,7 +97,7 @@ void BM_RawScanAndSort(benchmark::State& state) {
     }
     state.counters["entries"] = static_cast<double>(found);
 }
-BENCHMARK(BM_RawScanAndSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawScanAndSort)->Arg(kBig)->Arg(kHuge)->Unit(benchmark::kMillisecond);
 
 // The same on a list that is on screen, with the layout and painting that follow.
 void BM_SetPathToManySubfoldersShown(benchmark::State& state) {
@@ -101,10 +107,10 @@ void BM_SetPathToManySubfoldersShown(benchmark::State& state) {
     QApplication::processEvents();
     for (auto _ : state) {
         state.PauseTiming();
-        list.setPath(tree().few());
+        list.setPath(tree(kBig).few());
         QApplication::processEvents();
         state.ResumeTiming();
-        list.setPath(tree().many());
+        list.setPath(tree(kBig).many());
         list.repaint();
         QApplication::processEvents();
     }
@@ -121,7 +127,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return EXIT_FAILURE;
     }
-    tree();
+    tree(kBig);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return EXIT_SUCCESS;

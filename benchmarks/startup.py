@@ -16,6 +16,9 @@ measures:
                second below
   private_kib  Private_Clean + Private_Dirty from /proc/<pid>/smaps_rollup after one second of
                idling with the icon shown
+  dirty_kib    Private_Dirty alone, at the same moment: the memory the program itself wrote.
+               Private_Clean also counts library pages that no other process happens to map,
+               so it swings from run to run for the same program; Private_Dirty does not
 
 The programs are kordex, the bare program, and the bare program with --with-text (one word of
 text in its window, to show what drawing any text costs). One start of each program comes
@@ -154,11 +157,14 @@ def memory_of(pid):
             if line.startswith("VmHWM:"):
                 peak = int(line.split()[1])
     private = 0
+    dirty = 0
     with open(f"/proc/{pid}/smaps_rollup") as rollup:
         for line in rollup:
             if line.startswith(("Private_Clean:", "Private_Dirty:")):
                 private += int(line.split()[1])
-    return peak, private
+            if line.startswith("Private_Dirty:"):
+                dirty = int(line.split()[1])
+    return peak, private, dirty
 
 
 def measure_once(x11, tray, command, mods, environment, log):
@@ -177,7 +183,7 @@ def measure_once(x11, tray, command, mods, environment, log):
             time.sleep(0.001)
         startup = time.perf_counter() - started
         time.sleep(IDLE_SECONDS)
-        peak, private = memory_of(process.pid)
+        peak, private, dirty = memory_of(process.pid)
     finally:
         process.send_signal(signal.SIGTERM)
         try:
@@ -187,7 +193,7 @@ def measure_once(x11, tray, command, mods, environment, log):
             process.wait()
     if not wait_for(10, lambda: not x11.embedded_icons(tray), step=0.01):
         raise RuntimeError(f"the icon of {program} stayed after it ended")
-    return {"startup_s": startup, "peak_kib": peak, "private_kib": private}
+    return {"startup_s": startup, "peak_kib": peak, "private_kib": private, "dirty_kib": dirty}
 
 
 def main():

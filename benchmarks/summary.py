@@ -18,35 +18,40 @@ SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 # figure, file, measured benchmark, baseline benchmark, target ratio (None: no target)
 SWITCH_FIGURES = [
     ("switch, 1 KB scripts", "switch", "BM_Switch/1KB", "BM_RawCopy/1KB", 2.0),
-    ("switch, 1 MB scripts", "switch", "BM_Switch/1MB", "BM_RawCopy/1MB", 2.0),
+    ("switch, 1 MB scripts", "switch", "BM_Switch/1MB", "BM_RawCopy/1MB", 1.5),
     ("switch, 100 MB scripts", "switch", "BM_Switch/100MB", "BM_RawCopy/100MB", 2.0),
+    ("  switch 1 KB against one flush", "switch", "BM_Switch/1KB", "BM_OneFlush", None),
     ("  bare durable copy, 1 KB", "switch", "BM_DurableCopy/1KB", "BM_RawCopy/1KB", None),
     ("  bare durable copy, 1 MB", "switch", "BM_DurableCopy/1MB", "BM_RawCopy/1MB", None),
     ("  bare durable copy, 100 MB", "switch", "BM_DurableCopy/100MB", "BM_RawCopy/100MB", None),
 ]
 OTHER_FIGURES = [
-    ("dir list, 10,000 subfolders", "dir_list_box", "BM_SetPathToManySubfolders",
-     "BM_RawScanAndSort", 2.0),
-    ("deployment, ten files", "deployment", "BM_DeployFiles", "BM_RawCopyOfTheTenFiles", None),
+    ("dir list, 10,000 subfolders", "dir_list_box", "BM_SetPathToManySubfolders/10000",
+     "BM_RawScanAndSort/10000", 2.0),
+    ("dir list, 100,000 subfolders", "dir_list_box", "BM_SetPathToManySubfolders/100000",
+     "BM_RawScanAndSort/100000", 1.2),
+    ("deployment, ten files", "deployment", "BM_DeployFiles", "BM_RawCopyOfTheTenFiles", 6.0),
 ]
-# figure, program measured, key in startup.json, how to show it, target ratio; every one
-# against the bare program
+# figure, program measured, its baseline, key in startup.json, how to show it, target ratio
 STARTUP_FIGURES = [
-    ("kordex start-up to tray icon", "kordex", "startup_s", "time", 1.3),
-    ("kordex idle private memory", "kordex", "private_kib", "memory", 1.2),
-    ("kordex peak memory (VmHWM)", "kordex", "peak_kib", "memory", None),
-    ("  bare + one label, start-up", "bare_text", "startup_s", "time", None),
-    ("  bare + one label, private", "bare_text", "private_kib", "memory", None),
+    ("kordex start-up to tray icon", "kordex", "bare_text", "startup_s", "time", 1.05),
+    ("kordex idle Private_Dirty", "kordex", "bare_text", "dirty_kib", "memory", 1.1),
+    ("kordex idle private (clean + dirty)", "kordex", "bare_text", "private_kib", "memory", None),
+    ("kordex peak memory (VmHWM)", "kordex", "bare_text", "peak_kib", "memory", None),
+    ("  bare + one label against bare, start-up", "bare_text", "bare", "startup_s", "time",
+     None),
 ]
 BASELINES = """baselines, measured in the same run:
-  switch      std::filesystem::copy_file over the three scripts + stat.inf rewritten in place
-              (bare durable copy: the same four files replaced with only the flushes a switch
-              needs, in plain POSIX calls; what the disk alone costs against the raw copy)
-  kordex      benchmarks/bare_tray_program: one empty window shown + one QSystemTrayIcon shown,
-              started the same way (kordex too keeps its "TK" window shown, without a taskbar
-              button); start-up = from starting the process to its icon mapped in trayer
-              (bare + one label: the same program with one word of text in its window; what
-              drawing any text costs, which the bare window never pays)
+  switch      std::filesystem::copy_file over the three scripts + stat.inf rewritten in place,
+              with no flush and no way back (bare durable copy: the same four files replaced
+              with only the flushes, in plain POSIX calls; one flush: one 4 KB write and one
+              fdatasync, the least any switch that lasts through a power cut must wait for)
+  kordex      benchmarks/bare_tray_program --with-text: one window with one word of text shown
+              + one QSystemTrayIcon shown, started the same way (kordex too keeps its "TK"
+              window shown, without a taskbar button); start-up = from starting the process to
+              its icon mapped in trayer; memory as Private_Dirty, which is the same from run to
+              run for the same program (Private_Clean counts library pages as private whenever
+              no other process maps them)
   dir list    directory_iterator over the folder + names sorted on lower-cased keys
   deployment  std::filesystem::copy_file of the same ten files into a fresh Mods folder"""
 
@@ -104,13 +109,11 @@ def timed_rows(folder, figures, loaded):
 def startup_rows(folder):
     with open(os.path.join(folder, "startup.json")) as results:
         startup = json.load(results)
-    bare = startup["bare"]
     rows = []
-    for figure, program, key, kind, target in STARTUP_FIGURES:
+    for figure, program, baseline, key, kind, target in STARTUP_FIGURES:
         show = show_time if kind == "time" else show_memory
-        measured = startup[program]
-        rows.append(row(figure, show(measured[key]), show(bare[key]), measured[key] / bare[key],
-                        target))
+        measured, against = startup[program][key], startup[baseline][key]
+        rows.append(row(figure, show(measured), show(against), measured / against, target))
     return rows
 
 

@@ -148,6 +148,24 @@ void BM_DurableCopy(benchmark::State& state, std::size_t size) {
                             static_cast<std::int64_t>(size));
 }
 
+// The floor of any switch that lasts through a power cut: one 4 KB write into a file and one
+// fdatasync of it, in the same folder layout.
+void BM_OneFlush(benchmark::State& state) {
+    platform::testing::TempWorkingFolder folder;
+    LayOut(folder, kKilobyte);
+    const int fd = OpenExisting("cons/stat.inf", O_WRONLY);
+    const std::string block(4 * kKilobyte, 'x');
+    for (auto _ : state) {
+        SettleDisk(state);
+        if (::pwrite(fd, block.data(), block.size(), 0) != static_cast<ssize_t>(block.size()) ||
+            ::fdatasync(fd) != 0) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    ::close(fd);
+}
+
 // A typical script is a kilobyte or a few; the larger ones show the cost per byte. Each pair
 // runs with the same counts, so both sides see the same disk; ./bench interleaves the
 // repetitions at random and takes the medians.
@@ -163,6 +181,7 @@ BENCHMARK_CAPTURE(BM_DurableCopy, 1KB, kKilobyte)
     ->Iterations(200)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneFlush)->Iterations(200)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Switch, 1MB, kMegabyte)
     ->Iterations(50)
     ->Repetitions(5)
