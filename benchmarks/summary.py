@@ -21,6 +21,8 @@ SWITCH_FIGURES = [
     ("switch, 1 MB scripts", "switch", "BM_Switch/1MB", "BM_RawCopy/1MB", 1.5),
     ("switch, 100 MB scripts", "switch", "BM_Switch/100MB", "BM_RawCopy/100MB", 2.0),
     ("  switch 1 KB against one flush", "switch", "BM_Switch/1KB", "BM_OneFlush", None),
+    ("  switch 1 KB with its clean-up", "switch", "BM_Switch/1KBWithCleanUp", "BM_RawCopy/1KB",
+     None),
     ("  bare durable copy, 1 KB", "switch", "BM_DurableCopy/1KB", "BM_RawCopy/1KB", None),
     ("  bare durable copy, 1 MB", "switch", "BM_DurableCopy/1MB", "BM_RawCopy/1MB", None),
     ("  bare durable copy, 100 MB", "switch", "BM_DurableCopy/100MB", "BM_RawCopy/100MB", None),

@@ -52,13 +52,24 @@ void SettleDisk(benchmark::State& state) {
     state.ResumeTiming();
 }
 
-void BM_Switch(benchmark::State& state, std::size_t size) {
+// What the player waits for: from the click until every file holds the new set. The switch's
+// clean-up (flushing the folders, deleting the kept versions and the journal) goes on on its
+// own thread, as in the program, and is waited for untimed before the next switch; with
+// `withCleanUp`, the wait for it is timed too.
+void BM_Switch(benchmark::State& state, std::size_t size, bool withCleanUp) {
     platform::testing::TempWorkingFolder folder;
     LayOut(folder, size);
     platform::NativeFileSystem files;
     switcher::Switcher switcher(files, "");
+    switcher.cleanUpInBackground();
     bool pure = true;
     for (auto _ : state) {
+        if (withCleanUp) {
+            switcher.finishPendingWork();
+        }
+        state.PauseTiming();
+        switcher.finishPendingWork();
+        state.ResumeTiming();
         SettleDisk(state);
         const switcher::SwitchResult result =
             pure ? switcher.switchToUnpure() : switcher.switchToPure();
@@ -169,7 +180,11 @@ void BM_OneFlush(benchmark::State& state) {
 // A typical script is a kilobyte or a few; the larger ones show the cost per byte. Each pair
 // runs with the same counts, so both sides see the same disk; ./bench interleaves the
 // repetitions at random and takes the medians.
-BENCHMARK_CAPTURE(BM_Switch, 1KB, kKilobyte)
+BENCHMARK_CAPTURE(BM_Switch, 1KB, kKilobyte, false)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Switch, 1KBWithCleanUp, kKilobyte, true)
     ->Iterations(200)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
@@ -182,7 +197,7 @@ BENCHMARK_CAPTURE(BM_DurableCopy, 1KB, kKilobyte)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneFlush)->Iterations(200)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Switch, 1MB, kMegabyte)
+BENCHMARK_CAPTURE(BM_Switch, 1MB, kMegabyte, false)
     ->Iterations(50)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
@@ -195,7 +210,7 @@ BENCHMARK_CAPTURE(BM_DurableCopy, 1MB, kMegabyte)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 // Laying out 900 MB of scripts takes longer than a switch: few repetitions of a few switches.
-BENCHMARK_CAPTURE(BM_Switch, 100MB, 100 * kMegabyte)
+BENCHMARK_CAPTURE(BM_Switch, 100MB, 100 * kMegabyte, false)
     ->Iterations(3)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);

@@ -252,7 +252,7 @@ class FileTransaction::Commit final {
     }
 
     FileSystem& m_files;
-    const std::string& m_journal;
+    std::string m_journal;  // its own copy: the clean-up may outlive the transaction
     std::vector<Step> m_steps;
     std::vector<StagedFile> m_newVersions;
     std::vector<std::optional<StagedFile>> m_keptVersions;  // nothing where the target is new
@@ -262,15 +262,34 @@ class FileTransaction::Commit final {
 };
 
 void FileTransaction::commit() {
-    Commit commit(m_files, m_journal, std::exchange(m_steps, {}));
+    commitLeavingCleanUp().finish();
+}
+
+FileTransaction::CleanUp FileTransaction::commitLeavingCleanUp() {
+    auto commit = std::make_unique<Commit>(m_files, m_journal, std::exchange(m_steps, {}));
     try {
-        commit.prepare();
-        commit.replace();
+        commit->prepare();
+        commit->replace();
     } catch (...) {
-        commit.undo();
+        commit->undo();
         throw;
     }
-    commit.finish();
+    return CleanUp(std::move(commit));
+}
+
+FileTransaction::CleanUp::CleanUp(std::unique_ptr<Commit> commit) : m_commit(std::move(commit)) {}
+
+FileTransaction::CleanUp::CleanUp(CleanUp&&) noexcept = default;
+
+FileTransaction::CleanUp::~CleanUp() {
+    finish();
+}
+
+void FileTransaction::CleanUp::finish() noexcept {
+    if (m_commit) {
+        m_commit->finish();
+        m_commit.reset();
+    }
 }
 
 namespace {

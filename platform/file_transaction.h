@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ namespace platform {
 // power) can be finished or undone later: the journal names every target with its new and
 // kept version while the targets are being replaced, and recover() reads it.
 class FileTransaction final {
+    class Commit;  // one commit's files, in file_transaction.cpp
+
   public:
     // `journal`: the program path of the journal file, or empty for none.
     explicit FileTransaction(FileSystem& files, std::string journal = {})
@@ -34,6 +37,30 @@ class FileTransaction final {
 
     // Carries out everything queued, in order, all or nothing. Throws RuntimeError.
     void commit();
+
+    // What is left of a commit once every target holds its new version: making the renames
+    // last (flushing the folders), then deleting the journal and the kept versions. Done by
+    // finish(), or by the destructor; until then the journal is in place, so a crash in between
+    // is ended by recover() like any other.
+    class CleanUp final {
+      public:
+        CleanUp(CleanUp&&) noexcept;
+        CleanUp& operator=(CleanUp&&) = delete;
+        CleanUp(const CleanUp&) = delete;
+        CleanUp& operator=(const CleanUp&) = delete;
+        ~CleanUp();
+        void finish() noexcept;
+
+      private:
+        friend class FileTransaction;
+        explicit CleanUp(std::unique_ptr<Commit> commit);
+        std::unique_ptr<Commit> m_commit;
+    };
+
+    // Like commit(), but returns as soon as every target holds its new version, with the rest
+    // to be done: the player waits for one round of flushes, not three. Whoever holds the lock
+    // keeps it until the clean-up is finished.
+    [[nodiscard]] CleanUp commitLeavingCleanUp();
 
     // How recover() ended.
     enum class Outcome {
@@ -66,8 +93,6 @@ class FileTransaction final {
     static constexpr std::string_view kSetAsideSuffix = ".unknown";
 
   private:
-    class Commit;
-
     struct Step {
         std::string target;
         std::optional<std::string> source;  // a copy when set, otherwise `bytes`

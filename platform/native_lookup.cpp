@@ -11,11 +11,6 @@ namespace {
 
 using Status = ResolvedPath::Status;
 
-bool isFolder(const fs::path& native) {
-    std::error_code ec;
-    return fs::is_directory(native, ec);
-}
-
 }  // namespace
 
 std::string quoted(const std::string& path) {
@@ -73,7 +68,7 @@ fs::path existingFile(const std::string& path) {
     if (resolved.status != Status::Found) {
         failLookup(resolved, path);
     }
-    if (isFolder(resolved.native)) {
+    if (resolved.isFolder) {
         throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is a folder");
     }
     return resolved.native;
@@ -84,7 +79,7 @@ fs::path targetFile(const std::string& path) {
     if (resolved.status == Status::FolderMissing || resolved.status == Status::Ambiguous) {
         failLookup(resolved, path);
     }
-    if (resolved.status == Status::Found && isFolder(resolved.native)) {
+    if (resolved.status == Status::Found && resolved.isFolder) {
         throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is a folder");
     }
     return resolved.native;

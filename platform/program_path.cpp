@@ -52,7 +52,10 @@ std::string_view takeComponent(std::string_view& rest) {
 // Whether `candidate` exists. On Windows, where the file system itself finds a name in any
 // case, the candidate also gets the case of the stored name, so that a file replaced by a
 // rename keeps the name it had.
-bool entryExists(fs::path& candidate) {
+// Whether `candidate` exists; `type` is what symlink_status() says it is (not_found when it
+// could not be told).
+bool entryExists(fs::path& candidate, fs::file_type& type) {
+    type = fs::file_type::not_found;
 #ifdef _WIN32
     const std::wstring name = candidate.filename().wstring();
     if (!name.empty() && name.find_first_of(L"*?") == std::wstring::npos) {
@@ -68,10 +71,21 @@ bool entryExists(fs::path& candidate) {
 #endif
     std::error_code ec;
     const auto status = fs::symlink_status(candidate, ec);
+    if (!ec) {
+        type = status.type();
+    }
     return !ec && status.type() != fs::file_type::not_found;
 }
 
-bool isFolder(const fs::path& candidate) {
+// Whether an entry of that type is a folder; a link (or a type not told) is followed.
+bool isFolder(const fs::path& candidate, fs::file_type type) {
+    if (type == fs::file_type::directory) {
+        return true;
+    }
+    if (type != fs::file_type::symlink && type != fs::file_type::not_found &&
+        type != fs::file_type::unknown) {
+        return false;
+    }
     std::error_code ec;
     return fs::is_directory(candidate, ec);
 }
@@ -166,18 +180,22 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
     fs::path current = nativePathOf(takeRoot(rest));
 
     const std::vector<std::string_view> parts = splitComponents(rest);
+    bool lastIsFolder = true;  // a path of no components names its root or the working folder
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string_view part = parts[i];
         const bool last = i + 1 == parts.size();
         if (part == ".") {
+            lastIsFolder = true;
             continue;
         }
         if (part == "..") {
             current /= "..";
+            lastIsFolder = true;
             continue;
         }
         fs::path candidate = current / nativePathOf(part);
-        if (!entryExists(candidate)) {
+        fs::file_type type = fs::file_type::not_found;
+        if (!entryExists(candidate, type)) {
             fs::path found;
             switch (findIgnoringCase(current, part, found)) {
                 case Match::One:
@@ -193,13 +211,17 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
                                     std::move(candidate), parts, i);
             }
         }
-        if (!last && !isFolder(candidate)) {
+        // Each entry's type comes with the look-up: a folder is stat()ed again only behind a link.
+        const bool folder = isFolder(candidate, type);
+        if (!last && !folder) {
             return failedAt(ResolvedPath::Status::FolderMissing, std::move(candidate), parts, i);
         }
         current = std::move(candidate);
+        lastIsFolder = folder;
     }
     ResolvedPath result;
     result.native = current.empty() ? fs::path(".") : current;
+    result.isFolder = lastIsFolder;
     return result;
 }
 

@@ -22,6 +22,8 @@ struct ResolvedPath {
     std::filesystem::path native;
     // For FolderMissing and Ambiguous: the component that failed, as written.
     std::string failedComponent;
+    // For Found: whether the path names a folder (or a link to one).
+    bool isFolder = false;
 };
 
 // Splits at backslashes (and, on systems that use it, the native slash); empty components

@@ -21,6 +21,8 @@ int main(int argc, char* argv[]) {
 
     platform::NativeFileSystem files;
     switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
+    // The player waits for one round of flushes; the rest of a switch follows on its own.
+    switcher.cleanUpInBackground();
     platform::QtMessageBox messages(
         QString::fromLatin1(switcher::messages::kTitle.data(), switcher::messages::kTitle.size()));
     switcher::MainWindow window(messages);

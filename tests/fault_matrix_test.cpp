@@ -375,6 +375,56 @@ int ExitStatusOf(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The same switch with its clean-up on a thread of its own, as the program makes it: the answer
+// comes once every file holds the new set; the clean-up is killed at each of its steps.
+class BackgroundCleanUp : public ::testing::TestWithParam<SwitchStep> {};
+
+TEST_P(BackgroundCleanUp, KilledAtAnyStepLeavesTheSwitchMade) {
+    const SwitchStep& step = GetParam();
+    switcher::testing::ModsFolder mods("011\r\n");
+    switcher::Switcher switcher(mods.files, "support");
+    switcher.cleanUpInBackground();
+    const int status = platform::testing::exitStatusOfChild([&] {
+        mods.files.killOn(step.operation, step.nth);
+        const switcher::SwitchResult result = switcher.switchToUnpure();
+        // The answer: every file holds the new set, whatever the clean-up has done by now.
+        if (!result.switched || mods.base() != "unbf.con" || mods.stateFile() != "111\r\n") {
+            std::_Exit(2);
+        }
+        switcher.finishPendingWork();
+    });
+    ASSERT_EQ(status, FaultyFileSystem::kKilledExitStatus);
+
+    platform::NativeFileSystem files;
+    switcher::Switcher nextStart(files, "support");
+    nextStart.readStartupFiles();
+    EXPECT_EQ(switcher::viewForMode(nextStart.state().ModeFlag), switcher::ScriptSet::Unpure);
+    ExpectOldOrNew(mods, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCleanUpStep, BackgroundCleanUp,
+    ::testing::ValuesIn(std::vector<SwitchStep>(kSwitchSteps.end() - 6, kSwitchSteps.end())),
+    [](const ::testing::TestParamInfo<SwitchStep>& row) { return std::string(row.param.name); });
+
+TEST(BackgroundCleanUp, NextSwitchWaitsForItAndNothingIsLeftOver) {
+    switcher::testing::ModsFolder mods("011\r\n");
+    InstallPureSet(mods);
+    switcher::Switcher switcher(mods.files, "support");
+    switcher.cleanUpInBackground();
+    for (int round = 0; round < 50; ++round) {
+        const switcher::SwitchResult result =
+            round % 2 == 0 ? switcher.switchToUnpure() : switcher.switchToPure();
+        ASSERT_TRUE(result.switched) << "round " << round;
+        ExpectScriptsAgreeWithTheStateFile(mods);
+    }
+    switcher.finishPendingWork();
+    EXPECT_EQ(mods.folder.readFile("cons/switch.jnl"), "<missing>");
+    for (const char* folder : {"cons", "bf1942", "xpack1", "xpack2"}) {
+        EXPECT_EQ(mods.folder.hiddenEntries(folder), "") << "left-over files in " << folder;
+    }
+}
+
 TEST(TwoSwitchers, KilledWhileBothSwitchLeaveFilesTheNextStartAgreesWith) {
     std::mt19937 random(1942);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same rounds every run
     for (int round = 0; round < 200; ++round) {

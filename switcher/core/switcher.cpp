@@ -1,5 +1,8 @@
 #include "switcher/core/switcher.h"
 
+#include <system_error>
+#include <utility>
+
 #include "platform/file_transaction.h"
 #include "platform/runtime_error.h"
 #include "platform/text_file.h"
@@ -67,6 +70,7 @@ void Switcher::writeSwitchState() {
 }
 
 void Switcher::writeGameDir() {
+    finishPendingWork();
     platform::writeLines(m_files, files::kSettingsFile, {m_gameDir});
 }
 
@@ -75,6 +79,7 @@ platform::FileTransaction::Recovery Switcher::endEarlierSwitch() {
 }
 
 bool Switcher::readStartupFiles() {
+    finishPendingWork();
     m_startupNotice.reset();
     std::unique_ptr<platform::FileLock> lock;
     try {
@@ -139,6 +144,7 @@ SwitchResult Switcher::switchToUnpure() {
 }
 
 SwitchResult Switcher::switchTo(ScriptSet wanted) {
+    finishPendingWork();
     const SetScripts& scripts = scriptsOf(wanted);
     std::unique_ptr<platform::FileLock> lock;
     try {
@@ -171,13 +177,42 @@ SwitchResult Switcher::switchTo(ScriptSet wanted) {
         change.copy(scripts.sw, files::kSwScript);
     }
     change.write(files::kStateFile, platform::joinLines({encodeStateLine(next)}));
+    std::optional<platform::FileTransaction::CleanUp> cleanUp;
     try {
-        change.commit();
+        cleanUp.emplace(change.commitLeavingCleanUp());
     } catch (const RuntimeError& error) {
         return {switchFailureMessage(error), viewForMode(m_state.ModeFlag), false};
     }
     m_state = next;
+    finishLater(std::move(*cleanUp), std::move(lock));
     return {std::nullopt, wanted, true};
+}
+
+void Switcher::finishLater(platform::FileTransaction::CleanUp cleanUp,
+                           std::unique_ptr<platform::FileLock> lock) {
+    if (m_cleanUpInBackground) {
+        try {
+            m_pendingWork =
+                std::thread([cleanUp = std::move(cleanUp), lock = std::move(lock)]() mutable {
+                    cleanUp.finish();
+                    lock.reset();
+                });
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: done now, as without the background.
+        }
+    }
+    cleanUp.finish();
+}
+
+void Switcher::finishPendingWork() noexcept {
+    if (m_pendingWork.joinable()) {
+        m_pendingWork.join();
+    }
+}
+
+Switcher::~Switcher() {
+    finishPendingWork();
 }
 
 std::optional<std::string> Switcher::setRtrFlag(bool checked) {
@@ -189,6 +224,7 @@ std::optional<std::string> Switcher::setSwFlag(bool checked) {
 }
 
 std::optional<std::string> Switcher::setFlag(std::string SwitchState::*flag, bool checked) {
+    finishPendingWork();
     const SwitchState before = m_state;
     try {
         const std::unique_ptr<platform::FileLock> lock = m_files.lock(files::kSwitchLock);

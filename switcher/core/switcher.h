@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/file_transaction.h"
@@ -49,6 +50,21 @@ struct StartupFailure {
 class Switcher final {
   public:
     Switcher(platform::FileSystem& files, std::string supportContact);
+    // Waits for the clean-up of the last switch, if it is still going on.
+    ~Switcher();
+    Switcher(const Switcher&) = delete;
+    Switcher& operator=(const Switcher&) = delete;
+    Switcher(Switcher&&) = delete;
+    Switcher& operator=(Switcher&&) = delete;
+
+    // From now on a switch answers as soon as every file holds the new set, and what is left of
+    // it (flushing the folders, deleting the kept versions and the journal) goes on on a thread
+    // of its own, under the lock, until it is done; the next switch, flag, start-up read or
+    // settings write, and the end of the program, wait for it. Without this, the clean-up is done
+    // before the switch returns.
+    void cleanUpInBackground() { m_cleanUpInBackground = true; }
+    // Waits until the last switch's clean-up is done.
+    void finishPendingWork() noexcept;
 
     const SwitchState& state() const { return m_state; }
     const std::string& gameDir() const { return m_gameDir; }
@@ -97,6 +113,8 @@ class Switcher final {
     SwitchResult switchTo(ScriptSet wanted);
     // Under the lock: ends a switch that an earlier run, or this one, left unfinished.
     platform::FileTransaction::Recovery endEarlierSwitch();
+    void finishLater(platform::FileTransaction::CleanUp cleanUp,
+                     std::unique_ptr<platform::FileLock> lock);
     std::optional<std::string> setFlag(std::string SwitchState::*flag, bool checked);
 
     platform::FileSystem& m_files;
@@ -104,6 +122,8 @@ class Switcher final {
     SwitchState m_state;
     std::string m_gameDir;
     std::optional<std::string> m_startupNotice;
+    bool m_cleanUpInBackground = false;
+    std::thread m_pendingWork;
 };
 
 // The tray tooltip at start-up: "pure" when the pure set is installed, "unpure" otherwise.
