@@ -134,8 +134,8 @@ void FileTransaction::write(std::string target, std::string bytes) {
 // once kept, and how far the commit got.
 class FileTransaction::Commit final {
   public:
-    Commit(FileSystem& files, const std::string& journal, std::vector<Step> steps)
-        : m_files(files), m_journal(journal), m_steps(std::move(steps)) {}
+    Commit(FileSystem& files, std::string journal, std::vector<Step> steps)
+        : m_files(files), m_journal(std::move(journal)), m_steps(std::move(steps)) {}
 
     // Writes every new version and the journal beside their targets, keeps every target's
     // current version, and flushes what was written. Touches no target.
@@ -279,7 +279,7 @@ FileTransaction::CleanUp FileTransaction::commitLeavingCleanUp() {
 
 FileTransaction::CleanUp::CleanUp(std::unique_ptr<Commit> commit) : m_commit(std::move(commit)) {}
 
-FileTransaction::CleanUp::CleanUp(CleanUp&&) noexcept = default;
+FileTransaction::CleanUp::CleanUp(CleanUp&& other) noexcept = default;
 
 FileTransaction::CleanUp::~CleanUp() {
     finish();

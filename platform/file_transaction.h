@@ -44,7 +44,7 @@ class FileTransaction final {
     // is ended by recover() like any other.
     class CleanUp final {
       public:
-        CleanUp(CleanUp&&) noexcept;
+        CleanUp(CleanUp&& other) noexcept;
         CleanUp& operator=(CleanUp&&) = delete;
         CleanUp(const CleanUp&) = delete;
         CleanUp& operator=(const CleanUp&) = delete;
