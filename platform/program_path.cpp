@@ -1,6 +1,7 @@
 #include "platform/program_path.h"
 
 #include <cctype>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -180,7 +181,8 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
     fs::path current = nativePathOf(takeRoot(rest));
 
     const std::vector<std::string_view> parts = splitComponents(rest);
-    bool lastIsFolder = true;  // a path of no components names its root or the working folder
+    // Whether the last component is a folder, once one has been looked up.
+    std::optional<bool> lastIsFolder;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string_view part = parts[i];
         const bool last = i + 1 == parts.size();
@@ -221,7 +223,9 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
     }
     ResolvedPath result;
     result.native = current.empty() ? fs::path(".") : current;
-    result.isFolder = lastIsFolder;
+    // A path of its root alone ("C:\\", "\\\\.\\NUL") or of "." and ".." is asked directly.
+    result.isFolder =
+        lastIsFolder ? *lastIsFolder : isFolder(result.native, fs::file_type::not_found);
     return result;
 }
 

@@ -103,7 +103,7 @@ struct SwitchStep {
 constexpr std::array<SwitchStep, 24> kSwitchSteps = {{
     {"Lock", Operation::Lock, 1},
     {"ReadJournal", Operation::ReadFile, 1},
-    {"readStateFile", Operation::ReadFile, 2},
+    {"ReadStateFile", Operation::ReadFile, 2},
     {"WriteBase", Operation::StageCopy, 1},
     {"WriteRtr", Operation::StageCopy, 2},
     {"WriteSw", Operation::StageCopy, 3},
