@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # tools/windows-tests.sh - builds the file layer, both cores and their test programs for
-# 64-bit Windows with MinGW-w64 (the `mingw` CMake preset, no Qt) and runs every test program
-# under Wine.
+# 32-bit Windows (i686) with MinGW-w64 (the `mingw` CMake preset, no Qt) and runs every test
+# program under Wine.
 #
-# Installs what is missing first (the MinGW-w64 compilers, Wine, GoogleTest's sources), and
-# only then runs apt-get. The build also compiles the programs' resource files
+# Installs what is missing first (the MinGW-w64 compilers, 32-bit Wine, GoogleTest's sources;
+# wine32 is an i386 package, so the i386 architecture is added to dpkg first), and only then
+# runs apt-get. The build also compiles the programs' resource files
 # (windows/*.rc) with windres, for the test of the resources. The Wine prefix lives in
 # build/mingw/wineprefix and is made once. Prints one line per test program and exits
 # non-zero if any test failed. A second run rebuilds only what changed.
@@ -16,21 +17,23 @@ started=$SECONDS
 
 # ---- Packages ----
 packages=(
-    g++-mingw-w64-x86-64-posix  # the cross compilers (the -posix ones have std::thread)
-    binutils-mingw-w64-x86-64   # windres, for the programs' resource files
-    wine64                      # runs the test programs
+    g++-mingw-w64-i686-posix    # the cross compilers (the -posix ones have std::thread)
+    binutils-mingw-w64-i686     # windres, for the programs' resource files
+    wine                        # wine and its loader
+    wine32:i386                 # runs 32-bit programs
     googletest                  # GoogleTest's sources, built for Windows with the tests
     cmake
 )
 . tools/lib.sh
+kordex_add_i386_architecture || exit 1
 kordex_install_packages "${packages[@]}" || exit 1
 
-wine=/usr/lib/wine/wine64
+wine=/usr/lib/wine/wine
 if [[ ! -x $wine ]]; then
-    wine=$(command -v wine64 || command -v wine || true)
+    wine=$(command -v wine || true)
 fi
 if [[ -z $wine || ! -x $wine ]]; then
-    echo "No wine64 program found (looked in /usr/lib/wine and on PATH)." >&2
+    echo "No wine program found (looked in /usr/lib/wine and on PATH)." >&2
     exit 1
 fi
 wineserver=$(dirname "$wine")/wineserver
@@ -38,6 +41,11 @@ wineserver=$(dirname "$wine")/wineserver
 
 # ---- Build ----
 t0=$SECONDS
+# A build folder configured for another target (the earlier 64-bit one) is configured afresh.
+if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*i686-w64-mingw32' \
+    "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 kordex_generator "$build"
 if ! cmake --preset mingw "${generator[@]}" --log-level=WARNING ||
     ! cmake --build --preset mingw -j "$(nproc)"; then

@@ -1,12 +1,13 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64 compilers (the -posix variants, whose
-# C++ library has std::thread and friends). Used by the `mingw` preset:
+# Cross build for 32-bit Windows (i686) with Debian's MinGW-w64 compilers (the -posix variants,
+# whose C++ library has std::thread and friends). The game is a 32-bit program, so 32-bit
+# programs run on every Windows that runs it. Used by the `mingw` preset:
 #   cmake --preset mingw && cmake --build --preset mingw
 # The programs are linked statically, so the .exe files run on Windows (or under Wine)
 # without any MinGW DLL beside them.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_SYSTEM_PROCESSOR i686)
 
-set(KORDEX_MINGW_PREFIX x86_64-w64-mingw32)
+set(KORDEX_MINGW_PREFIX i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${KORDEX_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KORDEX_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${KORDEX_MINGW_PREFIX}-windres)
@@ -26,8 +27,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "C flags for Release builds")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "C++ flags for Release builds")
 
-# With Wine installed, `ctest` runs the test programs (and lists their cases) through it.
-find_program(KORDEX_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+# With Wine installed (wine32 for 32-bit programs), `ctest` runs the test programs (and lists
+# their cases) through it.
+find_program(KORDEX_WINE NAMES wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(KORDEX_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${KORDEX_WINE})
 endif()
