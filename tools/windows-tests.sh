@@ -8,7 +8,9 @@
 # runs apt-get. The build also compiles the programs' resource files
 # (windows/*.rc) with windres, for the test of the resources. The Wine prefix lives in
 # build/mingw/wineprefix and is made once. Prints one line per test program and exits
-# non-zero if any test failed. A second run rebuilds only what changed.
+# non-zero if any test failed. A second run rebuilds only what changed. Then the end-to-end
+# tests run the real kordex.exe under Wine on a headless desktop (windows/tests/*_e2e.sh), in
+# the same prefix, with screenshots in build/mingw/test-logs/end-to-end.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +25,7 @@ packages=(
     wine32:i386                 # runs 32-bit programs
     googletest                  # GoogleTest's sources, built for Windows with the tests
     cmake
+    xvfb openbox trayer xdotool x11-utils imagemagick  # the end-to-end tests' desktop
 )
 . tools/lib.sh
 kordex_add_i386_architecture || exit 1
@@ -112,6 +115,30 @@ for program in "${programs[@]}"; do
         echo "    (whole output: $log)"
         failed_suites+=("$name")
         [[ $failed -eq 0 ]] && total_failed=$((total_failed + 1))
+    fi
+done
+
+# ---- End to end: the real programs under Wine on a desktop of their own ----
+stop_wineserver
+e2e_logs=$logs/end-to-end
+mkdir -p "$e2e_logs"
+for check in kordex; do
+    t0=$SECONDS
+    log=$logs/${check}_e2e.log
+    windows/tests/${check}_e2e.sh "$build/windows/$check/$check.exe" "$wine" "$e2e_logs" \
+        >"$log" 2>&1
+    status=$?
+    if [[ $status -eq 0 ]]; then
+        echo "=== Windows end-to-end $check.exe: passed ($((SECONDS - t0)) s)"
+        total_passed=$((total_passed + 1))
+    elif [[ $status -eq 77 ]]; then
+        echo "=== Windows end-to-end $check.exe: skipped, $(tail -n 1 "$log")"
+    else
+        echo "=== Windows end-to-end $check.exe: FAILED ($((SECONDS - t0)) s)"
+        head -n 60 "$log"
+        echo "    (whole output: $log; screenshots in $e2e_logs)"
+        failed_suites+=("${check}_e2e")
+        total_failed=$((total_failed + 1))
     fi
 done
 
