@@ -11,8 +11,17 @@
 # non-zero if any test failed. A second run rebuilds only what changed. Then the end-to-end
 # tests run the real kordex.exe under Wine on a headless desktop (windows/tests/*_e2e.sh), in
 # the same prefix, with screenshots in build/mingw/test-logs/end-to-end.
+#
+#   tools/windows-tests.sh          build, then run every suite and the end-to-end tests
+#   tools/windows-tests.sh --show   build, then show kordex.exe under Wine instead (./run
+#                                   --windows): on the display in build/demo-game/Mods, or
+#                                   without one its end-to-end run on a headless desktop, with
+#                                   screenshots in build/screenshots/windows
 set -uo pipefail
 cd "$(dirname "$0")/.."
+show=0
+[[ ${1:-} == --show ]] && show=1
+display=${DISPLAY:-}
 
 build=build/mingw
 started=$SECONDS
@@ -51,7 +60,7 @@ if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*i686-w64-m
 fi
 kordex_generator "$build"
 if ! cmake --preset mingw "${generator[@]}" --log-level=WARNING ||
-    ! cmake --build --preset mingw -j "$(nproc)"; then
+    ! cmake --build --preset mingw -j "$((jobs = $(nproc), jobs < 8 ? jobs : 8))"; then
     echo "=== Windows build (MinGW-w64): FAILED"
     exit 1
 fi
@@ -76,6 +85,20 @@ fi
 # The test programs share one Wine server, which is ended when they are done.
 stop_wineserver() { [[ -z $wineserver ]] || "$wineserver" -k 2>/dev/null || true; }
 trap stop_wineserver EXIT
+
+if [[ $show -eq 1 ]]; then
+    kordex=$PWD/$build/windows/kordex/kordex.exe
+    if [[ -n $display ]]; then
+        [[ -d build/demo-game/Mods/cons ]] || tools/make-demo-game.sh build/demo-game >/dev/null
+        export DISPLAY=$display
+        cd build/demo-game/Mods && "$wine" "$kordex"
+        exit
+    fi
+    mkdir -p build/screenshots/windows
+    windows/tests/kordex_e2e.sh "$kordex" "$wine" build/screenshots/windows || exit 1
+    echo "Screenshots: $(ls build/screenshots/windows/*.png | tr '\n' ' ')"
+    exit 0
+fi
 
 # ---- Tests ----
 logs=$build/test-logs
