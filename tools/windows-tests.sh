@@ -9,13 +9,15 @@
 # (windows/*.rc) with windres, for the test of the resources. The Wine prefix lives in
 # build/mingw/wineprefix and is made once. Prints one line per test program and exits
 # non-zero if any test failed. A second run rebuilds only what changed. Then the end-to-end
-# tests run the real kordex.exe under Wine on a headless desktop (windows/tests/*_e2e.sh), in
-# the same prefix, with screenshots in build/mingw/test-logs/end-to-end.
+# distribution folder build/mingw/dist (setup.exe beside data\) is checked and packed as a ZIP,
+# and the end-to-end tests run the real kordex.exe and setup.exe under Wine on a headless
+# desktop (windows/tests/*_e2e.sh), in the same prefix, with screenshots in
+# build/mingw/test-logs/end-to-end.
 #
 #   tools/windows-tests.sh          build, then run every suite and the end-to-end tests
-#   tools/windows-tests.sh --show   build, then show kordex.exe under Wine instead (./run
+#   tools/windows-tests.sh --show   build, then show the programs under Wine instead (./run
 #                                   --windows): on the display in build/demo-game/Mods, or
-#                                   without one its end-to-end run on a headless desktop, with
+#                                   without one both end-to-end runs on a headless desktop, with
 #                                   screenshots in build/screenshots/windows
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -96,6 +98,7 @@ if [[ $show -eq 1 ]]; then
     fi
     mkdir -p build/screenshots/windows
     windows/tests/kordex_e2e.sh "$kordex" "$wine" build/screenshots/windows || exit 1
+    windows/tests/setup_e2e.sh "$build/dist" "$wine" build/screenshots/windows || exit 1
     echo "Screenshots: $(ls build/screenshots/windows/*.png | tr '\n' ' ')"
     exit 0
 fi
@@ -145,11 +148,27 @@ done
 stop_wineserver
 e2e_logs=$logs/end-to-end
 mkdir -p "$e2e_logs"
-for check in kordex; do
+# The distribution folder's check and its ZIP, then each program end to end.
+t0=$SECONDS
+if cmake --build "$build" --target check_distribution >"$logs/distribution.log" 2>&1 &&
+    (cd "$build" && cpack -G ZIP) >>"$logs/distribution.log" 2>&1; then
+    echo "=== Windows distribution: $(ls "$build"/kordex-*-win32.zip) ($((SECONDS - t0)) s)"
+    total_passed=$((total_passed + 1))
+else
+    echo "=== Windows distribution: FAILED (see $logs/distribution.log)"
+    tail -n 20 "$logs/distribution.log"
+    failed_suites+=(distribution)
+    total_failed=$((total_failed + 1))
+fi
+for check in kordex setup; do
     t0=$SECONDS
     log=$logs/${check}_e2e.log
-    windows/tests/${check}_e2e.sh "$build/windows/$check/$check.exe" "$wine" "$e2e_logs" \
-        >"$log" 2>&1
+    if [[ $check == kordex ]]; then
+        under_test=$build/windows/kordex/kordex.exe
+    else
+        under_test=$build/dist
+    fi
+    windows/tests/${check}_e2e.sh "$under_test" "$wine" "$e2e_logs" >"$log" 2>&1
     status=$?
     if [[ $status -eq 0 ]]; then
         echo "=== Windows end-to-end $check.exe: passed ($((SECONDS - t0)) s)"

@@ -17,8 +17,8 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME
 GameFolderWindow::GameFolderWindow(switcher::Switcher& switcher, platform::MessageBox& messages,
                                    std::function<void()> unloaded)
     : m_messages(messages), m_logic(switcher, *this), m_unloaded(std::move(unloaded)) {
-    create("KordexForm2", "Choose Directory", kStyle, WS_EX_APPWINDOW, nullptr, nullptr, 2700,
-           3390);
+    create("KordexForm2", "Choose Directory", kStyle, WS_EX_APPWINDOW, nullptr, nullptr, 2700, 3390,
+           false);
     HWND window = hwnd();
     // Created in the tab order: Drive1 (first focus), Dir1, Command1, Command2.
     m_driveList =

@@ -65,7 +65,8 @@ Window::~Window() {
 }
 
 void Window::create(const char* className, const char* caption, DWORD style, DWORD exStyle,
-                    HWND owner, HMENU menu, int clientWidth, int clientHeight) {
+                    HWND owner, HMENU menu, int clientWidth, int clientHeight,
+                    bool withProgramIcon) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXA known{};
     known.cbSize = sizeof(known);
@@ -77,8 +78,10 @@ void Window::create(const char* className, const char* caption, DWORD style, DWO
         windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = className;
-        windowClass.hIcon = programIcon(32);
-        windowClass.hIconSm = programIcon(16);
+        if (withProgramIcon) {
+            windowClass.hIcon = programIcon(32);
+            windowClass.hIconSm = programIcon(16);
+        }
         RegisterClassExA(&windowClass);
     }
     SIZE outer = {0, 0};

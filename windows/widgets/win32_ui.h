@@ -33,9 +33,10 @@ class Window {
     HWND hwnd() const { return m_handle; }
 
   protected:
-    // Creates the window; className is registered with the program's icon.
+    // Creates the window with a client area in twips; className is registered on first use,
+    // with the program's icon or with none of its own.
     void create(const char* className, const char* caption, DWORD style, DWORD exStyle, HWND owner,
-                HMENU menu, int clientWidth, int clientHeight);
+                HMENU menu, int clientWidth, int clientHeight, bool withProgramIcon = true);
     void destroy();
     virtual LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
