@@ -19,10 +19,13 @@
 #                                   --windows): on the display in build/demo-game/Mods, or
 #                                   without one both end-to-end runs on a headless desktop, with
 #                                   screenshots in build/screenshots/windows
+#   tools/windows-tests.sh --bench  build, then benchmarks/windows_startup.sh (./bench)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 show=0
+bench=0
 [[ ${1:-} == --show ]] && show=1
+[[ ${1:-} == --bench ]] && bench=1
 display=${DISPLAY:-}
 
 build=build/mingw
@@ -88,6 +91,11 @@ fi
 stop_wineserver() { [[ -z $wineserver ]] || "$wineserver" -k 2>/dev/null || true; }
 trap stop_wineserver EXIT
 
+if [[ $bench -eq 1 ]]; then
+    benchmarks/windows_startup.sh "$build/windows/kordex/kordex.exe" \
+        "$build/windows/bare_win32_tray_program.exe" "$build/windows/setup/setup.exe" "$wine"
+    exit
+fi
 if [[ $show -eq 1 ]]; then
     kordex=$PWD/$build/windows/kordex/kordex.exe
     if [[ -n $display ]]; then
