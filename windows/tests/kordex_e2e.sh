@@ -129,6 +129,16 @@ sleep 0.5
 shot kordex
 echo "window and tray icon: $main_window, $icon"
 
+# Mouse moves over the window (here over the labels, below the menu bar), with the left button
+# up and held, arrive as the callback's own message 512: they must not be taken for clicks on
+# the icon.
+xdotool mousemove --window "$main_window" 60 40 mousemove --window "$main_window" 30 45
+xdotool mousedown 1 mousemove --window "$main_window" 50 45 mousemove --window "$main_window" 35 50 mouseup 1
+sleep 0.5
+popup_window >/dev/null && fail "a mouse move over the window opened the popup menu"
+[[ -n $(visible '^TK$') ]] || fail "a mouse move over the window hid it"
+echo "mouse moves over the window are not clicks on the icon"
+
 choose_from_menu first tray-menu
 wait_for 10 grep -q '^110' "$mods/cons/stat.inf" ||
     fail "state file after the switch: $(od -c "$mods/cons/stat.inf")"
