@@ -28,6 +28,16 @@ kordex_install_packages() {
             --no-install-recommends "${missing[@]}"
 }
 
+# kordex_add_i386_architecture: lets dpkg install i386 packages (wine32, which runs the 32-bit
+# Windows programs), as root or through sudo; does nothing when i386 is added already.
+kordex_add_i386_architecture() {
+    dpkg --print-foreign-architectures | grep -qx i386 && return 0
+    echo "Adding the i386 architecture to dpkg (for wine32)"
+    local sudo=()
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    "${sudo[@]}" dpkg --add-architecture i386
+}
+
 # kordex_generator <build folder>: sets the array `generator` to the CMake arguments for a
 # configure of that folder: Ninja for a fresh folder when it is installed; an existing folder
 # keeps the generator it was made with.

@@ -1,36 +1,56 @@
 #!/usr/bin/env bash
 # tools/windows-tests.sh - builds the file layer, both cores and their test programs for
-# 64-bit Windows with MinGW-w64 (the `mingw` CMake preset, no Qt) and runs every test program
-# under Wine.
+# 32-bit Windows (i686) with MinGW-w64 (the `mingw` CMake preset, no Qt) and runs every test
+# program under Wine.
 #
-# Installs what is missing first (the MinGW-w64 compilers, Wine, GoogleTest's sources), and
-# only then runs apt-get. The build also compiles the programs' resource files
+# Installs what is missing first (the MinGW-w64 compilers, 32-bit Wine, GoogleTest's sources;
+# wine32 is an i386 package, so the i386 architecture is added to dpkg first), and only then
+# runs apt-get. The build also compiles the programs' resource files
 # (windows/*.rc) with windres, for the test of the resources. The Wine prefix lives in
 # build/mingw/wineprefix and is made once. Prints one line per test program and exits
-# non-zero if any test failed. A second run rebuilds only what changed.
+# non-zero if any test failed. A second run rebuilds only what changed. Then the end-to-end
+# distribution folder build/mingw/dist (setup.exe beside data\) is checked and packed as a ZIP,
+# and the end-to-end tests run the real kordex.exe and setup.exe under Wine on a headless
+# desktop (windows/tests/*_e2e.sh), in the same prefix, with screenshots in
+# build/mingw/test-logs/end-to-end.
+#
+#   tools/windows-tests.sh          build, then run every suite and the end-to-end tests
+#   tools/windows-tests.sh --show   build, then show the programs under Wine instead (./run
+#                                   --windows): on the display in build/demo-game/Mods, or
+#                                   without one both end-to-end runs on a headless desktop, with
+#                                   screenshots in build/screenshots/windows
+#   tools/windows-tests.sh --bench  build, then benchmarks/windows_startup.sh (./bench)
 set -uo pipefail
 cd "$(dirname "$0")/.."
+show=0
+bench=0
+[[ ${1:-} == --show ]] && show=1
+[[ ${1:-} == --bench ]] && bench=1
+display=${DISPLAY:-}
 
 build=build/mingw
 started=$SECONDS
 
 # ---- Packages ----
 packages=(
-    g++-mingw-w64-x86-64-posix  # the cross compilers (the -posix ones have std::thread)
-    binutils-mingw-w64-x86-64   # windres, for the programs' resource files
-    wine64                      # runs the test programs
+    g++-mingw-w64-i686-posix    # the cross compilers (the -posix ones have std::thread)
+    binutils-mingw-w64-i686     # windres, for the programs' resource files
+    wine                        # wine and its loader
+    wine32:i386                 # runs 32-bit programs
     googletest                  # GoogleTest's sources, built for Windows with the tests
     cmake
+    xvfb openbox trayer xdotool x11-utils imagemagick  # the end-to-end tests' desktop
 )
 . tools/lib.sh
+kordex_add_i386_architecture || exit 1
 kordex_install_packages "${packages[@]}" || exit 1
 
-wine=/usr/lib/wine/wine64
+wine=/usr/lib/wine/wine
 if [[ ! -x $wine ]]; then
-    wine=$(command -v wine64 || command -v wine || true)
+    wine=$(command -v wine || true)
 fi
 if [[ -z $wine || ! -x $wine ]]; then
-    echo "No wine64 program found (looked in /usr/lib/wine and on PATH)." >&2
+    echo "No wine program found (looked in /usr/lib/wine and on PATH)." >&2
     exit 1
 fi
 wineserver=$(dirname "$wine")/wineserver
@@ -38,9 +58,14 @@ wineserver=$(dirname "$wine")/wineserver
 
 # ---- Build ----
 t0=$SECONDS
+# A build folder configured for another target (the earlier 64-bit one) is configured afresh.
+if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*i686-w64-mingw32' \
+    "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 kordex_generator "$build"
 if ! cmake --preset mingw "${generator[@]}" --log-level=WARNING ||
-    ! cmake --build --preset mingw -j "$(nproc)"; then
+    ! cmake --build --preset mingw -j "$((jobs = $(nproc), jobs < 8 ? jobs : 8))"; then
     echo "=== Windows build (MinGW-w64): FAILED"
     exit 1
 fi
@@ -65,6 +90,26 @@ fi
 # The test programs share one Wine server, which is ended when they are done.
 stop_wineserver() { [[ -z $wineserver ]] || "$wineserver" -k 2>/dev/null || true; }
 trap stop_wineserver EXIT
+
+if [[ $bench -eq 1 ]]; then
+    benchmarks/windows_startup.sh "$build/windows/kordex/kordex.exe" \
+        "$build/windows/bare_win32_tray_program.exe" "$build/windows/setup/setup.exe" "$wine"
+    exit
+fi
+if [[ $show -eq 1 ]]; then
+    kordex=$PWD/$build/windows/kordex/kordex.exe
+    if [[ -n $display ]]; then
+        [[ -d build/demo-game/Mods/cons ]] || tools/make-demo-game.sh build/demo-game >/dev/null
+        export DISPLAY=$display
+        cd build/demo-game/Mods && "$wine" "$kordex"
+        exit
+    fi
+    mkdir -p build/screenshots/windows
+    windows/tests/kordex_e2e.sh "$kordex" "$wine" build/screenshots/windows || exit 1
+    windows/tests/setup_e2e.sh "$build/dist" "$wine" build/screenshots/windows || exit 1
+    echo "Screenshots: $(ls build/screenshots/windows/*.png | tr '\n' ' ')"
+    exit 0
+fi
 
 # ---- Tests ----
 logs=$build/test-logs
@@ -104,6 +149,46 @@ for program in "${programs[@]}"; do
         echo "    (whole output: $log)"
         failed_suites+=("$name")
         [[ $failed -eq 0 ]] && total_failed=$((total_failed + 1))
+    fi
+done
+
+# ---- End to end: the real programs under Wine on a desktop of their own ----
+stop_wineserver
+e2e_logs=$logs/end-to-end
+mkdir -p "$e2e_logs"
+# The distribution folder's check and its ZIP, then each program end to end.
+t0=$SECONDS
+if cmake --build "$build" --target check_distribution >"$logs/distribution.log" 2>&1 &&
+    (cd "$build" && cpack -G ZIP) >>"$logs/distribution.log" 2>&1; then
+    echo "=== Windows distribution: $(ls "$build"/kordex-*-win32.zip) ($((SECONDS - t0)) s)"
+    total_passed=$((total_passed + 1))
+else
+    echo "=== Windows distribution: FAILED (see $logs/distribution.log)"
+    tail -n 20 "$logs/distribution.log"
+    failed_suites+=(distribution)
+    total_failed=$((total_failed + 1))
+fi
+for check in kordex setup; do
+    t0=$SECONDS
+    log=$logs/${check}_e2e.log
+    if [[ $check == kordex ]]; then
+        under_test=$build/windows/kordex/kordex.exe
+    else
+        under_test=$build/dist
+    fi
+    windows/tests/${check}_e2e.sh "$under_test" "$wine" "$e2e_logs" >"$log" 2>&1
+    status=$?
+    if [[ $status -eq 0 ]]; then
+        echo "=== Windows end-to-end $check.exe: passed ($((SECONDS - t0)) s)"
+        total_passed=$((total_passed + 1))
+    elif [[ $status -eq 77 ]]; then
+        echo "=== Windows end-to-end $check.exe: skipped, $(tail -n 1 "$log")"
+    else
+        echo "=== Windows end-to-end $check.exe: FAILED ($((SECONDS - t0)) s)"
+        head -n 60 "$log"
+        echo "    (whole output: $log; screenshots in $e2e_logs)"
+        failed_suites+=("${check}_e2e")
+        total_failed=$((total_failed + 1))
     fi
 done
 

@@ -1,0 +1,95 @@
+#include "windows/kordex/game_folder_window.h"
+
+#include <utility>
+
+namespace kordex {
+namespace {
+
+constexpr int kDir1 = 101;
+constexpr int kDrive1 = 102;
+constexpr int kCommand1 = 103;
+constexpr int kCommand2 = 104;
+
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+
+}  // namespace
+
+GameFolderWindow::GameFolderWindow(switcher::Switcher& switcher, platform::MessageBox& messages,
+                                   std::function<void()> unloaded)
+    : m_messages(messages), m_logic(switcher, *this), m_unloaded(std::move(unloaded)) {
+    create("KordexForm2", "Choose Directory", kStyle, WS_EX_APPWINDOW, nullptr, nullptr, 2700, 3390,
+           false);
+    HWND window = hwnd();
+    // Created in the tab order: Drive1 (first focus), Dir1, Command1, Command2.
+    m_driveList =
+        win32::addControl(window, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
+                          kDrive1, 600, 2640, 1455, 315 * 8);
+    HWND folderList =
+        win32::addControl(window, "LISTBOX", "",
+                          LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+                          kDir1, 360, 720, 1935, 1890);
+    win32::addControl(window, "BUTTON", "Ok", BS_PUSHBUTTON | WS_TABSTOP, kCommand1, 120, 3000, 975,
+                      375);
+    win32::addControl(window, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, kCommand2, 1320, 3000,
+                      975, 375);
+    m_label = win32::addControl(window, "STATIC", "Please choose your directory", SS_LEFT, 0, 120,
+                                0, 2415, 615);
+    m_lists = std::make_unique<win32::FolderLists>(folderList, m_driveList);
+    m_lists->folderChanged = [this](const std::string& folder) { m_logic.folderChanged(folder); };
+    m_lists->folderUnreadable = [this](const std::string& message) {
+        m_logic.folderUnreadable(message);
+    };
+}
+
+GameFolderWindow::~GameFolderWindow() {
+    destroy();
+}
+
+void GameFolderWindow::open() {
+    m_open = true;
+    ShowWindow(hwnd(), SW_SHOW);
+    SetForegroundWindow(hwnd());
+    SetFocus(m_driveList);
+}
+
+void GameFolderWindow::showMessage(const std::string& text) {
+    m_messages.show(text);
+}
+
+void GameFolderWindow::showSelectedFolder(const std::string& folder) {
+    SetWindowTextA(m_label, folder.c_str());
+}
+
+void GameFolderWindow::hideDialog() {
+    m_open = false;
+    ShowWindow(hwnd(), SW_HIDE);
+}
+
+void GameFolderWindow::unloadDialog() {
+    hideDialog();
+    if (m_unloaded) {
+        m_unloaded();
+    }
+}
+
+LRESULT GameFolderWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (m_lists && m_lists->command(wParam, lParam)) {
+                return 0;
+            }
+            if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCommand1) {
+                m_logic.okClicked(m_lists->folder());
+            } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCommand2) {
+                m_logic.cancelClicked();
+            }
+            return 0;
+        case WM_CLOSE:
+            m_logic.closeAsked();
+            return 0;
+        default:
+            return win32::Window::onMessage(message, wParam, lParam);
+    }
+}
+
+}  // namespace kordex

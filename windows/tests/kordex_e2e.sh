@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# End-to-end check of the real kordex.exe under Wine in a real notification area: an X server
+# (Xvfb), a window manager (openbox) and an XEmbed notification area (trayer), into which
+# Wine's explorer.exe docks the program's icon. The player's clicks are real X events from
+# xdotool.
+#
+#   kordex_e2e.sh <kordex.exe> <wine> [screenshot folder]
+#
+# WINEPREFIX must name a prefix made already (tools/windows-tests.sh makes it once per run).
+# With a screenshot folder, the dialog, the window with its icon and the popup menu are saved
+# there as PNGs. Exit 77 (skipped) when the X tools are not installed.
+set -euo pipefail
+
+kordex=$(realpath "$1")
+wine=$2
+shots=${3:-}
+. "$(dirname "$0")/../../tools/lib.sh"
+for tool in Xvfb openbox trayer xdotool xwininfo xdpyinfo xprop import; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+wineserver=$(dirname "$wine")/wineserver
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver)
+
+work=$(mktemp -d)
+pids=()
+desktop_pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    "$wineserver" -k 2>/dev/null || true
+    kordex_stop_desktop
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'fail "timed out"' TERM
+( sleep 150; kill -TERM $$ ) >/dev/null 2>&1 &
+pids+=($!)
+
+fail() {
+    echo "FAILED: $*" >&2
+    import -window root "$work/failure.png" 2>/dev/null && [[ -n $shots ]] &&
+        cp "$work/failure.png" "$shots/failure.png"
+    for log in "$work"/*.log; do echo "--- $log" >&2; tail -n 40 "$log" >&2; done
+    exit 1
+}
+wait_for() { kordex_wait_for "$@"; }
+shot() { [[ -z $shots ]] || import -window root "$shots/$1.png"; }
+
+# The demo game with RTR ticked and no game folder stored: the dialog opens at start-up.
+"$(dirname "$0")/../../tools/make-demo-game.sh" "$work/game" >/dev/null
+mods=$work/game/Mods
+printf '010\r\n' >"$mods/cons/stat.inf"
+cp "$mods/xpack2/init.con" "$work/xpack2.before"
+
+# trayer must have a fixed width: with --widthtype request Wine's icon stays blank and cannot
+# be clicked.
+trayer_args=(--edge top --align right --widthtype pixel --width 48 --height 32
+    --transparent false --tint 0x444444 --SetDockType true)
+if ! kordex_start_desktop "$work" 1024x768x24 "" "${trayer_args[@]}"; then
+    kordex_stop_desktop
+    sleep 1
+    kordex_start_desktop "$work" 1024x768x24 "" "${trayer_args[@]}" ||
+        fail "the desktop with a notification area did not start"
+fi
+panel=$(xdotool search --name '^panel$' | head -n 1)
+# A Wine server of this display's own: Wine's explorer.exe, which holds the icons, starts on it.
+"$wineserver" -k 2>/dev/null || true
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Shown windows by caption. (xdotool search matches one pattern; with several conditions, such
+# as --onlyvisible and --name, it needs --all.)
+visible() { xdotool search --all --onlyvisible --name "$1" | head -n 1; }
+# The icon's X window belongs to explorer.exe, under the notification area, not to kordex.exe.
+icon_window() { xwininfo -tree -id "$panel" | awk '/"explorer.exe"/ {print $1; exit}'; }
+# The popup menu: the program's one visible window without a caption.
+popup_window() {
+    local w
+    for w in $(xdotool search --all --onlyvisible --classname '^kordex[.]exe$'); do
+        [[ -z $(xdotool getwindowname "$w") ]] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+click_icon() {
+    xdotool mousemove --window "$icon" 10 12
+    sleep 0.3
+    xdotool click "$1"
+}
+# Clicks on a popup menu's entries always reach it; keys only with focus. Entry 1 is the set
+# offered, the last one "&exit".
+choose_from_menu() {
+    local entry=$1 menu height y
+    for attempt in 1 2 3; do
+        click_icon 3
+        if wait_for 5 popup_window; then
+            menu=$(popup_window)
+            height=$(xwininfo -id "$menu" | awk '/Height:/ {print $2}')
+            if [[ $entry == first ]]; then y=10; else y=$((height - 10)); fi
+            [[ -n $2 ]] && shot "$2"
+            xdotool mousemove --window "$menu" 30 "$y" click 1
+            return 0
+        fi
+        xdotool key Escape
+    done
+    fail "the popup menu did not open"
+}
+
+(cd "$mods" && exec "$wine" "$kordex") >"$work/kordex.log" 2>&1 &
+kordex_pid=$!
+pids+=("$kordex_pid")
+
+# "Choose Directory": Ok stores the folder its lists stand at, the Mods folder.
+wait_for 20 visible '^Choose Directory$' || fail "the Choose Directory dialog did not appear"
+dialog=$(visible '^Choose Directory$')
+sleep 0.5
+shot choose-directory
+# Command1 "Ok": 120, 3000, 975 x 375 twips, at 15 twips a pixel.
+xdotool mousemove --window "$dialog" 40 212 click 1
+wait_for 10 grep -q 'Mods.$' "$mods/cons/settings.ini" ||
+    fail "Ok did not store the game folder: $(od -c "$mods/cons/settings.ini" | head -n 3)"
+[[ $(tail -c 7 "$mods/cons/settings.ini" | od -An -c | tr -d ' ') == '\Mods\r\n' ]] ||
+    fail "settings.ini is not the Mods folder as one CR LF line"
+echo "the dialog's Ok stored the game folder"
+
+wait_for 15 visible '^TK$' || fail "the TK window did not appear"
+main_window=$(visible '^TK$')
+wait_for 15 test -n "$(icon_window)" || fail "no icon in the notification area"
+icon=$(icon_window)
+sleep 0.5
+shot kordex
+echo "window and tray icon: $main_window, $icon"
+
+# Mouse moves over the window (here over the labels, below the menu bar), with the left button
+# up and held, arrive as the callback's own message 512: they must not be taken for clicks on
+# the icon.
+xdotool mousemove --window "$main_window" 60 40 mousemove --window "$main_window" 30 45
+xdotool mousedown 1 mousemove --window "$main_window" 50 45 mousemove --window "$main_window" 35 50 mouseup 1
+sleep 0.5
+popup_window >/dev/null && fail "a mouse move over the window opened the popup menu"
+[[ -n $(visible '^TK$') ]] || fail "a mouse move over the window hid it"
+echo "mouse moves over the window are not clicks on the icon"
+
+choose_from_menu first tray-menu
+wait_for 10 grep -q '^110' "$mods/cons/stat.inf" ||
+    fail "state file after the switch: $(od -c "$mods/cons/stat.inf")"
+[[ $(od -An -c "$mods/cons/stat.inf" | tr -d ' ') == '110\r\n' ]] || fail "state file is not one CR LF line"
+cmp -s "$mods/bf1942/init.con" "$mods/cons/unbf.con" || fail "bf1942 was not switched"
+cmp -s "$mods/xpack1/init.con" "$mods/cons/unx1.con" || fail "xpack1 was not switched"
+cmp -s "$mods/xpack2/init.con" "$work/xpack2.before" || fail "xpack2 must stay untouched"
+echo "switched to Torvane from the popup menu"
+
+# Minimising hides the window; a left click on the icon brings it back.
+xdotool windowminimize "$main_window"
+wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^TK\$' | grep -q ." ||
+    fail "the minimised window is still shown"
+click_icon 1
+wait_for 10 visible '^TK$' || fail "a left click on the icon did not restore the window"
+echo "minimised, hidden, and restored by a left click on the icon"
+
+choose_from_menu last ""
+wait_for 15 bash -c "! kill -0 $kordex_pid" || fail "kordex.exe did not end on &exit"
+wait "$kordex_pid" || true
+wait_for 10 test -z "$(icon_window)" || fail "the icon is still in the notification area"
+echo "&exit removed the icon and ended the program"
+
+# Started outside a Mods folder: the message, then the end, without a window.
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" && exec "$wine" "$kordex") >"$work/outside.log" 2>&1 &
+outside_pid=$!
+pids+=("$outside_pid")
+wait_for 30 visible '^Torvane switch$' || fail "no message when started outside Mods"
+message=$(visible '^Torvane switch$')
+[[ -z $(visible '^TK$') ]] || fail "the TK window appeared outside Mods"
+sleep 0.5
+shot not-in-mods
+# Its one button, "OK", is centred at the bottom.
+eval "$(xdotool getwindowgeometry --shell "$message")"
+xdotool mousemove --window "$message" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
+wait_for 15 bash -c "! kill -0 $outside_pid" || fail "kordex.exe did not end after the message"
+echo "started outside Mods: the message, then the end"

@@ -1,0 +1,144 @@
+#include "windows/widgets/win32_ui.h"
+
+#include <vector>
+
+namespace win32 {
+namespace {
+
+int screenDpi() {
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int found = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return found > 0 ? found : 96;
+    }();
+    return dpi;
+}
+
+}  // namespace
+
+int twipsToPixels(int twips) {
+    return MulDiv(twips, screenDpi(), 1440);
+}
+
+HFONT dialogFont() {
+    static HFONT font = [] {
+        // "MS Shell Dlg" is the system's dialog font (MS Sans Serif or its successor).
+        HFONT made = CreateFontA(-MulDiv(8, screenDpi(), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                 FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Shell Dlg");
+        return made != nullptr ? made : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    }();
+    return font;
+}
+
+HWND addControl(HWND parent, const char* className, const char* text, DWORD style, int id, int left,
+                int top, int width, int height) {
+    HWND control = CreateWindowExA(
+        0, className, text, WS_CHILD | WS_VISIBLE | style, twipsToPixels(left), twipsToPixels(top),
+        twipsToPixels(width), twipsToPixels(height), parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont()), FALSE);
+    return control;
+}
+
+SIZE outerSizeFor(DWORD style, DWORD exStyle, bool hasMenu, int clientWidth, int clientHeight) {
+    RECT rect{0, 0, twipsToPixels(clientWidth), twipsToPixels(clientHeight)};
+    AdjustWindowRectEx(&rect, style, hasMenu ? TRUE : FALSE, exStyle);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::string windowText(HWND window) {
+    const int length = GetWindowTextLengthA(window);
+    std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
+    const int got = GetWindowTextA(window, text.data(), length + 1);
+    return std::string(text.data(), static_cast<std::size_t>(got > 0 ? got : 0));
+}
+
+HICON programIcon(int size) {
+    return static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                         size, size, LR_DEFAULTCOLOR));
+}
+
+Window::~Window() {
+    destroy();
+}
+
+void Window::create(const char* className, const char* caption, DWORD style, DWORD exStyle,
+                    HWND owner, HMENU menu, int clientWidth, int clientHeight,
+                    bool withProgramIcon) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA known{};
+    known.cbSize = sizeof(known);
+    if (GetClassInfoExA(instance, className, &known) == FALSE) {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = &Window::procedure;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = className;
+        if (withProgramIcon) {
+            windowClass.hIcon = programIcon(32);
+            windowClass.hIconSm = programIcon(16);
+        }
+        RegisterClassExA(&windowClass);
+    }
+    SIZE outer = {0, 0};
+    if (clientWidth > 0) {
+        outer = outerSizeFor(style, exStyle, menu != nullptr, clientWidth, clientHeight);
+    }
+    CreateWindowExA(exStyle, className, caption, style, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx,
+                    outer.cy, owner, menu, instance, this);
+}
+
+void Window::destroy() {
+    if (m_handle != nullptr) {
+        SetWindowLongPtrA(m_handle, GWLP_USERDATA, 0);
+        DestroyWindow(m_handle);
+        m_handle = nullptr;
+    }
+}
+
+LRESULT Window::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(m_handle, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Window::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<Window*>(created->lpCreateParams);
+        self->m_handle = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self == nullptr) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    return self->onMessage(message, wParam, lParam);
+}
+
+void runMessageLoop(const std::function<bool()>& done) {
+    MSG message{};
+    while (!(done && done())) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            if (got == 0) {
+                PostQuitMessage(static_cast<int>(message.wParam));  // for the outer loop
+            }
+            return;
+        }
+        HWND active = GetActiveWindow();
+        if (active != nullptr && IsDialogMessageA(active, &message) != FALSE) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void Win32MessageBox::show(const std::string& text) {
+    MessageBoxA(GetActiveWindow(), text.c_str(), m_title.c_str(), MB_OK | MB_TASKMODAL);
+}
+
+}  // namespace win32

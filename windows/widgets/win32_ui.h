@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/message_box.h"
+#include "windows/widgets/win32_api.h"
+
+namespace win32 {
+
+// Twips at 1440 per inch: 15 per pixel at 96 DPI, scaled for the screen's DPI.
+int twipsToPixels(int twips);
+// The system's 8-point dialog font at the screen's DPI, made once for every control.
+HFONT dialogFont();
+
+// A control in `parent` at a place in twips, in the dialog font, with the control id `id`.
+HWND addControl(HWND parent, const char* className, const char* text, DWORD style, int id, int left,
+                int top, int width, int height);
+// The window's outer size for a client area in twips, with its style and menu.
+SIZE outerSizeFor(DWORD style, DWORD exStyle, bool hasMenu, int clientWidth, int clientHeight);
+
+std::string windowText(HWND window);
+
+// A top-level window of a class registered on first use; messages go to hwnd(). The window
+// procedure keeps `this` in the window's user data.
+class Window {
+  public:
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    virtual ~Window();
+
+    HWND hwnd() const { return m_handle; }
+
+  protected:
+    // Creates the window with a client area in twips; className is registered on first use,
+    // with the program's icon or with none of its own.
+    void create(const char* className, const char* caption, DWORD style, DWORD exStyle, HWND owner,
+                HMENU menu, int clientWidth, int clientHeight, bool withProgramIcon = true);
+    void destroy();
+    virtual LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND m_handle = nullptr;
+};
+
+// Runs the message loop until the program posts WM_QUIT or `done` returns true. Keys go
+// through IsDialogMessage of the active window, so Tab moves between its controls.
+void runMessageLoop(const std::function<bool()>& done = nullptr);
+
+// The program's icon (resource 1) at the size asked for.
+HICON programIcon(int size);
+
+// A modal message box with the text, an OK button and no icon, owned by the active window.
+class Win32MessageBox final : public platform::MessageBox {
+  public:
+    explicit Win32MessageBox(std::string title) : m_title(std::move(title)) {}
+    void show(const std::string& text) override;
+
+  private:
+    std::string m_title;
+};
+
+}  // namespace win32
