@@ -119,6 +119,18 @@ void MainWindow::showScriptSet(ScriptSet set) {
     setQuietly(pure ? m_pureOption : m_unpureOption, true);
 }
 
+void MainWindow::showNoScriptSet() {
+    m_pureCommand->setVisible(true);
+    m_unpureCommand->setVisible(true);
+    // Option buttons of one group cannot both be turned off while they exclude each other.
+    for (QRadioButton* option : {m_pureOption, m_unpureOption}) {
+        const QSignalBlocker quiet(option);
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(true);
+    }
+}
+
 void MainWindow::setRtrBox(bool checked) {
     setQuietly(m_rtrBox, checked);
 }

@@ -36,6 +36,7 @@ class MainWindow final : public QMainWindow, public MainWindowView {
 
     void showMessage(const std::string& text) override;
     void showScriptSet(ScriptSet set) override;
+    void showNoScriptSet() override;
     void setRtrBox(bool checked) override;
     void setSwBox(bool checked) override;
     void openGameFolderDialog(bool modal) override;

@@ -145,17 +145,23 @@ class MainWindowTest final : public QObject {
 
 void MainWindowTest::startUpSetsTheControls_data() {
     QTest::addColumn<QString>("stateFile");
-    QTest::addColumn<bool>("pureView");
+    QTest::addColumn<bool>("pureOn");
+    QTest::addColumn<bool>("unpureOn");
+    QTest::addColumn<bool>("pureOffered");
+    QTest::addColumn<bool>("unpureOffered");
     QTest::addColumn<bool>("rtrChecked");
     QTest::addColumn<bool>("swChecked");
     QTest::addColumn<QString>("stateFileAfter");
 
     QTest::newRow("unpure, nothing ticked: nothing rewritten")
         << "100\r\n"
-        << false << false << false << "100\r\n";
-    QTest::newRow("no valid line: pure view, both ticked, short lines")
+        << false << true << true << false << false << false << "100\r\n";
+    QTest::newRow("pure, both ticked")
+        << "011\r\n"
+        << true << false << false << true << true << true << "011\r\n";
+    QTest::newRow("no valid line: no set, both offered, both ticked, short lines")
         << "junk\r\n"
-        << true << true << true << "11\r\n";
+        << false << false << true << true << true << true << "11\r\n";
 }
 
 void MainWindowTest::startUpSetsTheControls() {
@@ -164,11 +170,10 @@ void MainWindowTest::startUpSetsTheControls() {
 
     QVERIFY(program.logic.start());
 
-    QFETCH(bool, pureView);
-    QCOMPARE(program.option("Option1")->isChecked(), pureView);
-    QCOMPARE(program.option("Option2")->isChecked(), !pureView);
-    QCOMPARE(program.action("mpoppure")->isVisible(), !pureView);
-    QCOMPARE(program.action("mpopunpure")->isVisible(), pureView);
+    QTEST(program.option("Option1")->isChecked(), "pureOn");
+    QTEST(program.option("Option2")->isChecked(), "unpureOn");
+    QTEST(program.action("mpoppure")->isVisible(), "pureOffered");
+    QTEST(program.action("mpopunpure")->isVisible(), "unpureOffered");
     QTEST(program.box("Check1")->isChecked(), "rtrChecked");
     QTEST(program.box("Check3")->isChecked(), "swChecked");
     QTEST(QString::fromStdString(program.mods.stateFile()), "stateFileAfter");
