@@ -81,6 +81,7 @@ class WizardTest final : public QObject {
     void tabOrderAndFocus_data();
     void tabOrderAndFocus();
     void noButtonIsADefaultButton();
+    void returnPressesOnlyTheFocusedButton();
 
     void okTakesTheTextBoxUnaltered_data();
     void okTakesTheTextBoxUnaltered();
@@ -350,6 +351,26 @@ void WizardTest::noButtonIsADefaultButton() {
                      qPrintable(form->objectName() + "." + button->objectName()));
         }
     }
+}
+
+void WizardTest::returnPressesOnlyTheFocusedButton() {
+    QWidget& fpath = startedFpath();
+    auto* text = child<QLineEdit>(&fpath, "Text1");
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);
+    QVERIFY(m_wizard->window(WizardWindow::Copy) == nullptr);
+
+    auto* ok = child<QPushButton>(&fpath, "Command1");
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    QWidget* fcopy = m_wizard->window(WizardWindow::Copy);
+    QVERIFY(fcopy != nullptr && fcopy->isVisible());
+
+    auto* cancel = child<QPushButton>(fcopy, "Command2");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QCOMPARE(m_programEnds, 1);
+    QVERIFY(!fs::exists(m_folder->path() / "game" / "Mods" / "cons"));
 }
 
 void WizardTest::okTakesTheTextBoxUnaltered_data() {

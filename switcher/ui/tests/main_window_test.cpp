@@ -140,6 +140,7 @@ class MainWindowTest final : public QObject {
     void dialogCloseBoxUnloads();
     void dialogLayout();
     void dialogThatCannotSaveStaysOpen();
+    void dialogKeysPressOnlyTheFocusedButton();
     void dialogDriveChoiceMovesTheFolderList();
 };
 
@@ -501,6 +502,36 @@ void MainWindowTest::dialogThatCannotSaveStaysOpen() {
     QVERIFY(program.messageBox.texts().front().rfind(messages::kCannotSaveGameDir, 0) == 0);
     QVERIFY(dialog.isVisible());
     QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), std::string("C:\\BF\r\n"));
+}
+
+void MainWindowTest::dialogKeysPressOnlyTheFocusedButton() {
+    Program program("000\r\n");
+    QVERIFY(program.logic.start());
+    program.action("msetup")->trigger();
+    GameFolderDialog& dialog = program.dialog();
+    auto* ok = child<QPushButton>(&dialog, "Command1");
+    auto* cancel = child<QPushButton>(&dialog, "Command2");
+    auto* drives = child<platform::DriveListBox>(&dialog, "Drive1");
+
+    // There is no cancel button: Escape leaves the dialog open; with the focus on the drive
+    // list, Return presses no button.
+    drives->setFocus();
+    QTest::keyClick(drives, Qt::Key_Escape);
+    QTest::keyClick(drives, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), std::string("C:\\BF\r\n"));
+
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), std::string("C:\\BF\r\n"));
+
+    program.action("msetup")->trigger();
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"),
+             QDir::toNativeSeparators(QDir::currentPath()).toStdString() + "\r\n");
 }
 
 void MainWindowTest::dialogDriveChoiceMovesTheFolderList() {
