@@ -15,7 +15,10 @@ class ReturnPressesButton final : public QObject {
         if (watched != m_button || event->type() != QEvent::KeyPress) {
             return false;
         }
-        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto* key = dynamic_cast<const QKeyEvent*>(event);
+        if (key == nullptr) {
+            return false;
+        }
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
             modifiers != Qt::NoModifier) {

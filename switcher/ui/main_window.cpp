@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 
 #include "platform/message_box.h"
+#include "platform/widgets/taskbar_button.h"
 #include "platform/widgets/twips.h"
 #include "switcher/ui/game_folder_dialog.h"
 
@@ -153,17 +154,21 @@ void MainWindow::openGameFolderDialog(bool modal) {
 }
 
 void MainWindow::showWindow(bool taskbarButton) {
+    m_taskbarButton = taskbarButton;
     if (!taskbarButton && m_taskbarOwner == nullptr) {
         m_taskbarOwner = new QWidget(nullptr);
         m_taskbarOwner->setObjectName(QStringLiteral("taskbarOwner"));
         setParent(m_taskbarOwner, windowFlags());
     }
+    platform::setTaskbarButton(this, m_taskbarButton);
     show();
     repaint();
 }
 
 void MainWindow::showTaskbarButton() {
+    m_taskbarButton = true;
     setParent(nullptr, windowFlags());
+    platform::setTaskbarButton(this, true);
     show();
 }
 
@@ -178,6 +183,10 @@ void MainWindow::bringToFront() {
 
 void MainWindow::restoreWindow() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible()) {
+        // The window manager forgot the hidden window's state.
+        platform::setTaskbarButton(this, m_taskbarButton);
+    }
     bringToFront();
     show();
 }

@@ -66,6 +66,9 @@ class MainWindow final : public QMainWindow, public MainWindowView {
     // A hidden window that owns this one while the tray icon is there, which keeps the window
     // off the taskbar: with the icon as the way back, the window needs no taskbar button.
     QWidget* m_taskbarOwner = nullptr;
+    // Whether the window has a taskbar button; on X11 it is the window's state
+    // _NET_WM_STATE_SKIP_TASKBAR that taskbars follow (platform::setTaskbarButton).
+    bool m_taskbarButton = true;
 };
 
 }  // namespace switcher

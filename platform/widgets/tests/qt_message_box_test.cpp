@@ -99,7 +99,9 @@ void QtMessageBoxTest::returnOnTheFocusedOkDismisses() {
     QWidget owner;
     QtMessageBox messages(QStringLiteral("Torvane switch"), &owner);
     bool pressed = false;
-    QTimer::singleShot(0, [&] {
+    QTimer press;
+    press.setSingleShot(true);
+    connect(&press, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box != nullptr);
         QAbstractButton* ok = box->button(QMessageBox::Ok);
@@ -107,6 +109,7 @@ void QtMessageBoxTest::returnOnTheFocusedOkDismisses() {
         QTest::keyClick(ok, Qt::Key_Return);
         pressed = true;
     });
+    press.start(0);
     QTimer watchdog;
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, [] {
