@@ -19,7 +19,7 @@ bool isFolder(const fs::path& native) {
 }  // namespace
 
 std::string quoted(const std::string& path) {
-    return "\"" + path + "\"";
+    return "\"" + shownPath(path) + "\"";
 }
 
 void failLookup(const ResolvedPath& resolved, const std::string& path) {
