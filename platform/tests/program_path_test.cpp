@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 
 #include "platform/testing/case_name.h"
 #include "platform/testing/slashed_path.h"
@@ -82,12 +83,12 @@ TEST(ShownPath, SpellsNamesAsOnTheDisk) {
     testing::TempWorkingFolder folder;
     folder.writeFile("Mods/BF1942/Init.con", "base");
     folder.writeFile("Mods/cons/stat.inf", "000\r\n");
-    const std::pair<const char*, const char*> cases[] = {
+    const std::array<std::pair<const char*, const char*>, 4> cases = {{
         {"mods\\CONS\\Stat.Inf", "Mods/cons/stat.inf"},
         {"mods\\cons\\settings.ini", "Mods/cons/settings.ini"},
         {"MODS\\xpack2\\init.con", "Mods/xpack2/init.con"},
         {"mods\\bf1942\\init.con", "Mods/BF1942/Init.con"},
-    };
+    }};
     for (const auto& [path, shown] : cases) {
         EXPECT_EQ(shownPath(path), testing::nativeSeparators(shown)) << path;
     }
