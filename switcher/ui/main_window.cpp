@@ -1,14 +1,17 @@
 #include "switcher/ui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "platform/message_box.h"
 #include "platform/widgets/taskbar_button.h"
@@ -32,6 +35,22 @@ QAction* named(QAction* action, const char* name) {
     action->setObjectName(QString::fromLatin1(name));
     return action;
 }
+
+// The style of the option buttons and check boxes: the desktop's, with the glyph no taller than
+// the control, so that Option2 and Check3 (13 pixels high) show it whole.
+class GlyphFitStyle final : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        const bool glyph = metric == PM_IndicatorWidth || metric == PM_IndicatorHeight ||
+                           metric == PM_ExclusiveIndicatorWidth ||
+                           metric == PM_ExclusiveIndicatorHeight;
+        return glyph && widget != nullptr ? std::min(size, widget->height()) : size;
+    }
+};
 
 // Sets a control from code without reporting it as the player's click.
 template <typename Control>
@@ -63,6 +82,12 @@ MainWindow::MainWindow(platform::MessageBox& messages)
     m_swBox = place(new QCheckBox(client), "Check3", twipsRect(1080, 240, 255, 195));
     place(new QLabel(QStringLiteral("SW"), client), "Label2", twipsRect(1320, 240, 495, 255));
     m_unpureOption->setChecked(true);
+    auto* glyphs = new GlyphFitStyle(QApplication::style()->name());
+    glyphs->setParent(this);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_pureOption, m_unpureOption, m_rtrBox, m_swBox}) {
+        control->setStyle(glyphs);
+    }
 
     setTabOrder(m_rtrBox, m_swBox);
     setTabOrder(m_swBox, m_pureOption);

@@ -242,6 +242,20 @@ void MainWindowTest::windowLayout() {
     QCOMPARE(w.centralWidget()->size(), QSize(118, 39));
     QCOMPARE(program.option("Option2")->geometry(), QRect(0, 16, 17, 13));
     QCOMPARE(program.box("Check1")->geometry(), QRect(72, 0, 17, 17));
+    // Each glyph fits its control, the 13-pixel Option2 and Check3 too.
+    for (const char* name : {"Option1", "Option2"}) {
+        QRadioButton* option = program.option(name);
+        QVERIFY2(option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr,
+                                              option) <= option->height(),
+                 name);
+    }
+    for (const char* name : {"Check1", "Check3"}) {
+        QCheckBox* box = program.box(name);
+        QVERIFY2(
+            box->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, box) <= box->height(),
+            name);
+    }
+    QCOMPARE(program.box("Check3")->geometry(), QRect(72, 16, 17, 13));
     QCOMPARE(child<QLabel>(&w, "Label4")->text(), QStringLiteral("Torvane"));
     QCOMPARE(child<QLabel>(&w, "Label1")->text(), QStringLiteral("RTR"));
     QCOMPARE(child<QLabel>(&w, "Label2")->text(), QStringLiteral("SW"));
