@@ -31,6 +31,7 @@ packages=(
     util-linux        # flock: one installed-package test at a time
     tint2             # a taskbar for the tray end-to-end test
     libxcb1-dev       # the taskbar state of a window on X11 (platform/widgets)
+    fonts-liberation  # Liberation Sans: a scalable face with the metrics of the twips layout
 )
 
 . "$(dirname "$0")/lib.sh"
