@@ -14,7 +14,7 @@ using Status = ResolvedPath::Status;
 }  // namespace
 
 std::string quoted(const std::string& path) {
-    return "\"" + path + "\"";
+    return "\"" + shownPath(path) + "\"";
 }
 
 void failLookup(const ResolvedPath& resolved, const std::string& path) {

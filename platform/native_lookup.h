@@ -10,7 +10,8 @@
 // itself is missing, since the systems' own error codes do not always tell the two apart.
 namespace platform::native_lookup {
 
-// "cons\stat.inf" in double quotes, for error details.
+// A path in double quotes, for error details, as the player knows it (shownPath: "cons/stat.inf"
+// on Linux, the folders spelled as on the disk).
 std::string quoted(const std::string& path);
 
 // Throws the RuntimeError for a lookup that did not find `path`: PathFileAccess when names

@@ -229,4 +229,13 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
     return result;
 }
 
+std::string shownPath(std::string_view programPath) {
+    if (programPath.empty()) {
+        return {};
+    }
+    std::filesystem::path native = resolveProgramPath(programPath).native;
+    native.make_preferred();
+    return programTextOf(native);
+}
+
 }  // namespace platform

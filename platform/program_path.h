@@ -30,6 +30,11 @@ struct ResolvedPath {
 // from doubled separators are dropped, "." is skipped and ".." steps up.
 ResolvedPath resolveProgramPath(std::string_view programPath);
 
+// A program path as the player knows it, for messages: the names of the folders and files that
+// exist as they are spelled on the disk (the game's "Mods" for "mods"), the rest as written,
+// joined with the system's own separator.
+std::string shownPath(std::string_view programPath);
+
 // ASCII comparison without regard to case; other bytes must be equal.
 bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept;
 

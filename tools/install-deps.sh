@@ -29,6 +29,9 @@ packages=(
     lintian           # the check of the .deb (tools/check-packages.sh)
     desktop-file-utils # desktop-file-validate: the menu entries
     util-linux        # flock: one installed-package test at a time
+    tint2             # a taskbar for the tray end-to-end test
+    libxcb1-dev       # the taskbar state of a window on X11 (platform/widgets)
+    fonts-liberation  # Liberation Sans: a scalable face with the metrics of the twips layout
 )
 
 . "$(dirname "$0")/lib.sh"

@@ -1,10 +1,12 @@
 #include "installer/core/deployment.h"
 
 #include <string_view>
+#include <utility>
 
 #include "installer/core/build_settings.h"
 #include "installer/core/messages.h"
 #include "platform/file_system.h"
+#include "platform/program_path.h"
 #include "platform/runtime_error.h"
 
 namespace installer {
@@ -59,7 +61,24 @@ std::string startingScriptFor(platform::FileSystem& files, const std::string& in
     }
     throw platform::RuntimeError(
         platform::error_number::PathFileAccess,
-        "the game's own script \"" + gameScript + "\" is not a plain file");
+        "the game's own script \"" + platform::shownPath(gameScript) + "\" is not a plain file");
+}
+
+// "Can't copy <file> to <target>: <reason>", naming the target once, as the player knows it
+// (platform::shownPath): where the reason names the target too, it says "it" instead.
+std::string copyFailureMessage(const std::string& shownSource, const std::string& target,
+                               const platform::RuntimeError& error) {
+    const std::string shownTarget = platform::shownPath(target);
+    const std::string quotedTarget = "\"" + shownTarget + "\"";
+    std::string reason = error.what();
+    for (const auto& [named, replacement] : {std::pair{quotedTarget + ": ", std::string()},
+                                             std::pair{quotedTarget, std::string("it")}}) {
+        for (std::size_t at = reason.find(named); at != std::string::npos;
+             at = reason.find(named, at + replacement.size())) {
+            reason.replace(at, named.size(), replacement);
+        }
+    }
+    return std::string(messages::kCannotCopy) + shownSource + " to " + shownTarget + ": " + reason;
 }
 
 // One row: what it copies, then the copy itself. Returns the failure that stops the sequence.
@@ -76,13 +95,11 @@ std::optional<CopyFailure> deployRow(platform::FileSystem& files, const std::str
             return std::nullopt;
         }
         if (*source != entry.source) {
-            shownSource = *source;
+            shownSource = platform::shownPath(*source);
         }
         platform::copyFile(files, *source, target);
     } catch (const platform::RuntimeError& error) {
-        return CopyFailure{row, error.number(),
-                           std::string(messages::kCannotCopy) + shownSource + " to " + target +
-                               ": " + error.what()};
+        return CopyFailure{row, error.number(), copyFailureMessage(shownSource, target, error)};
     }
     return std::nullopt;
 }
@@ -97,9 +114,9 @@ std::optional<CopyFailure> deployInto(platform::FileSystem& files, const std::st
     } catch (const platform::RuntimeError& error) {
         if (error.number() != platform::error_number::PathNotFound) {
             const CopyRow& first = copyTable().front();
-            return CopyFailure{0, error.number(),
-                               std::string(messages::kCannotCopy) + fileNameOf(first.source) +
-                                   " to " + copyTarget(installDir, first) + ": " + error.what()};
+            return CopyFailure{
+                0, error.number(),
+                copyFailureMessage(fileNameOf(first.source), copyTarget(installDir, first), error)};
         }
         // No cons folder: the first copy reports the missing folder.
     }

@@ -18,6 +18,7 @@
 #include "installer/core/messages.h"
 #include "installer/tests/installed_files.h"
 #include "platform/native_file_system.h"
+#include "platform/program_path.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
 #include "platform/testing/error_number_of.h"
@@ -69,6 +70,10 @@ class DeploymentTest : public ::testing::Test {
     }
 
     std::string gameFolder() const { return (m_folder.path() / "game").string(); }
+    // A path in the game folder as messages name it: with the system's own separator.
+    std::string inGame(const std::string& path) const {
+        return (m_folder.path() / "game" / path).make_preferred().string();
+    }
 
     // An earlier installation: every file of the table in place with other content.
     void installEarlierCopies() const {
@@ -410,8 +415,8 @@ TEST_F(DeploymentTest, FailedCopyOfTheGamesScriptNamesItAndStopsBeforeTheNextRow
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->row, 0u);
     EXPECT_EQ(failure->errorNumber, platform::error_number::DiskFull);
-    EXPECT_EQ(failure->message.rfind("Can't copy " + gameFolder() + "\\mods\\bf1942\\init.con to " +
-                                         gameFolder() + "\\mods\\cons\\purebf.con: ",
+    EXPECT_EQ(failure->message.rfind("Can't copy " + inGame("Mods/bf1942/init.con") + " to " +
+                                         inGame("Mods/cons/purebf.con") + ": Disk full: ",
                                      0),
               0u)
         << failure->message;
@@ -455,10 +460,9 @@ TEST_P(OddGameScriptTest, StopsTheInstallAtItsFirstSetScript) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->row, 1u);
     EXPECT_EQ(failure->errorNumber, platform::error_number::PathFileAccess);
-    EXPECT_EQ(failure->message,
-              "Can't copy purex1.con to " + gameFolder() +
-                  "\\mods\\cons\\purex1.con: Path/File access error: the game's own script \"" +
-                  gameFolder() + "\\mods\\xpack1\\init.con\" is not a plain file");
+    EXPECT_EQ(failure->message, "Can't copy purex1.con to " + inGame("Mods/cons/purex1.con") +
+                                    ": Path/File access error: the game's own script \"" +
+                                    inGame("Mods/XPACK1/init.con") + "\" is not a plain file");
     EXPECT_EQ(m_folder.readFile("game/Mods/cons/purebf.con"), shippedBytes(0));
     EXPECT_EQ(m_folder.readFile("game/Mods/cons/purex1.con"), "<missing>");
     EXPECT_EQ(m_folder.readFile("game/Mods/XPACK1/real.con"), "elsewhere\r\n");
@@ -576,9 +580,9 @@ TEST_F(DeploymentTest, GameFolderWithoutModsFolderFailsAtTheFirstCopyNamingTheFo
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->row, 0u);
     EXPECT_EQ(failure->errorNumber, platform::error_number::PathNotFound);
-    const std::string target = gameFolder() + "\\mods\\cons\\purebf.con";
-    EXPECT_EQ(failure->message.rfind("Can't copy purebf.con to " + target + ": Path not found", 0),
-              0u)
+    // The folders that exist as the disk spells them, the rest as written; the target once.
+    EXPECT_EQ(failure->message, "Can't copy purebf.con to " + inGame("mods/cons/purebf.con") +
+                                    ": Path not found: there is no folder \"mods\"")
         << failure->message;
     EXPECT_NE(failure->message.find("\"mods\""), std::string::npos) << failure->message;
     // Nothing was created in the game folder: the cons folder needs its parent.
@@ -742,11 +746,12 @@ TEST_P(FailedCopyTest, StopsAtThatRowLeavingEarlierRowsCopiedAndNoLaterOne) {
     EXPECT_EQ(failure->row, c.row);
     EXPECT_EQ(failure->errorNumber, expectedNumber);
     const CopyRow& failed = copyTable()[c.row];
-    EXPECT_EQ(failure->message.rfind(std::string(installer::messages::kCannotCopy) +
-                                         fileNameOf(failed.source) + " to " +
-                                         installer::copyTarget(gameFolder(), failed) + ": ",
-                                     0),
-              0u)
+    EXPECT_EQ(
+        failure->message.rfind(
+            std::string(installer::messages::kCannotCopy) + fileNameOf(failed.source) + " to " +
+                platform::shownPath(installer::copyTarget(gameFolder(), failed)) + ": ",
+            0),
+        0u)
         << failure->message;
     EXPECT_NE(failure->message.find(platform::describeErrorNumber(expectedNumber)),
               std::string::npos)

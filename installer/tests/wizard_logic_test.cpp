@@ -166,8 +166,9 @@ TEST(WizardCopy, FailedCopyIsReportedAndCopyCanBePressedAgain) {
 
     ASSERT_EQ(wizard.windows.log.size(), 2u);
     EXPECT_EQ(wizard.windows.log[0], "Fcopy: copying " + switcherFileName());
-    const std::string expected = Message(messages::kCannotCopy) + "purebf.con to " +
-                                 wizard.setup.gameFolder() + "\\mods\\cons\\purebf.con";
+    const std::string expected =
+        Message(messages::kCannotCopy) + "purebf.con to " +
+        (wizard.setup.folder.path() / "game/mods/cons/purebf.con").make_preferred().string() + ": ";
     EXPECT_EQ(wizard.windows.log[1].rfind(expected, 0), 0u) << wizard.windows.log[1];
 
     // The player creates the missing folder and presses "Copy" again.

@@ -67,6 +67,7 @@ class WizardTest final : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -81,6 +82,7 @@ class WizardTest final : public QObject {
     void tabOrderAndFocus_data();
     void tabOrderAndFocus();
     void noButtonIsADefaultButton();
+    void returnPressesOnlyTheFocusedButton();
 
     void okTakesTheTextBoxUnaltered_data();
     void okTakesTheTextBoxUnaltered();
@@ -129,6 +131,10 @@ QWidget& WizardTest::load(const QString& window) {
         return *m_wizard->window(WizardWindow::Copy, true);
     }
     return *m_wizard->window(WizardWindow::Finish, true);
+}
+
+void WizardTest::initTestCase() {
+    platform::useFontForTwipsLayout();
 }
 
 void WizardTest::init() {
@@ -308,6 +314,18 @@ void WizardTest::controlsHaveTheirPlacesAndTexts() {
     QCOMPARE(widget->geometry(), place);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         QCOMPARE(label->text(), text);
+        // In the programs' font the text fits its label whole, the colon of "Copying:" too.
+        const QRect needed = label->fontMetrics().boundingRect(
+            QRect(QPoint(0, 0), place.size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+            text);
+        QVERIFY2(
+            needed.width() <= place.width() && needed.height() <= place.height(),
+            qPrintable(QStringLiteral("%1 needs %2 x %3 in %4, font %5")
+                           .arg(text)
+                           .arg(needed.width())
+                           .arg(needed.height())
+                           .arg(QStringLiteral("%1 x %2").arg(place.width()).arg(place.height()),
+                                QFontInfo(label->font()).family())));
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         QCOMPARE(button->text(), text);
     } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
@@ -350,6 +368,26 @@ void WizardTest::noButtonIsADefaultButton() {
                      qPrintable(form->objectName() + "." + button->objectName()));
         }
     }
+}
+
+void WizardTest::returnPressesOnlyTheFocusedButton() {
+    QWidget& fpath = startedFpath();
+    auto* text = child<QLineEdit>(&fpath, "Text1");
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);
+    QVERIFY(m_wizard->window(WizardWindow::Copy) == nullptr);
+
+    auto* ok = child<QPushButton>(&fpath, "Command1");
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    QWidget* fcopy = m_wizard->window(WizardWindow::Copy);
+    QVERIFY(fcopy != nullptr && fcopy->isVisible());
+
+    auto* cancel = child<QPushButton>(fcopy, "Command2");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QCOMPARE(m_programEnds, 1);
+    QVERIFY(!fs::exists(m_folder->path() / "game" / "Mods" / "cons"));
 }
 
 void WizardTest::okTakesTheTextBoxUnaltered_data() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/widgets/button_keys.h"
 #include "platform/widgets/twips.h"
 
 namespace installer::controls {
@@ -28,13 +29,14 @@ inline QLabel* label(QWidget* window, const char* name, int left, int top, int w
     return control;
 }
 
-// A command button; none is the default button, so Enter does not press one.
+// A command button; none is the default button, so Return presses only the focused one.
 inline QPushButton* button(QWidget* window, const char* name, int left, int top, int width,
                            int height, const QString& text) {
     auto* control = new QPushButton(text, window);
     place(control, name, left, top, width, height);
     control->setAutoDefault(false);
     control->setDefault(false);
+    platform::pressOnReturn(control);
     return control;
 }
 

@@ -12,4 +12,14 @@ inline std::string slashed(std::string path) {
     return path;
 }
 
+// "cons\stat.inf" with the system's own separator, as messages name it.
+inline std::string nativeSeparators(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+#else
+    return slashed(std::move(path));
+#endif
+}
+
 }  // namespace platform::testing

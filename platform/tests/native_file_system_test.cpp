@@ -22,6 +22,7 @@
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
 #include "platform/testing/error_number_of.h"
+#include "platform/testing/slashed_path.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/text_file.h"
 
@@ -248,7 +249,9 @@ TEST_P(SpecialFiles, AreRefusedAtOnceAndLeftAsTheyAre) {
     ASSERT_TRUE(result.has_value()) << "the read hung, crashed or handed over a byte";
     EXPECT_EQ(result->substr(0, 3), "75 ") << *result;
     EXPECT_NE(result->find(special.says), std::string::npos) << *result;
-    EXPECT_NE(result->find("\"cons\\stat.inf\""), std::string::npos) << *result;
+    EXPECT_NE(result->find("\"" + testing::nativeSeparators("cons\\stat.inf") + "\""),
+              std::string::npos)
+        << *result;
     EXPECT_EQ(std::filesystem::symlink_status(file).type(), special.type);
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
     EXPECT_EQ(folder.hiddenEntries("bf1942"), "");

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 
 #include "platform/testing/case_name.h"
+#include "platform/testing/slashed_path.h"
 #include "platform/testing/temp_folder.h"
 
 namespace platform {
@@ -74,6 +76,25 @@ TEST(ProgramPathLookup, AbsolutePathWrittenWithBackslashes) {
     const ResolvedPath resolved = resolveProgramPath(path);
     EXPECT_EQ(resolved.status, Status::Found);
     EXPECT_EQ(resolved.native, folder.path() / "Game/Mods/cons/stat.inf");
+}
+
+// Messages name a path with the system's separator and the names as the disk spells them.
+TEST(ShownPath, SpellsNamesAsOnTheDisk) {
+    testing::TempWorkingFolder folder;
+    folder.writeFile("Mods/BF1942/Init.con", "base");
+    folder.writeFile("Mods/cons/stat.inf", "000\r\n");
+    const std::array<std::pair<const char*, const char*>, 4> cases = {{
+        {"mods\\CONS\\Stat.Inf", "Mods/cons/stat.inf"},
+        {"mods\\cons\\settings.ini", "Mods/cons/settings.ini"},
+        {"MODS\\xpack2\\init.con", "Mods/xpack2/init.con"},
+        {"mods\\bf1942\\init.con", "Mods/BF1942/Init.con"},
+    }};
+    for (const auto& [path, shown] : cases) {
+        EXPECT_EQ(shownPath(path), testing::nativeSeparators(shown)) << path;
+    }
+    const std::string absolute = folder.path().string() + "\\MODS\\cons\\kordex";
+    EXPECT_EQ(shownPath(absolute), (folder.path() / "Mods" / "cons" / "kordex").string());
+    EXPECT_EQ(shownPath(""), "");
 }
 
 TEST(CaseInsensitiveComparison, FoldsAsciiOnly) {

@@ -159,9 +159,7 @@ class FolderDelegate final : public QStyledItemDelegate {
     }
 
   private:
-    int indent(const QModelIndex& index) const {
-        return m_list->entryLevel(index.row()) * (m_list->iconSize().width() / 2);
-    }
+    int indent(const QModelIndex& index) const { return m_list->entryIndent(index.row()); }
 
     DirListBox* m_list;
     QIcon m_open;
@@ -230,6 +228,25 @@ int DirListBox::entryLevel(int row) const {
     return std::min(row, static_cast<int>(m_ancestors.size()));
 }
 
+int DirListBox::entryIndent(int row) const {
+    const int deepest = static_cast<int>(m_ancestors.size());  // the subfolders' level
+    const int shift = std::max(0, deepest - kIndentedLevels);
+    return std::max(0, entryLevel(row) - shift) * (iconSize().width() / 2);
+}
+
+void DirListBox::resizeEvent(QResizeEvent* event) {
+    QListWidget::resizeEvent(event);
+    scrollToCurrentFolder();
+}
+
+void DirListBox::scrollToCurrentFolder() {
+    if (count() == 0) {
+        return;
+    }
+    scrollToItem(item(count() - 1));
+    scrollToItem(item(currentFolderRow()));
+}
+
 void DirListBox::fill(const QString& folder, QStringList subfolders) {
     m_ancestors = ancestorsOf(folder);
     m_subfolderCount = static_cast<int>(subfolders.size());
@@ -249,7 +266,7 @@ void DirListBox::fill(const QString& folder, QStringList subfolders) {
     addItems(texts);
     setCurrentRow(currentFolderRow());
     setUpdatesEnabled(updates);
-    scrollToItem(currentItem());
+    scrollToCurrentFolder();
 }
 
 void DirListBox::activate(QListWidgetItem* activated) {

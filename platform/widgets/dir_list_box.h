@@ -29,9 +29,17 @@ class DirListBox final : public QListWidget {
     QString entryPath(int row) const;
     // How many steps `row` is indented: 0 for the root, one more for each folder down.
     int entryLevel(int row) const;
+    // How far `row` is drawn from the left, in pixels: half an icon for each level, but never
+    // more than kIndentedLevels steps for the subfolders, so that deep down the current folder
+    // and its subfolders stay readable; the ancestors above them then share the left edge.
+    int entryIndent(int row) const;
+    static constexpr int kIndentedLevels = 4;
     // Whether `row` is shown as an open folder (the current folder and its ancestors) rather
     // than a closed one (the subfolders).
     bool isOpenEntry(int row) const { return row >= 0 && row <= currentFolderRow(); }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   signals:
     void pathChanged();
@@ -41,6 +49,8 @@ class DirListBox final : public QListWidget {
   private:
     void fill(const QString& folder, QStringList subfolders);
     void activate(QListWidgetItem* activated);
+    // Scrolls to the current folder, with as many of its subfolders below it as fit.
+    void scrollToCurrentFolder();
 
     // The current folder's ancestors from the root down and, last, the current folder: clean
     // absolute paths with forward slashes.

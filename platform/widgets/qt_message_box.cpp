@@ -1,7 +1,9 @@
 #include "platform/widgets/qt_message_box.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
+#include "platform/widgets/button_keys.h"
 #include "platform/widgets/program_text.h"
 
 namespace platform {
@@ -11,6 +13,9 @@ void QtMessageBox::show(const std::string& text) {
     // The programs' messages are plain text; a "<" in a path must not start a tag.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    for (QAbstractButton* button : box.buttons()) {
+        pressOnReturn(button);
+    }
     box.exec();
 }
 

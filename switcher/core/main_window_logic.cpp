@@ -61,7 +61,7 @@ void MainWindowLogic::showStartupNotices() {
 // The view follows the mode; the check boxes follow the flags, an empty flag showing as
 // ticked. Each box that changes stores its flag, as a click would.
 void MainWindowLogic::showState() {
-    m_view.showScriptSet(viewForMode(m_switcher.state().ModeFlag));
+    showView(viewForMode(m_switcher.state().ModeFlag));
     setBox(m_rtrBox, m_switcher.state().RtrFlag != "0", &MainWindowView::setRtrBox,
            &Switcher::setRtrFlag);
     setBox(m_swBox, m_switcher.state().SwFlag != "0", &MainWindowView::setSwBox,
@@ -104,10 +104,19 @@ void MainWindowLogic::switchCommandChosen(ScriptSet set) {
     if (result.message) {
         m_view.showMessage(*result.message);
     }
-    m_view.showScriptSet(result.view);
-    // The tooltip names the set the view shows, so it never reports a failed switch as done.
-    if (m_trayShown) {
+    showView(result.view);
+    // The tooltip names the set the view shows, so it never reports a failed switch as done;
+    // while no set is known it names none.
+    if (m_trayShown && modeIsKnown(m_switcher.state().ModeFlag)) {
         m_tray->setTooltip(tooltipFor(result.view));
+    }
+}
+
+void MainWindowLogic::showView(ScriptSet set) {
+    if (modeIsKnown(m_switcher.state().ModeFlag)) {
+        m_view.showScriptSet(set);
+    } else {
+        m_view.showNoScriptSet();
     }
 }
 

@@ -21,6 +21,9 @@ class MainWindowView {
     // The view of a script set: its option button on, the other off, and the popup menu
     // offering the other set.
     virtual void showScriptSet(ScriptSet set) = 0;
+    // While no set is known to be installed (the state file has no valid line): both option
+    // buttons off and the popup menu offering both sets, so either can be asked for.
+    virtual void showNoScriptSet() = 0;
     virtual void setRtrBox(bool checked) = 0;
     virtual void setSwBox(bool checked) = 0;
     // Opens the game-folder dialog: modally (returns once it is hidden or closed) or not.
@@ -101,6 +104,8 @@ class MainWindowLogic final : public TrayRequests {
   private:
     void showStartupNotices();
     void showState();
+    // The view of `set`, or the view of no set while the mode is undetermined.
+    void showView(ScriptSet set);
     void addTray();
     void setBox(bool& box, bool checked, void (MainWindowView::*show)(bool),
                 std::optional<std::string> (Switcher::*store)(bool));

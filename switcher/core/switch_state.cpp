@@ -86,4 +86,8 @@ ScriptSet viewForMode(const std::string& modeFlag) {
     return modeFlag == "1" ? ScriptSet::Unpure : ScriptSet::Pure;
 }
 
+bool modeIsKnown(const std::string& modeFlag) {
+    return modeFlag == "0" || modeFlag == "1";
+}
+
 }  // namespace switcher

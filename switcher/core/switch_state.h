@@ -58,5 +58,7 @@ enum class ScriptSet { Pure, Unpure };
 
 // The view that shows a mode: the unpure view for "1", the pure view otherwise.
 ScriptSet viewForMode(const std::string& modeFlag);
+// Whether a mode names an installed set ("0" or "1"); an empty one names none.
+bool modeIsKnown(const std::string& modeFlag);
 
 }  // namespace switcher

@@ -1,10 +1,12 @@
 #include "switcher/ui/game_folder_dialog.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
 #include "platform/message_box.h"
+#include "platform/widgets/button_keys.h"
 #include "platform/widgets/dir_list_box.h"
 #include "platform/widgets/drive_list_box.h"
 #include "platform/widgets/folder_picker.h"
@@ -39,9 +41,12 @@ GameFolderDialog::GameFolderDialog(Switcher& switcher, platform::MessageBox& mes
     ok->setGeometry(twipsRect(120, 3000, 975, 375));
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(1320, 3000, 975, 375));
-    // Neither button is the default or the cancel button.
+    // Neither button is the default or the cancel button: Return presses the focused one only,
+    // and Escape presses none.
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
+    platform::pressOnReturn(ok);
+    platform::pressOnReturn(cancel);
 
     setTabOrder(m_picker->driveList(), m_picker->folderList());
     setTabOrder(m_picker->folderList(), ok);
@@ -76,6 +81,14 @@ void GameFolderDialog::hideDialog() {
 
 void GameFolderDialog::unloadDialog() {
     deleteLater();
+}
+
+void GameFolderDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void GameFolderDialog::closeEvent(QCloseEvent* event) {

@@ -32,6 +32,7 @@ class GameFolderDialog final : public QDialog, public GameFolderView {
     void unloadDialog() override;
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

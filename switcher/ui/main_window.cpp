@@ -1,16 +1,20 @@
 #include "switcher/ui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "platform/message_box.h"
+#include "platform/widgets/taskbar_button.h"
 #include "platform/widgets/twips.h"
 #include "switcher/ui/game_folder_dialog.h"
 
@@ -31,6 +35,22 @@ QAction* named(QAction* action, const char* name) {
     action->setObjectName(QString::fromLatin1(name));
     return action;
 }
+
+// The style of the option buttons and check boxes: the desktop's, with the glyph no taller than
+// the control, so that Option2 and Check3 (13 pixels high) show it whole.
+class GlyphFitStyle final : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        const bool glyph = metric == PM_IndicatorWidth || metric == PM_IndicatorHeight ||
+                           metric == PM_ExclusiveIndicatorWidth ||
+                           metric == PM_ExclusiveIndicatorHeight;
+        return glyph && widget != nullptr ? std::min(size, widget->height()) : size;
+    }
+};
 
 // Sets a control from code without reporting it as the player's click.
 template <typename Control>
@@ -62,6 +82,12 @@ MainWindow::MainWindow(platform::MessageBox& messages)
     m_swBox = place(new QCheckBox(client), "Check3", twipsRect(1080, 240, 255, 195));
     place(new QLabel(QStringLiteral("SW"), client), "Label2", twipsRect(1320, 240, 495, 255));
     m_unpureOption->setChecked(true);
+    auto* glyphs = new GlyphFitStyle(QApplication::style()->name());
+    glyphs->setParent(this);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_pureOption, m_unpureOption, m_rtrBox, m_swBox}) {
+        control->setStyle(glyphs);
+    }
 
     setTabOrder(m_rtrBox, m_swBox);
     setTabOrder(m_swBox, m_pureOption);
@@ -119,6 +145,18 @@ void MainWindow::showScriptSet(ScriptSet set) {
     setQuietly(pure ? m_pureOption : m_unpureOption, true);
 }
 
+void MainWindow::showNoScriptSet() {
+    m_pureCommand->setVisible(true);
+    m_unpureCommand->setVisible(true);
+    // Option buttons of one group cannot both be turned off while they exclude each other.
+    for (QRadioButton* option : {m_pureOption, m_unpureOption}) {
+        const QSignalBlocker quiet(option);
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(true);
+    }
+}
+
 void MainWindow::setRtrBox(bool checked) {
     setQuietly(m_rtrBox, checked);
 }
@@ -141,17 +179,21 @@ void MainWindow::openGameFolderDialog(bool modal) {
 }
 
 void MainWindow::showWindow(bool taskbarButton) {
+    m_taskbarButton = taskbarButton;
     if (!taskbarButton && m_taskbarOwner == nullptr) {
         m_taskbarOwner = new QWidget(nullptr);
         m_taskbarOwner->setObjectName(QStringLiteral("taskbarOwner"));
         setParent(m_taskbarOwner, windowFlags());
     }
+    platform::setTaskbarButton(this, m_taskbarButton);
     show();
     repaint();
 }
 
 void MainWindow::showTaskbarButton() {
+    m_taskbarButton = true;
     setParent(nullptr, windowFlags());
+    platform::setTaskbarButton(this, true);
     show();
 }
 
@@ -166,6 +208,10 @@ void MainWindow::bringToFront() {
 
 void MainWindow::restoreWindow() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible()) {
+        // The window manager forgot the hidden window's state.
+        platform::setTaskbarButton(this, m_taskbarButton);
+    }
     bringToFront();
     show();
 }

@@ -36,6 +36,7 @@ class MainWindow final : public QMainWindow, public MainWindowView {
 
     void showMessage(const std::string& text) override;
     void showScriptSet(ScriptSet set) override;
+    void showNoScriptSet() override;
     void setRtrBox(bool checked) override;
     void setSwBox(bool checked) override;
     void openGameFolderDialog(bool modal) override;
@@ -65,6 +66,9 @@ class MainWindow final : public QMainWindow, public MainWindowView {
     // A hidden window that owns this one while the tray icon is there, which keeps the window
     // off the taskbar: with the icon as the way back, the window needs no taskbar button.
     QWidget* m_taskbarOwner = nullptr;
+    // Whether the window has a taskbar button; on X11 it is the window's state
+    // _NET_WM_STATE_SKIP_TASKBAR that taskbars follow (platform::setTaskbarButton).
+    bool m_taskbarButton = true;
 };
 
 }  // namespace switcher

@@ -76,6 +76,12 @@ void MainWindow::showScriptSet(switcher::ScriptSet set) {
     setChecked(m_unpureOption, !pure);
 }
 
+void MainWindow::showNoScriptSet() {
+    m_shownSet.reset();
+    setChecked(m_pureOption, false);
+    setChecked(m_unpureOption, false);
+}
+
 void MainWindow::setRtrBox(bool checked) {
     setChecked(m_rtrBox, checked);
 }
@@ -140,10 +146,12 @@ void MainWindow::restoreWindow() {
 void MainWindow::openPopupMenu() {
     bringToFront();
     HMENU popup = CreatePopupMenu();
-    if (m_shownSet == switcher::ScriptSet::Pure) {
-        AppendMenuA(popup, MF_STRING, kMpopunpure, "&Torvane");
-    } else {
+    // The set that is not installed; both while none is known to be.
+    if (m_shownSet != switcher::ScriptSet::Pure) {
         AppendMenuA(popup, MF_STRING, kMpoppure, "&pure");
+    }
+    if (m_shownSet != switcher::ScriptSet::Unpure) {
+        AppendMenuA(popup, MF_STRING, kMpopunpure, "&Torvane");
     }
     AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(popup, MF_STRING, kMpopexit, "&exit");

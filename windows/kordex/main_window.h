@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/message_box.h"
@@ -26,6 +27,7 @@ class MainWindow final : public win32::Window, public switcher::MainWindowView {
 
     void showMessage(const std::string& text) override;
     void showScriptSet(switcher::ScriptSet set) override;
+    void showNoScriptSet() override;
     void setRtrBox(bool checked) override;
     void setSwBox(bool checked) override;
     void openGameFolderDialog(bool modal) override;
@@ -55,7 +57,8 @@ class MainWindow final : public win32::Window, public switcher::MainWindowView {
     HWND m_unpureOption = nullptr;
     HWND m_rtrBox = nullptr;
     HWND m_swBox = nullptr;
-    switcher::ScriptSet m_shownSet = switcher::ScriptSet::Unpure;
+    // The set the view shows; nothing while no set is known to be installed.
+    std::optional<switcher::ScriptSet> m_shownSet = switcher::ScriptSet::Unpure;
     UINT m_taskbarCreated = 0;
     std::unique_ptr<GameFolderWindow> m_gameFolderDialog;
 };

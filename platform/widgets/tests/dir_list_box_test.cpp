@@ -74,6 +74,8 @@ class DirListBoxTest final : public QObject {
     void showsAncestorsCurrentAndSortedSubfolders_data();
     void showsAncestorsCurrentAndSortedSubfolders();
     void levelsAndFolderLooks();
+    void deepFoldersStayReadable_data();
+    void deepFoldersStayReadable();
     void activationMovesAndReportsOnce_data();
     void activationMovesAndReportsOnce();
     void singleClickOnlySelects();
@@ -164,6 +166,48 @@ void DirListBoxTest::levelsAndFolderLooks() {
     QCOMPARE(list.count(), current + 3);
     QCOMPARE(list.entryPath(0), QDir::toNativeSeparators(QDir::rootPath()));
     QCOMPARE(list.entryPath(current - 1), QDir::toNativeSeparators(tree.at(QStringLiteral("a"))));
+}
+
+void DirListBoxTest::deepFoldersStayReadable_data() {
+    QTest::addColumn<int>("depth");
+    QTest::newRow("a game folder") << 2;
+    QTest::newRow("a game under a Wine prefix") << 8;
+    QTest::newRow("twelve levels") << 12;
+    QTest::newRow("twenty levels") << 20;
+}
+
+// In a list as small as the dialogs' (129 x 126 pixels), the current folder and its subfolders
+// are scrolled into view and indented little enough for their names to show in full.
+void DirListBoxTest::deepFoldersStayReadable() {
+    QFETCH(int, depth);
+    FolderTree tree;
+    QStringList parts;
+    for (int level = 1; level <= depth; ++level) {
+        parts.append(QStringLiteral("Level%1").arg(level));
+    }
+    const QString current = parts.join(QLatin1Char('/'));
+    for (const char* sub : {"bf1942", "xpack1", "xpack2"}) {
+        QVERIFY(tree.make(current + QLatin1Char('/') + QLatin1String(sub)));
+    }
+    QWidget window;
+    DirListBox list(&window);
+    list.setGeometry(24, 48, 129, 126);
+    QVERIFY(list.setPath(tree.at(current)));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QRect viewport = list.viewport()->rect();
+    for (int row = list.currentFolderRow(); row < list.count(); ++row) {
+        const QRect place = list.visualItemRect(list.item(row));
+        QVERIFY2(viewport.contains(place.topLeft()) && place.bottom() <= viewport.bottom(),
+                 qPrintable(list.item(row)->text()));
+        const int textEnd = list.entryIndent(row) + list.iconSize().width() + 8 +
+                            list.fontMetrics().horizontalAdvance(list.item(row)->text());
+        QVERIFY2(textEnd <= viewport.width(), qPrintable(list.item(row)->text()));
+    }
+    QCOMPARE(list.entryIndent(list.count() - 1),
+             std::min(list.currentFolderRow() + 1, DirListBox::kIndentedLevels) *
+                 (list.iconSize().width() / 2));
 }
 
 void DirListBoxTest::activationMovesAndReportsOnce_data() {

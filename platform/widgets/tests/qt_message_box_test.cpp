@@ -27,6 +27,7 @@ class QtMessageBoxTest final : public QObject {
   private slots:
     void showsTextTitleAndOneOkButton_data();
     void showsTextTitleAndOneOkButton();
+    void returnOnTheFocusedOkDismisses();
 };
 
 void QtMessageBoxTest::showsTextTitleAndOneOkButton_data() {
@@ -92,6 +93,36 @@ void QtMessageBoxTest::showsTextTitleAndOneOkButton() {
     QCOMPARE(seen.buttonCount, 1);
     QCOMPARE(seen.standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void QtMessageBoxTest::returnOnTheFocusedOkDismisses() {
+    QWidget owner;
+    QtMessageBox messages(QStringLiteral("Torvane switch"), &owner);
+    bool pressed = false;
+    QTimer press;
+    press.setSingleShot(true);
+    connect(&press, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Return);
+        pressed = true;
+    });
+    press.start(0);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->close();
+        }
+    });
+    watchdog.start(10000);
+
+    messages.show("opps");
+
+    QVERIFY(pressed);
+    QVERIFY(watchdog.isActive());  // dismissed by Return, not by the watchdog
 }
 
 QTEST_MAIN(QtMessageBoxTest)

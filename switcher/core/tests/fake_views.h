@@ -22,6 +22,7 @@ class FakeMainWindow final : public MainWindowView {
     void showScriptSet(ScriptSet set) override {
         m_log.emplace_back(set == ScriptSet::Pure ? "view: pure" : "view: unpure");
     }
+    void showNoScriptSet() override { m_log.emplace_back("view: none"); }
     void setRtrBox(bool checked) override {
         m_log.emplace_back(checked ? "RTR box: on" : "RTR box: off");
     }

@@ -96,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Log{"view: pure", "RTR box: on", "SW box: on",
                         "window: shown without taskbar button", "tray: add pure"},
                     "011\r\n"},
-        StartupCase{"NoValidLinePureViewBothTickedShortLines", "junk\r\n", "C:\\BF\r\n", true, true,
-                    false, true,
-                    Log{"view: pure", "RTR box: on", "SW box: on",
+        StartupCase{"NoValidLineNoSetViewBothTickedShortLines", "junk\r\n", "C:\\BF\r\n", true,
+                    true, false, true,
+                    Log{"view: none", "RTR box: on", "SW box: on",
                         "window: shown without taskbar button", "tray: add unpure"},
                     "11\r\n"},
         StartupCase{"NoStoredFolderAsksModallyFirst", "100\r\n", "\r\n", true, true, false, true,
@@ -225,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"CommandOfTheInstalledSetIsRefused", "000\r\n", PureCommand,
                   Log{Message(messages::kAlreadyPure), "view: pure", "tray: tooltip Pure"},
                   "original bf1942", "original xpack1", "000\r\n"},
+        EventCase{"PureOptionWithTheModeUnknownInstallsIt", "junk\r\n", PureOption,
+                  Log{"view: pure", "tray: tooltip Pure"}, "purebf.con", "purex1.con", "011\r\n"},
         EventCase{"PureCommandWithTheModeUnknownInstallsIt", "junk\r\n", PureCommand,
                   Log{"view: pure", "tray: tooltip Pure"}, "purebf.con", "purex1.con", "011\r\n"},
         EventCase{"TickingRtrStoresItsFlag", "000\r\n",
@@ -246,6 +248,18 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MainWindowLogic& logic) { logic.menuAsked(); }, Log{"popup menu"},
                   "original bf1942", "original xpack1", "000\r\n"}),
     platform::testing::CaseName());
+
+TEST(Events, FailedSwitchWithTheModeUnknownStillOffersBothSetsAndNamesNone) {
+    Program program("junk\r\n");
+    std::filesystem::remove_all(program.mods.folder.path() / "xpack2");
+    program.started();
+
+    program.logic.optionChosen(ScriptSet::Pure);
+
+    EXPECT_EQ(program.log, (Log{Message(messages::kCheckYourOptions), "view: none"}));
+    EXPECT_EQ(program.mods.base(), "original bf1942");
+    EXPECT_EQ(program.mods.stateFile(), "11\r\n");
+}
 
 TEST(Events, FailedSwitchShowsTheInstalledSetAndATruthfulTooltip) {
     Program program("011\r\n");

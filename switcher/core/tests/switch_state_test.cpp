@@ -112,6 +112,9 @@ TEST(StateLine, viewForMode) {
     EXPECT_EQ(viewForMode("1"), ScriptSet::Unpure);
     EXPECT_EQ(viewForMode("0"), ScriptSet::Pure);
     EXPECT_EQ(viewForMode(""), ScriptSet::Pure);
+    EXPECT_TRUE(modeIsKnown("0"));
+    EXPECT_TRUE(modeIsKnown("1"));
+    EXPECT_FALSE(modeIsKnown(""));
 }
 
 TEST(StateFile, WritingLeavesExactlyOneLine) {

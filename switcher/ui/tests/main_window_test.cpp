@@ -140,22 +140,29 @@ class MainWindowTest final : public QObject {
     void dialogCloseBoxUnloads();
     void dialogLayout();
     void dialogThatCannotSaveStaysOpen();
+    void dialogKeysPressOnlyTheFocusedButton();
     void dialogDriveChoiceMovesTheFolderList();
 };
 
 void MainWindowTest::startUpSetsTheControls_data() {
     QTest::addColumn<QString>("stateFile");
-    QTest::addColumn<bool>("pureView");
+    QTest::addColumn<bool>("pureOn");
+    QTest::addColumn<bool>("unpureOn");
+    QTest::addColumn<bool>("pureOffered");
+    QTest::addColumn<bool>("unpureOffered");
     QTest::addColumn<bool>("rtrChecked");
     QTest::addColumn<bool>("swChecked");
     QTest::addColumn<QString>("stateFileAfter");
 
     QTest::newRow("unpure, nothing ticked: nothing rewritten")
         << "100\r\n"
-        << false << false << false << "100\r\n";
-    QTest::newRow("no valid line: pure view, both ticked, short lines")
+        << false << true << true << false << false << false << "100\r\n";
+    QTest::newRow("pure, both ticked")
+        << "011\r\n"
+        << true << false << false << true << true << true << "011\r\n";
+    QTest::newRow("no valid line: no set, both offered, both ticked, short lines")
         << "junk\r\n"
-        << true << true << true << "11\r\n";
+        << false << false << true << true << true << true << "11\r\n";
 }
 
 void MainWindowTest::startUpSetsTheControls() {
@@ -164,11 +171,10 @@ void MainWindowTest::startUpSetsTheControls() {
 
     QVERIFY(program.logic.start());
 
-    QFETCH(bool, pureView);
-    QCOMPARE(program.option("Option1")->isChecked(), pureView);
-    QCOMPARE(program.option("Option2")->isChecked(), !pureView);
-    QCOMPARE(program.action("mpoppure")->isVisible(), !pureView);
-    QCOMPARE(program.action("mpopunpure")->isVisible(), pureView);
+    QTEST(program.option("Option1")->isChecked(), "pureOn");
+    QTEST(program.option("Option2")->isChecked(), "unpureOn");
+    QTEST(program.action("mpoppure")->isVisible(), "pureOffered");
+    QTEST(program.action("mpopunpure")->isVisible(), "unpureOffered");
     QTEST(program.box("Check1")->isChecked(), "rtrChecked");
     QTEST(program.box("Check3")->isChecked(), "swChecked");
     QTEST(QString::fromStdString(program.mods.stateFile()), "stateFileAfter");
@@ -236,6 +242,20 @@ void MainWindowTest::windowLayout() {
     QCOMPARE(w.centralWidget()->size(), QSize(118, 39));
     QCOMPARE(program.option("Option2")->geometry(), QRect(0, 16, 17, 13));
     QCOMPARE(program.box("Check1")->geometry(), QRect(72, 0, 17, 17));
+    // Each glyph fits its control, the 13-pixel Option2 and Check3 too.
+    for (const char* name : {"Option1", "Option2"}) {
+        QRadioButton* option = program.option(name);
+        QVERIFY2(option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr,
+                                              option) <= option->height(),
+                 name);
+    }
+    for (const char* name : {"Check1", "Check3"}) {
+        QCheckBox* box = program.box(name);
+        QVERIFY2(
+            box->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, box) <= box->height(),
+            name);
+    }
+    QCOMPARE(program.box("Check3")->geometry(), QRect(72, 16, 17, 13));
     QCOMPARE(child<QLabel>(&w, "Label4")->text(), QStringLiteral("Torvane"));
     QCOMPARE(child<QLabel>(&w, "Label1")->text(), QStringLiteral("RTR"));
     QCOMPARE(child<QLabel>(&w, "Label2")->text(), QStringLiteral("SW"));
@@ -496,6 +516,36 @@ void MainWindowTest::dialogThatCannotSaveStaysOpen() {
     QVERIFY(program.messageBox.texts().front().rfind(messages::kCannotSaveGameDir, 0) == 0);
     QVERIFY(dialog.isVisible());
     QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), std::string("C:\\BF\r\n"));
+}
+
+void MainWindowTest::dialogKeysPressOnlyTheFocusedButton() {
+    Program program("000\r\n");
+    QVERIFY(program.logic.start());
+    program.action("msetup")->trigger();
+    GameFolderDialog& dialog = program.dialog();
+    auto* ok = child<QPushButton>(&dialog, "Command1");
+    auto* cancel = child<QPushButton>(&dialog, "Command2");
+    auto* drives = child<platform::DriveListBox>(&dialog, "Drive1");
+
+    // There is no cancel button: Escape leaves the dialog open; with the focus on the drive
+    // list, Return presses no button.
+    drives->setFocus();
+    QTest::keyClick(drives, Qt::Key_Escape);
+    QTest::keyClick(drives, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), std::string("C:\\BF\r\n"));
+
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), std::string("C:\\BF\r\n"));
+
+    program.action("msetup")->trigger();
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"),
+             QDir::toNativeSeparators(QDir::currentPath()).toStdString() + "\r\n");
 }
 
 void MainWindowTest::dialogDriveChoiceMovesTheFolderList() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end check of the real switcher in a real notification area: an X server (Xvfb), a
-# window manager (openbox, for minimising) and an XEmbed notification area (trayer); the
-# player's clicks are real X events from xdotool.
+# window manager (openbox, for minimising), an XEmbed notification area (trayer) and a taskbar
+# (tint2); the player's clicks are real X events from xdotool.
 #
 #   tray_e2e.sh <path to kordex>
 #
@@ -10,7 +10,7 @@ set -euo pipefail
 
 kordex=$(realpath "$1")
 . "$(dirname "$0")/../../../tools/lib.sh"
-for tool in Xvfb openbox trayer xdotool xwininfo xdpyinfo xprop; do
+for tool in Xvfb openbox trayer tint2 xmessage xdotool xwininfo xdpyinfo xprop; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -62,12 +62,46 @@ if ! kordex_start_desktop "$work" 1024x768x24 "" "${trayer_args[@]}"; then
 fi
 tray_window=$(xdotool search --name '^panel$' | head -n 1)
 
+# A taskbar at the bottom that shrinks to its buttons: its width tells how many windows it shows
+# (1 pixel for none, 150 for each).
+cat >"$work/tint2rc" <<'EOF2'
+panel_items = T
+panel_size = 100% 30
+panel_shrink = 1
+panel_position = bottom left horizontal
+task_maximum_size = 150 30
+task_icon = 0
+taskbar_mode = single_desktop
+EOF2
+tint2 -c "$work/tint2rc" >"$work/tint2.log" 2>&1 &
+pids+=($!)
+wait_for 10 xdotool search --class tint2 || fail "the taskbar did not start"
+taskbar=$(xdotool search --class tint2 | head -n 1)
+taskbar_width() { xwininfo -id "$taskbar" | awk '/Width:/ {print $2}'; }
+taskbar_shows_buttons() { [ "$(taskbar_width)" -ge "$(($1 * 150))" ] && [ "$(taskbar_width)" -lt "$(($1 * 150 + 150))" ]; }
+# The taskbar shows an ordinary window's button.
+xmessage -name kordex-taskbar-check "a window with a taskbar button" >"$work/xmessage.log" 2>&1 &
+xmessage_pid=$!
+pids+=("$xmessage_pid")
+wait_for 10 taskbar_shows_buttons 1 || fail "the taskbar shows no button for an ordinary window: $(taskbar_width)"
+kill "$xmessage_pid"
+wait_for 10 taskbar_shows_buttons 0 || fail "the taskbar kept a closed window's button: $(taskbar_width)"
+
 (cd "$mods" && exec "$kordex") >"$work/kordex.log" 2>&1 &
 kordex_pid=$!
 pids+=("$kordex_pid")
 
 wait_for 15 xdotool search --onlyvisible --name '^TK$' || fail "the TK window did not appear"
 main_window=$(xdotool search --onlyvisible --name '^TK$' | head -n 1)
+
+# With its icon in the notification area, "TK" has no taskbar button.
+no_taskbar_button() {
+    xprop -id "$main_window" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR &&
+        taskbar_shows_buttons 0
+}
+wait_for 5 no_taskbar_button ||
+    fail "TK has a taskbar button: $(xprop -id "$main_window" _NET_WM_STATE), taskbar $(taskbar_width) px"
+echo "no taskbar button while the icon is in the notification area"
 
 # The icon is the window the notification area embedded (its helper windows are 1x1).
 icon_window() {
@@ -113,6 +147,8 @@ if xdotool search --onlyvisible --name '^TK$' | grep -q .; then
 fi
 xdotool mouseup 1
 wait_for 5 xdotool search --onlyvisible --name '^TK$' || fail "left click did not restore the window"
+main_window=$(xdotool search --onlyvisible --name '^TK$' | head -n 1)
+wait_for 5 no_taskbar_button || fail "the restored TK has a taskbar button: $(taskbar_width) px"
 echo "minimised and restored from the icon on the button's release"
 
 # Right-click again and choose "&exit": the process ends and the icon is gone.
