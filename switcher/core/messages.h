@@ -17,11 +17,11 @@ inline constexpr std::string_view kAlreadyPure = "you are already in pure mode";
 inline constexpr std::string_view kAlreadyUnpure = "you are already in Torvane mode";
 
 inline constexpr std::string_view kCannotSaveFlags = "Can't save your choice in cons\\stat.inf. ";
-// Shown when cons\\switch.jnl names files that no switch writes; followed by its new name.
+// Shown when cons\\switch.jnl names files that no switch writes: "The file " + its path +
+// kJournalSetAside + its new path + ".", both paths as the player knows them.
 inline constexpr std::string_view kJournalSetAside =
-    "The file cons\\switch.jnl was not written by this switcher, or it is damaged, so nothing "
-    "was changed by it. Please check that your scripts are the set you want. The file has been "
-    "renamed ";
+    " was not written by this switcher, or it is damaged, so nothing was changed by it. Please "
+    "check that your scripts are the set you want. The file has been renamed ";
 inline constexpr std::string_view kCannotSaveGameDir =
     "Can't save the game folder in cons\\settings.ini. ";
 

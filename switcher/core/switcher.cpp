@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/file_transaction.h"
+#include "platform/program_path.h"
 #include "platform/runtime_error.h"
 #include "platform/text_file.h"
 #include "switcher/core/messages.h"
@@ -37,7 +38,8 @@ const std::vector<std::string>& switchTargets() {
 }
 
 std::string setAsideMessage(const std::string& setAsideAs) {
-    return std::string(messages::kJournalSetAside) + setAsideAs + ".";
+    return "The file " + platform::shownPath(files::kSwitchJournal) +
+           std::string(messages::kJournalSetAside) + platform::shownPath(setAsideAs) + ".";
 }
 
 std::string switchFailureMessage(const RuntimeError& error) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/program_path.h"
 #include "platform/testing/case_name.h"
 #include "switcher/core/messages.h"
 #include "switcher/core/tests/fake_views.h"
@@ -136,9 +137,8 @@ TEST(Startup, ShowsItsNoticesBeforeTheWindowAndGoesOn) {
 
     EXPECT_EQ(program.log,
               (Log{"message: A damaged file was set aside.",
-                   Message(std::string(messages::kJournalSetAside) + "cons\\switch.jnl.unknown."),
-                   "dialog: modal", "view: unpure", "window: shown without taskbar button",
-                   "tray: add unpure"}));
+                   Message(testing::SetAsideNotice("cons\\switch.jnl.unknown")), "dialog: modal",
+                   "view: unpure", "window: shown without taskbar button", "tray: add unpure"}));
     EXPECT_EQ(program.mods.folder.readFile("cons/switch.jnl.unknown"), "not a journal");
 }
 

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "platform/program_path.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_folder.h"
+#include "switcher/core/messages.h"
 #include "switcher/core/switcher.h"
 
 namespace switcher::testing {
@@ -34,6 +36,13 @@ class ModsFolder {
     platform::testing::TempWorkingFolder folder;
     platform::testing::FaultyFileSystem files;
 };
+
+// What start-up or a switch says of a journal set aside under `newName`, the paths as the
+// player knows them.
+inline std::string SetAsideNotice(const char* newName) {
+    return "The file " + platform::shownPath("cons\\switch.jnl") +
+           std::string(messages::kJournalSetAside) + platform::shownPath(newName) + ".";
+}
 
 inline SwitchState State(const char* mode, const char* rtr, const char* sw) {
     return SwitchState{mode, rtr, sw};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/program_path.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
 #include "platform/testing/error_number_of.h"
@@ -104,8 +105,7 @@ TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
 
     EXPECT_FALSE(switcher.readStartupFiles());
     ASSERT_TRUE(switcher.startupNotice().has_value());
-    EXPECT_EQ(*switcher.startupNotice(),
-              std::string(messages::kJournalSetAside) + "cons\\switch.jnl.unknown.");
+    EXPECT_EQ(*switcher.startupNotice(), testing::SetAsideNotice("cons\\switch.jnl.unknown"));
     EXPECT_EQ(mods.folder.readFile("cons/switch.jnl.unknown"), journal);
     EXPECT_EQ(switcher.state(), State("0", "1", "1"));
     EXPECT_EQ(mods.base(), "original bf1942");
@@ -117,8 +117,7 @@ TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
     mods.folder.writeFile("cons/switch.jnl", "garbage");
     const SwitchResult refused = switcher.switchToPure();
     EXPECT_FALSE(refused.switched);
-    EXPECT_EQ(refused.message,
-              std::string(messages::kJournalSetAside) + "cons\\switch.jnl.unknown-2.");
+    EXPECT_EQ(refused.message, testing::SetAsideNotice("cons\\switch.jnl.unknown-2"));
     EXPECT_EQ(refused.view, ScriptSet::Unpure);
     EXPECT_TRUE(switcher.switchToPure().switched);
 
@@ -135,8 +134,7 @@ TEST(StartupFiles, FolderInPlaceOfTheJournalIsSetAside) {
     Switcher switcher(mods.files, "support");
 
     switcher.readStartupFiles();
-    EXPECT_EQ(switcher.startupNotice(),
-              std::string(messages::kJournalSetAside) + "cons\\switch.jnl.unknown.");
+    EXPECT_EQ(switcher.startupNotice(), testing::SetAsideNotice("cons\\switch.jnl.unknown"));
     EXPECT_EQ(mods.folder.readFile("cons/switch.jnl.unknown/inside"), "the player's");
     EXPECT_TRUE(switcher.switchToUnpure().switched);
     EXPECT_EQ(mods.base(), "unbf.con");
