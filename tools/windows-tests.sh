@@ -76,6 +76,12 @@ unset DISPLAY WAYLAND_DISPLAY
 export WINEDEBUG=-all
 export WINEPREFIX=$PWD/$build/wineprefix
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+# A prefix that the earlier 64-bit build made before 32-bit Wine was installed runs no 32-bit
+# program (its syswow64 holds no kernel32.dll): it is this script's own, so it is made afresh.
+if [[ -f $WINEPREFIX/system.reg ]] && grep -q '^#arch=win64' "$WINEPREFIX/system.reg" &&
+    [[ ! -f $WINEPREFIX/drive_c/windows/syswow64/kernel32.dll ]]; then
+    rm -rf "$WINEPREFIX"
+fi
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
     t0=$SECONDS
     mkdir -p "$WINEPREFIX"
