@@ -11,37 +11,8 @@ set -euo pipefail
 dist=$(realpath "$1")
 wine=$2
 shots=${3:-}
-. "$(dirname "$0")/../../tools/lib.sh"
-for tool in Xvfb openbox trayer xdotool xwininfo xdpyinfo xprop import; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-wineserver=$(dirname "$wine")/wineserver
-[[ -x $wineserver ]] || wineserver=$(command -v wineserver)
-
-work=$(mktemp -d)
-pids=()
-desktop_pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    "$wineserver" -k 2>/dev/null || true
-    kordex_stop_desktop
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'fail "timed out"' TERM
-( sleep 150; kill -TERM $$ ) >/dev/null 2>&1 &
-pids+=($!)
-
-fail() {
-    echo "FAILED: $*" >&2
-    import -window root "$work/failure.png" 2>/dev/null && [[ -n $shots ]] &&
-        cp "$work/failure.png" "$shots/setup-failure.png"
-    for log in "$work"/*.log; do echo "--- $log" >&2; tail -n 40 "$log" >&2; done
-    exit 1
-}
-wait_for() { kordex_wait_for "$@"; }
-shot() { [[ -z $shots ]] || import -window root "$shots/$1.png"; }
+failure_shot=setup-failure
+. "$(dirname "$0")/wine_e2e_lib.sh"
 visible() { xdotool search --all --onlyvisible --name "$1" | head -n 1; }
 # A click at the centre of a control placed in twips (15 to a pixel) in a window's client area.
 click_control() {
