@@ -93,9 +93,16 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     fi
     echo "=== Wine prefix made in $WINEPREFIX ($((SECONDS - t0)) s)"
 fi
-# The test programs share one Wine server, which is ended when they are done.
+# The test programs share one Wine server, started here and kept until they are done: without
+# it each program's server lingers a moment after the program ends, and the next program can
+# reach it while it shuts down and fail before its first line.
 stop_wineserver() { [[ -z $wineserver ]] || "$wineserver" -k 2>/dev/null || true; }
 trap stop_wineserver EXIT
+start_wineserver() {
+    [[ -z $wineserver ]] && return
+    "$wineserver" -w 2>/dev/null || true
+    "$wineserver" -p
+}
 
 if [[ $bench -eq 1 ]]; then
     benchmarks/windows_startup.sh "$build/windows/kordex/kordex.exe" \
@@ -130,6 +137,7 @@ fi
 failed_suites=()
 total_passed=0
 total_failed=0
+start_wineserver
 for program in "${programs[@]}"; do
     name=$(basename "$program" .exe)
     log=$logs/$name.log
@@ -150,8 +158,13 @@ for program in "${programs[@]}"; do
         echo "=== Windows suite $name: $summary ($((SECONDS - t0)) s)"
     else
         echo "=== Windows suite $name: FAILED, $summary, exit status $status ($((SECONDS - t0)) s)"
-        grep -E '^\[  FAILED  \]|Failure$|^Expected|Which is|^  Actual' "$log" | cut -c1-400 |
-            head -n 80
+        if [[ $failed -eq 0 ]]; then
+            # It ended before any test failed: its last lines tell why.
+            tail -n 15 "$log" | cut -c1-400
+        else
+            grep -E '^\[  FAILED  \]|Failure$|^Expected|Which is|^  Actual' "$log" |
+                cut -c1-400 | head -n 80
+        fi
         echo "    (whole output: $log)"
         failed_suites+=("$name")
         [[ $failed -eq 0 ]] && total_failed=$((total_failed + 1))
