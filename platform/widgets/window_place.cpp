@@ -36,16 +36,26 @@ class WindowPlace final : public QObject {
                 if (QWindow* native = m_window.windowHandle()) {
                     native->setGeometry(*m_place);
                 }
+            } else if (qobject_cast<QDialog*>(&m_window) != nullptr &&
+                       !m_window.testAttribute(Qt::WA_Moved)) {
+                showUnplacedDialog(event);
+                return true;
             }
-            // A dialog that nothing has placed centres itself in its show event (and asks
-            // for that place as the player's); the window manager places it instead.
-            return qobject_cast<QDialog*>(&m_window) != nullptr &&
-                   !m_window.testAttribute(Qt::WA_Moved);
         }
         return false;
     }
 
   private:
+    // A dialog that nothing has placed centres itself in its show event, and the place goes
+    // out as the player's. The event is delivered here, with the dialog marked as placed
+    // while its own show event runs (a message box sizes itself there), so that it leaves its
+    // place alone; the mark goes before the window is mapped, so no place is asked for.
+    void showUnplacedDialog(QEvent* event) {
+        m_window.setAttribute(Qt::WA_Moved);
+        static_cast<QObject&>(m_window).event(event);
+        m_window.setAttribute(Qt::WA_Moved, false);
+    }
+
     QWidget& m_window;
     std::optional<QRect> m_place;
 };

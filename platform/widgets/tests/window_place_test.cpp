@@ -1,4 +1,5 @@
 #include <QDialog>
+#include <QMessageBox>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
@@ -12,6 +13,7 @@ class WindowPlaceTest final : public QObject {
 
   private slots:
     void aDialogIsNotCentredOverItsParent();
+    void aDialogStillGetsItsOwnShowEvent();
     void shownAgainItComesBackWhereItWas_data();
     void shownAgainItComesBackWhereItWas();
 };
@@ -44,6 +46,20 @@ void WindowPlaceTest::aDialogIsNotCentredOverItsParent() {
 
     QCOMPARE(dialog.pos(), unplaced);
     QVERIFY(!dialog.testAttribute(Qt::WA_Moved));
+}
+
+// A dialog's own show event runs as before: a message box, for one, adds its Ok button there.
+void WindowPlaceTest::aDialogStillGetsItsOwnShowEvent() {
+    const auto parent = parentWindow();
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("title"), QStringLiteral("text"),
+                    QMessageBox::NoButton, parent.get());
+    platform::placeLikeNewWindows(box);
+    QVERIFY(box.buttons().isEmpty());
+
+    box.show();
+
+    QCOMPARE(box.buttons().size(), 1);
+    QCOMPARE(box.standardButton(box.buttons().front()), QMessageBox::Ok);
 }
 
 void WindowPlaceTest::shownAgainItComesBackWhereItWas_data() {
