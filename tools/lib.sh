@@ -131,3 +131,19 @@ kordex_click_in() {
     # shellcheck disable=SC2046
     xdotool mousemove --sync --window "$window" $(kordex_middle "$@") click 1
 }
+
+# kordex_window_place <window>: where the window's client area is on the screen, as "X Y".
+kordex_window_place() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+        END {print x, y}'
+}
+
+# kordex_same_place <window> <"X Y">: whether the window's client area is there, within two
+# pixels either way.
+kordex_same_place() {
+    local now want
+    read -ra now <<<"$(kordex_window_place "$1")"
+    read -ra want <<<"$2"
+    ((${#now[@]} == 2 && ${now[0]} - ${want[0]} <= 2 && ${want[0]} - ${now[0]} <= 2 &&
+        ${now[1]} - ${want[1]} <= 2 && ${want[1]} - ${now[1]} <= 2))
+}

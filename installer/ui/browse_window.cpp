@@ -10,6 +10,7 @@
 #include "platform/widgets/folder_picker.h"
 #include "platform/widgets/program_text.h"
 #include "platform/widgets/twips.h"
+#include "platform/widgets/window_place.h"
 
 namespace installer {
 
@@ -23,6 +24,8 @@ BrowseWindow::BrowseWindow(WizardLogic& logic)
     // not a dialog frame; it has no icon of its own.
     setWindowFlags(Qt::Window);
     setSizeGripEnabled(false);
+    // Not centred over the first window; opened again, it comes back where it was.
+    platform::placeLikeNewWindows(*this);
     resize(platform::twipsSize(2430, 3495));
 
     controls::place(m_picker->folderList(), "Dir1", 120, 960, 2175, 1665);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "installer/core/wizard_logic.h"
+#include "platform/widgets/window_place.h"
 
 namespace installer {
 
@@ -12,7 +13,9 @@ namespace installer {
 template <typename View>
 class WizardWindowBase : public QWidget, public View {
   public:
-    WizardWindowBase(WizardLogic& logic, WizardWindow role) : m_logic(logic), m_role(role) {}
+    WizardWindowBase(WizardLogic& logic, WizardWindow role) : m_logic(logic), m_role(role) {
+        platform::placeLikeNewWindows(*this);
+    }
 
     void showWindow() override { QWidget::show(); }
     void hideWindow() override { QWidget::hide(); }

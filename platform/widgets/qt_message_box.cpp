@@ -5,6 +5,7 @@
 
 #include "platform/widgets/button_keys.h"
 #include "platform/widgets/program_text.h"
+#include "platform/widgets/window_place.h"
 
 namespace platform {
 
@@ -13,6 +14,7 @@ void QtMessageBox::show(const std::string& text) {
     // The programs' messages are plain text; a "<" in a path must not start a tag.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    platform::placeLikeNewWindows(box);
     for (QAbstractButton* button : box.buttons()) {
         pressOnReturn(button);
     }

@@ -12,6 +12,7 @@
 #include "platform/widgets/folder_picker.h"
 #include "platform/widgets/program_text.h"
 #include "platform/widgets/twips.h"
+#include "platform/widgets/window_place.h"
 
 namespace switcher {
 
@@ -28,6 +29,7 @@ GameFolderDialog::GameFolderDialog(Switcher& switcher, platform::MessageBox& mes
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Choose Directory"));
     setWindowModality(Qt::NonModal);
+    platform::placeLikeNewWindows(*this);
     resize(platform::twipsSize(2700, 3390));
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);

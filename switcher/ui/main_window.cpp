@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/widgets/taskbar_button.h"
 #include "platform/widgets/twips.h"
+#include "platform/widgets/window_place.h"
 #include "switcher/ui/game_folder_dialog.h"
 
 namespace switcher {
@@ -69,6 +70,8 @@ MainWindow::MainWindow(platform::MessageBox& messages)
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(QStringLiteral("TK"));
     setWindowIcon(QIcon(QStringLiteral(":/kordex.ico")));
+    // Restored from the tray, the window comes back where it was.
+    platform::placeLikeNewWindows(*this);
 
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -207,11 +210,14 @@ void MainWindow::bringToFront() {
 }
 
 void MainWindow::restoreWindow() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     if (!isVisible()) {
-        // The window manager forgot the hidden window's state.
+        // The window manager forgot the hidden window's state. The window is shown before its
+        // minimised state is cleared: on X11 clearing it maps the window at once, before its
+        // place is asked for, and the window manager would place it anew.
         platform::setTaskbarButton(this, m_taskbarButton);
+        show();
     }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     bringToFront();
     show();
 }

@@ -119,13 +119,22 @@ cmp -s "$mods/xpack1/init.con" "$mods/cons/unx1.con" || fail "xpack1 was not swi
 cmp -s "$mods/xpack2/init.con" "$work/xpack2.before" || fail "xpack2 must stay untouched"
 echo "switched to Torvane from the popup menu"
 
-# Minimising hides the window; a left click on the icon brings it back.
+# Minimising hides the window; a left click on the icon brings it back, where the player had
+# moved it.
+echo "TK first shown with $(xprop -id "$main_window" WM_NORMAL_HINTS | tr -s '\n\t' '  ')"
+xdotool windowmove --sync "$main_window" 100 200
+wait_for 5 kordex_same_place "$main_window" "100 200" ||
+    fail "TK did not move to 100,200: $(kordex_window_place "$main_window")"
+moved_to=$(kordex_window_place "$main_window")
 xdotool windowminimize "$main_window"
 wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^TK\$' | grep -q ." ||
     fail "the minimised window is still shown"
 click_icon 1
 wait_for 10 visible '^TK$' || fail "a left click on the icon did not restore the window"
-echo "minimised, hidden, and restored by a left click on the icon"
+main_window=$(visible '^TK$')
+wait_for 5 kordex_same_place "$main_window" "$moved_to" ||
+    fail "TK was at $moved_to before it was minimised, restored at $(kordex_window_place "$main_window")"
+echo "minimised, hidden, and restored by a left click on the icon, at $moved_to as before"
 
 choose_from_menu last ""
 wait_for 15 bash -c "! kill -0 $kordex_pid" || fail "kordex.exe did not end on &exit"

@@ -51,6 +51,29 @@ pids+=("$setup_pid")
 wait_for 40 visible '^Form1$' || fail "setup's first window did not appear"
 form1=$(visible '^Form1$')
 sleep 0.5
+
+# Browse (Command3), moved, closed with its Cancel and opened again, comes back where it was.
+open_browse() {
+    click_control "$form1" 120 1080 1095 375
+    wait_for 10 visible '^Browse$' || fail "Browse did not open"
+    browse=$(visible '^Browse$')
+}
+close_browse() {
+    click_control "$browse" 1200 3000 855 495
+    wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^Browse\$' | grep -q ." ||
+        fail "Cancel did not close Browse"
+}
+open_browse
+xdotool windowmove --sync "$browse" 100 200
+wait_for 5 kordex_same_place "$browse" "100 200" ||
+    fail "Browse did not move to 100,200: $(kordex_window_place "$browse")"
+moved_to=$(kordex_window_place "$browse")
+close_browse
+open_browse
+wait_for 5 kordex_same_place "$browse" "$moved_to" ||
+    fail "Browse was at $moved_to when it was closed, opened again at $(kordex_window_place "$browse")"
+close_browse
+echo "Browse moved, closed and opened again: at $moved_to as before"
 click_control "$form1" 120 600 5535 285
 xdotool key End shift+Home BackSpace
 xdotool type --delay 20 "$game_path"

@@ -94,6 +94,12 @@ pids+=("$kordex_pid")
 wait_for 15 xdotool search --onlyvisible --name '^TK$' || fail "the TK window did not appear"
 main_window=$(xdotool search --onlyvisible --name '^TK$' | head -n 1)
 
+# Shown for the first time, the window asks for no place: the window manager puts it where it
+# puts new windows.
+hints=$(xprop -id "$main_window" WM_NORMAL_HINTS)
+if grep -q 'specified location' <<<"$hints"; then fail "TK asks for a place when first shown: $hints"; fi
+echo "first shown where the window manager puts it"
+
 # With its icon in the notification area, "TK" has no taskbar button.
 no_taskbar_button() {
     xprop -id "$main_window" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR &&
@@ -133,7 +139,10 @@ grep -q 'original xpack2' "$mods/xpack2/init.con" || fail "xpack2 must stay unto
 [ "$(od -An -c "$mods/cons/stat.inf" | tr -d ' ')" = '110\r\n' ] || fail "state file is not one CR LF line"
 echo "switched to Torvane from the popup menu"
 
-# Minimise: the window hides away; a left click on the icon brings it back.
+# Minimise: the window hides away; a left click on the icon brings it back, where the player
+# had moved it.
+xdotool windowmove --sync "$main_window" 100 200
+moved_to=$(kordex_window_place "$main_window")
 xdotool windowminimize "$main_window"
 wait_for 5 bash -c "! xdotool search --onlyvisible --name '^TK\$' | grep -q ." || fail "minimised window is still shown"
 # Pressing the left button alone does nothing; releasing it restores the window.
@@ -149,7 +158,9 @@ xdotool mouseup 1
 wait_for 5 xdotool search --onlyvisible --name '^TK$' || fail "left click did not restore the window"
 main_window=$(xdotool search --onlyvisible --name '^TK$' | head -n 1)
 wait_for 5 no_taskbar_button || fail "the restored TK has a taskbar button: $(taskbar_width) px"
-echo "minimised and restored from the icon on the button's release"
+wait_for 5 kordex_same_place "$main_window" "$moved_to" ||
+    fail "TK was at $moved_to before it was minimised, restored at $(kordex_window_place "$main_window"): $(xprop -id "$main_window" WM_NORMAL_HINTS)"
+echo "minimised and restored from the icon on the button's release, at $moved_to as before"
 
 # Right-click again and choose "&exit": the process ends and the icon is gone.
 for attempt in 1 2 3; do
