@@ -100,6 +100,19 @@ sleep 0.5
 shot kordex
 echo "window and tray icon: $main_window, $icon"
 
+# form1 offers no maximise: Wine's Motif hints for it carry neither the maximise function (0x10)
+# nor its button (0x40), while resizing (0x2), minimising (0x8, button 0x20) and closing (0x20)
+# are there. (openbox puts a maximise button on every resizable window all the same: it leaves
+# the buttons of Motif hints aside on purpose.)
+hints=$(xprop -id "$main_window" _MOTIF_WM_HINTS | sed -n 's/^_MOTIF_WM_HINTS([A-Z_]*) = //p')
+IFS=', ' read -r hint_flags functions decorations _ <<<"$hints"
+[[ -n $hint_flags ]] || fail "the TK window has no _MOTIF_WM_HINTS"
+((hint_flags & 3)) || fail "_MOTIF_WM_HINTS names neither functions nor buttons: $hints"
+((functions & 0x10 || decorations & 0x40)) && fail "the TK window offers maximise: $hints"
+((functions & 0x2 && functions & 0x8 && functions & 0x20 && decorations & 0x20)) ||
+    fail "the TK window cannot be resized, minimised and closed: $hints"
+echo "no maximise: _MOTIF_WM_HINTS $hints"
+
 # Mouse moves over the window (here over the labels, below the menu bar), with the left button
 # up and held, arrive as the callback's own message 512: they must not be taken for clicks on
 # the icon.
