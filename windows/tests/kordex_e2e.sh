@@ -132,6 +132,16 @@ cmp -s "$mods/xpack1/init.con" "$mods/cons/unx1.con" || fail "xpack1 was not swi
 cmp -s "$mods/xpack2/init.con" "$work/xpack2.before" || fail "xpack2 must stay untouched"
 echo "switched to Torvane from the popup menu"
 
+# Explorer restarts: its new notification area holds no icon until the program adds it again
+# on the message "TaskbarCreated". The icon that comes back is the one clicked from here on.
+restart=$(dirname "$kordex")/../tests/notification_area_restart.exe
+"$wine" "$restart" empty || fail "the icon could not be taken out of the notification area"
+wait_for 10 test -z "$(icon_window)" || fail "the icon stayed in the notification area"
+"$wine" "$restart" announce || fail "TaskbarCreated could not be sent"
+wait_for 10 test -n "$(icon_window)" || fail "TaskbarCreated did not bring the icon back"
+icon=$(icon_window)
+echo "TaskbarCreated added the icon again: $icon"
+
 # Minimising hides the window; a left click on the icon brings it back.
 xdotool windowminimize "$main_window"
 wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^TK\$' | grep -q ." ||
