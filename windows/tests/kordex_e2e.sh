@@ -79,18 +79,41 @@ choose_from_menu() {
 kordex_pid=$!
 pids+=("$kordex_pid")
 
-# "Choose Directory": Ok stores the folder its lists stand at, the Mods folder.
+# The first and last row of pixels of the directory list's selected entry, in the dialog's
+# client area: the longest run of one colour other than the list's white down its column x = 27
+# (Dir1: 360, 720, 1935 x 1890 twips, at 15 twips a pixel: x 24 to 152, y 48 to 173).
+selected_row() {
+    import -window "$dialog" "$work/dialog.png"
+    convert "$work/dialog.png" -crop 1x126+27+48 txt:- | awk 'NR > 1 {
+        split($1, at, /[,:]/)
+        match($0, /#[0-9A-Fa-f]+/)
+        colour = substr($0, RSTART, RLENGTH)
+        if (colour == previous) { run++ } else { run = 1; start = at[2] }
+        if (colour != "#FFFFFF" && run > best) { best = run; first = start; last = at[2] }
+        previous = colour
+    } END { if (best > 4) print first + 48, last + 48 }'
+}
+
+# "Choose Directory": its lists stand at the working folder, Mods. A double click on the entry
+# above it enters the game's own folder, and Ok stores that.
 wait_for 20 visible '^Choose Directory$' || fail "the Choose Directory dialog did not appear"
 dialog=$(visible '^Choose Directory$')
 sleep 0.5
 shot choose-directory
-# Command1 "Ok": 120, 3000, 975 x 375 twips, at 15 twips a pixel.
+read -r first last <<<"$(selected_row)"
+[[ -n ${last:-} ]] || fail "the directory list shows no selected entry"
+row_height=$((last - first + 1))
+xdotool mousemove --window "$dialog" 60 $((first - row_height / 2)) click --repeat 2 --delay 100 1
+sleep 0.5
+# A click alone would only select the entry; the folder is entered only if Ok stores it.
+# Command1 "Ok": 120, 3000, 975 x 375 twips.
 xdotool mousemove --window "$dialog" 40 212 click 1
-wait_for 10 grep -q 'Mods.$' "$mods/cons/settings.ini" ||
-    fail "Ok did not store the game folder: $(od -c "$mods/cons/settings.ini" | head -n 3)"
-[[ $(tail -c 7 "$mods/cons/settings.ini" | od -An -c | tr -d ' ') == '\Mods\r\n' ]] ||
-    fail "settings.ini is not the Mods folder as one CR LF line"
-echo "the dialog's Ok stored the game folder"
+wait_for 10 grep -q 'game.$' "$mods/cons/settings.ini" ||
+    fail "Ok did not store the folder entered: $(od -c "$mods/cons/settings.ini" | head -n 3)"
+[[ $(tail -c 7 "$mods/cons/settings.ini" | od -An -c | tr -d ' ') == '\game\r\n' ]] ||
+    fail "settings.ini is not the game folder as one CR LF line"
+[[ $(grep -c . "$mods/cons/settings.ini") -eq 1 ]] || fail "settings.ini holds more than one line"
+echo "a double click entered the game folder in the directory list, and Ok stored it"
 
 wait_for 15 visible '^TK$' || fail "the TK window did not appear"
 main_window=$(visible '^TK$')
