@@ -15,6 +15,7 @@ kordex=$(realpath "$1")
 wine=$2
 shots=${3:-}
 failure_shot=failure
+window_layout=$(dirname "$kordex")/../tests/window_layout.exe
 . "$(dirname "$0")/wine_e2e_lib.sh"
 
 # The demo game with RTR ticked and no game folder stored: the dialog opens at start-up.
@@ -100,6 +101,13 @@ wait_for 20 visible '^Choose Directory$' || fail "the Choose Directory dialog di
 dialog=$(visible '^Choose Directory$')
 sleep 0.5
 shot choose-directory
+# Form2 as laid out in twips: Drive1, Dir1, Command1 "Ok", Command2 "Cancel", Label1.
+check_layout 'Choose Directory' "client 2700 3390
+102 ComboBox 600 2640 1455 315
+101 ListBox 360 720 1935 1890
+103 Button 120 3000 975 375
+104 Button 1320 3000 975 375
+105 Static 120 0 2415 615"
 read -r first last <<<"$(selected_row)"
 [[ -n ${last:-} ]] || fail "the directory list shows no selected entry"
 row_height=$((last - first + 1))
@@ -122,6 +130,17 @@ icon=$(icon_window)
 sleep 0.5
 shot kordex
 echo "window and tray icon: $main_window, $icon"
+# form1 as laid out in twips, below its menu bar: Check1, Check3, Option1, Option2, then the
+# labels "Pure" (Label3), "Torvane" (Label4), "RTR" (Label1) and "SW" (Label2).
+check_layout TK "client 1770 585
+103 Button 1080 0 255 255
+104 Button 1080 240 255 195
+101 Button 0 0 255 255
+102 Button 0 240 255 195
+107 Static 240 0 615 255
+108 Static 240 240 735 255
+105 Static 1320 0 615 255
+106 Static 1320 240 495 255"
 
 # form1 offers no maximise: Wine's Motif hints for it carry neither the maximise function (0x10)
 # nor its button (0x40), while resizing (0x2), minimising (0x8, button 0x20) and closing (0x20)
