@@ -44,6 +44,8 @@ packages=(
     googletest                  # GoogleTest's sources, built for Windows with the tests
     cmake
     xvfb openbox trayer xdotool x11-utils imagemagick  # the end-to-end tests' desktop
+    fonts-liberation            # the sans-serif face Wine draws "MS Shell Dlg" in, without
+                                # Windows' fonts (windows_widgets_tests checks that texts fit)
 )
 . tools/lib.sh
 kordex_add_i386_architecture || exit 1
