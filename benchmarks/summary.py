@@ -4,7 +4,8 @@
     summary.py RESULTS_FOLDER
 
 Reads the Google Benchmark JSON files switch.json, dir_list_box.json and deployment.json
-(--benchmark_out) and startup.json (startup.py) from RESULTS_FOLDER. A benchmark that ran with
+(--benchmark_out), startup.json (startup.py) and windows.json (windows_startup.sh) from
+RESULTS_FOLDER. A benchmark that ran with
 repetitions counts with its median; times are wall-clock times.
 """
 
@@ -43,6 +44,16 @@ STARTUP_FIGURES = [
     ("  bare + one label against bare, start-up", "bare_text", "bare", "startup_s", "time",
      None),
 ]
+# figure, program measured, its baseline, key in windows.json, how to show it, target ratio
+WINDOWS_FIGURES = [
+    ("kordex.exe start-up to tray icon (Wine)", "kordex", "bare", "startup_s", "time", 1.2),
+    ("kordex.exe private memory (Wine)", "kordex", "bare", "private_kib", "memory", 1.2),
+]
+# figure, program, target ratio to the most bytes a program may have
+SIZE_FIGURES = [
+    ("kordex.exe size", "kordex", 1.0),
+    ("setup.exe size", "setup", 1.0),
+]
 BASELINES = """baselines, measured in the same run:
   switch      std::filesystem::copy_file over the three scripts + stat.inf rewritten in place,
               with no flush and no way back (bare durable copy: the same four files replaced
@@ -55,7 +66,12 @@ BASELINES = """baselines, measured in the same run:
               run for the same program (Private_Clean counts library pages as private whenever
               no other process maps them)
   dir list    directory_iterator over the folder + names sorted on lower-cased keys
-  deployment  std::filesystem::copy_file of the same ten files into a fresh Mods folder"""
+  deployment  std::filesystem::copy_file of the same ten files into a fresh Mods folder
+  kordex.exe  benchmarks/bare_win32_tray_program.exe: one window and one tray icon, built as
+              kordex.exe is (static, stripped), under the same warm Wine; memory as
+              Private_Clean + Private_Dirty of the Wine process
+  size        the most bytes each .exe may have, 1 MB (1,048,576 bytes): static, stripped,
+              no packer"""
 
 
 def benchmark_times(path):
@@ -119,11 +135,34 @@ def startup_rows(folder):
     return rows
 
 
+def show_bytes(count):
+    return f"{count:,} B"
+
+
+def windows_rows(folder):
+    path = os.path.join(folder, "windows.json")
+    if not os.path.exists(path):
+        return []
+    with open(path) as results:
+        windows = json.load(results)
+    rows = []
+    for figure, program, baseline, key, kind, target in WINDOWS_FIGURES:
+        show = show_time if kind == "time" else show_memory
+        measured, against = windows[program][key], windows[baseline][key]
+        rows.append(row(figure, show(measured), show(against), measured / against, target))
+    most = windows["most_bytes"]
+    for figure, program, target in SIZE_FIGURES:
+        size = windows[program]["bytes"]
+        rows.append(row(figure, show_bytes(size), show_bytes(most) + " (1 MB)", size / most,
+                        target))
+    return rows
+
+
 def main():
     folder = sys.argv[1]
     loaded = {}
     rows = (timed_rows(folder, SWITCH_FIGURES, loaded) + startup_rows(folder) +
-            timed_rows(folder, OTHER_FIGURES, loaded))
+            timed_rows(folder, OTHER_FIGURES, loaded) + windows_rows(folder))
 
     header = ["figure", "measured", "baseline", "ratio", "target", ""]
     widths = [max(len(line[i]) for line in rows + [header]) for i in range(len(header))]
@@ -131,6 +170,8 @@ def main():
         print("  ".join(cell.ljust(width) for cell, width in zip(line, widths)).rstrip())
     missed = sum(1 for line in rows if line[-1] == "MISSED")
     print(f"\n{len(rows)} figures, {missed} missed their target (ratio = measured / baseline).")
+    if not os.path.exists(os.path.join(folder, "windows.json")):
+        print("The Windows figures were not measured (no windows.json).")
     print(BASELINES)
     return 0
 

@@ -2,7 +2,7 @@
 # kordex.exe's start-up and memory under a warm Wine against a bare Win32 program with one
 # window and one tray icon built the same way, and each program's size.
 #
-#   windows_startup.sh <kordex.exe> <bare program> <setup.exe> <wine> [runs]
+#   windows_startup.sh <kordex.exe> <bare program> <setup.exe> <wine> [runs] [results.json]
 #
 # Brings up a desktop of its own (Xvfb, openbox, trayer with a fixed width, as Wine needs).
 # Each program starts in a demo Mods folder with a game folder stored, so kordex.exe goes
@@ -11,7 +11,8 @@
 # (Private_Clean + Private_Dirty of /proc/<pid>/smaps_rollup) after one second of idling. The
 # programs take turns; one start of each comes first and is not counted (it warms Wine up).
 # Prints the medians, the ratios and the targets (start-up and memory at most 1.2 times the
-# bare program's, each .exe at most 1 MB).
+# bare program's, each .exe at most 1 MB), and writes them to results.json for
+# benchmarks/summary.py when it is given.
 set -euo pipefail
 
 kordex=$(realpath "$1")
@@ -19,6 +20,7 @@ bare=$(realpath "$2")
 setup=$(realpath "$3")
 wine=$4
 runs=${5:-7}
+results=${6:-}
 . "$(dirname "$0")/../tools/lib.sh"
 wineserver=$(dirname "$wine")/wineserver
 [[ -x $wineserver ]] || wineserver=$(command -v wineserver)
@@ -94,3 +96,10 @@ awk -v kt="$k_time" -v bt="$b_time" -v km="$k_mem" -v bm="$b_mem" -v ks="$k_size
         km, bm, km / bm
     printf "  kordex.exe %d bytes, setup.exe %d bytes (target <= 1 MB = 1048576 each)\n", ks, ss
 }'
+if [[ -n $results ]]; then
+    printf '{"kordex": {"startup_s": %s, "private_kib": %s, "bytes": %s},\n' \
+        "$(awk -v t="$k_time" 'BEGIN {print t / 1e9}')" "$k_mem" "$k_size" >"$results"
+    printf ' "bare": {"startup_s": %s, "private_kib": %s},\n' \
+        "$(awk -v t="$b_time" 'BEGIN {print t / 1e9}')" "$b_mem" >>"$results"
+    printf ' "setup": {"bytes": %s}, "most_bytes": 1048576}\n' "$s_size" >>"$results"
+fi

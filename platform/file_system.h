@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/native_path.h"
+
 namespace platform {
 
 // A complete new version of a file, written beside its target and not yet in place.
 struct StagedFile {
-    std::filesystem::path native;
+    NativePath native;
 };
 
 // Held while one program changes the switcher's files; see FileSystem::lock().

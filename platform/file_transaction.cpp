@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/native_text.h"
 #include "platform/runtime_error.h"
 #include "platform/staged_name.h"
 
@@ -25,8 +26,7 @@ struct JournalEntry {
 };
 
 std::string nameOf(const StagedFile& staged) {
-    const std::u8string text = staged.native.filename().u8string();
-    return {text.begin(), text.end()};
+    return programTextOf(staged.native.filename());
 }
 
 void appendField(std::string& journal, std::string_view field) {

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <random>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "platform/native_file_system.h"
@@ -27,8 +26,6 @@
 #include "platform/program_path.h"
 #include "platform/runtime_error.h"
 #include "platform/staged_name.h"
-
-namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
@@ -179,7 +176,7 @@ class Handle final {
 // never kept from its own files. Anything else is refused before a byte is read: a device
 // ("NUL", "CON", "COM1" are devices in every folder), a pipe, which may keep a read waiting for
 // a writer that never comes, or a folder.
-Handle openForReading(const fs::path& native, const std::string& path) {
+Handle openForReading(const NativePath& native, const std::string& path) {
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
         handle = Handle(::CreateFileW(
@@ -242,13 +239,13 @@ void writeAll(const Handle& to, const char* data, std::size_t size) {
     }
 }
 
-fs::path folderOf(const fs::path& file) {
-    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+NativePath folderOf(const NativePath& file) {
+    return file.has_parent_path() ? file.parent_path() : NativePath(L".");
 }
 
 // A name beside `target` that nothing has yet, a staged name of the target's (staged_name.h):
 // ".init.con.kordex-1a2B3c".
-fs::path nameBeside(const fs::path& target) {
+NativePath nameBeside(const NativePath& target) {
     static std::mt19937 generator{std::random_device{}() ^ ::GetCurrentProcessId() ^
                                   static_cast<unsigned>(::GetTickCount64())};
     static constexpr std::string_view kLetters =
@@ -265,16 +262,16 @@ fs::path nameBeside(const fs::path& target) {
 
 // A new, empty temporary file in the folder of `target`.
 struct TemporaryFile {
-    fs::path native;
+    NativePath native;
     Handle handle;
 };
 
-TemporaryFile createBeside(const fs::path& target, const std::string& path) {
+TemporaryFile createBeside(const NativePath& target, const std::string& path) {
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0;
          attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
          ++attempt) {
-        fs::path name = nameBeside(target);
+        NativePath name = nameBeside(target);
         Handle handle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (handle.valid()) {
@@ -286,7 +283,7 @@ TemporaryFile createBeside(const fs::path& target, const std::string& path) {
 }
 
 // Deletes a file, clearing its read-only attribute first when that is what stops it.
-DWORD deleteFile(const fs::path& native) {
+DWORD deleteFile(const NativePath& native) {
     if (::DeleteFileW(native.c_str())) {
         return 0;
     }
@@ -306,7 +303,7 @@ DWORD deleteFile(const fs::path& native) {
 
 // Whether nothing keeps `native` from being deleted or renamed over at the moment: another
 // program may hold it open without sharing it for deletion.
-bool canBeDeletedNow(const fs::path& native) {
+bool canBeDeletedNow(const NativePath& native) {
     const Handle probe(::CreateFileW(native.c_str(), DELETE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -317,7 +314,7 @@ bool canBeDeletedNow(const fs::path& native) {
 // disk, closes it and gives it the read-only attribute if `readOnly`. On any failure the
 // temporary file is removed.
 template <typename Fill>
-StagedFile stage(const fs::path& target, const std::string& path, bool readOnly, Fill fill) {
+StagedFile stage(const NativePath& target, const std::string& path, bool readOnly, Fill fill) {
     TemporaryFile temp = createBeside(target, path);
     DWORD error = 0;
     try {
@@ -349,8 +346,8 @@ StagedFile stage(const fs::path& target, const std::string& path, bool readOnly,
     return StagedFile{temp.native};
 }
 
-StagedFile stageCopyOfNative(const fs::path& sourceNative, const std::string& sourcePath,
-                             const fs::path& target, const std::string& targetPath) {
+StagedFile stageCopyOfNative(const NativePath& sourceNative, const std::string& sourcePath,
+                             const NativePath& target, const std::string& targetPath) {
     const Handle source = openForReading(sourceNative, sourcePath);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(source.get(), &info)) {
@@ -392,7 +389,7 @@ EntryKind NativeFileSystem::kindOf(const std::string& path) {
 }
 
 void NativeFileSystem::makeFolder(const std::string& path) {
-    const fs::path folder = newFolder(path);
+    const NativePath folder = newFolder(path);
     if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
         fail(::GetLastError(), error_number::PathNotFound,
              "cannot create the folder " + quoted(path));
@@ -400,12 +397,12 @@ void NativeFileSystem::makeFolder(const std::string& path) {
 }
 
 StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::string& target) {
-    const fs::path sourceNative = existingFile(source);
+    const NativePath sourceNative = existingFile(source);
     return stageCopyOfNative(sourceNative, source, targetFile(target), target);
 }
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
-    const fs::path native = targetFile(target);
+    const NativePath native = targetFile(target);
     const bool readOnly = isReadOnly(::GetFileAttributesW(native.c_str()));
     return stage(native, target, readOnly,
                  [&](const Handle& to) { writeAll(to, bytes.data(), bytes.size()); });
@@ -417,7 +414,7 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& /*staged*/) {
 }
 
 std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
-    const fs::path native = targetFile(target);
+    const NativePath native = targetFile(target);
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return std::nullopt;
@@ -429,7 +426,7 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
     // of the file can be removed). So is a file on a file system without hard links (FAT).
     if (!isReadOnly(attributes) && canBeDeletedNow(native)) {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            fs::path name = nameBeside(native);
+            NativePath name = nameBeside(native);
             if (::CreateHardLinkW(name.c_str(), native.c_str(), nullptr)) {
                 return StagedFile{std::move(name)};
             }
@@ -443,7 +440,7 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
 }
 
 void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
-    const fs::path native = targetFile(target);
+    const NativePath native = targetFile(target);
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
     const bool readOnly = isReadOnly(attributes);
     if (readOnly && !::SetFileAttributesW(native.c_str(), withoutReadOnly(attributes))) {
@@ -472,7 +469,7 @@ bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
 }
 
 void NativeFileSystem::removeFile(const std::string& target) {
-    const fs::path native = targetFile(target);
+    const NativePath native = targetFile(target);
     const DWORD error = tryWhileBusy([&] { return deleteFile(native); });
     if (error != 0 && error != ERROR_FILE_NOT_FOUND) {
         fail(error, error_number::FileNotFound, "cannot remove " + quoted(target));
@@ -485,29 +482,41 @@ void NativeFileSystem::discard(const StagedFile& staged) noexcept {
 
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
-        const fs::path native = targetFile(target);
+        const NativePath native = targetFile(target);
         const std::string targetName = programTextOf(native.filename());
-        std::error_code error;
-        for (fs::directory_iterator entry(folderOf(native), error), end; !error && entry != end;
-             entry.increment(error)) {
-            const DWORD attributes = ::GetFileAttributesW(entry->path().c_str());
-            if (staged_name::isStagedNameOf(targetName, programTextOf(entry->path().filename())) &&
+        const NativePath folder = folderOf(native);
+        WIN32_FIND_DATAW entry{};
+        const HANDLE search = ::FindFirstFileW((folder / NativePath(L"*")).c_str(), &entry);
+        if (search == INVALID_HANDLE_VALUE) {
+            return;
+        }
+        do {
+            const NativePath name(entry.cFileName);
+            const NativePath path = folder / name;
+            const DWORD attributes = ::GetFileAttributesW(path.c_str());
+            if (staged_name::isStagedNameOf(targetName, programTextOf(name)) &&
                 attributes != INVALID_FILE_ATTRIBUTES &&
                 (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
-                deleteFile(entry->path());
+                deleteFile(path);
             }
-        }
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
     } catch (...) {
         // A folder that cannot be found or read holds nothing to delete.
     }
 }
 
 StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
-    const fs::path native = targetFile(target);
-    const fs::path parent = folderOf(native);
-    fs::path folder = parent.root_path();
-    for (const fs::path& component : parent.relative_path()) {
-        folder /= component;
+    const NativePath native = targetFile(target);
+    const NativePath parent = folderOf(native);
+    // Each folder on the way, from the first below the root to the parent itself.
+    const std::wstring& text = parent.native();
+    const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    for (std::size_t last = parent.rootLength(); last < text.size(); ++last) {
+        if (isSeparator(text[last]) || (last + 1 < text.size() && !isSeparator(text[last + 1]))) {
+            continue;  // not the last character of a name
+        }
+        const NativePath folder(text.substr(0, last + 1));
         const DWORD attributes = ::GetFileAttributesW(folder.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -525,7 +534,7 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
     if (resolved.status != ResolvedPath::Status::Found) {
         failLookup(resolved, path);
     }
-    const fs::path& native = resolved.native;
+    const NativePath& native = resolved.native;
     DWORD error = ERROR_ALREADY_EXISTS;
     for (int attempt = 1;
          attempt <= 100 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
@@ -534,7 +543,7 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
         if (attempt > 1) {
             ending += "-" + std::to_string(attempt);
         }
-        const fs::path newName = native.wstring() + nativePathOf(ending).wstring();
+        const NativePath newName = native.wstring() + nativePathOf(ending).wstring();
         // Without MOVEFILE_REPLACE_EXISTING: never replaces a file.
         error =
             lastErrorUnless(::MoveFileExW(native.c_str(), newName.c_str(), MOVEFILE_WRITE_THROUGH));
@@ -561,7 +570,7 @@ constexpr DWORD kLockPauseMs = 5;
 }  // namespace
 
 std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
-    const fs::path native = targetFile(path);
+    const NativePath native = targetFile(path);
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
         handle = Handle(::CreateFileW(

@@ -4,7 +4,13 @@
 
 #include "platform/runtime_error.h"
 
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#else
+#include <filesystem>
+
 namespace fs = std::filesystem;
+#endif
 
 namespace platform::native_lookup {
 namespace {
@@ -41,6 +47,38 @@ EntryKind kindOf(const std::string& path) {
         case Status::Ambiguous:
             failLookup(resolved, path);
     }
+#ifdef _WIN32
+    const DWORD attributes = ::GetFileAttributesW(resolved.native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        // Gone since the lookup found it, or not to be looked at.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return EntryKind::Missing;
+        }
+        throw RuntimeError(error_number::PathFileAccess,
+                           "cannot look at " + quoted(path) + " (" +
+                               std::system_category().message(static_cast<int>(error)) + ")");
+    }
+    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return EntryKind::Other;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return EntryKind::Folder;
+    }
+    // A device ("NUL", "COM1") may look like a file; its handle tells. Asking for no access
+    // opens nothing and waits for nothing.
+    const HANDLE probe = ::CreateFileW(
+        resolved.native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        const DWORD type = ::GetFileType(probe);
+        ::CloseHandle(probe);
+        if (type != FILE_TYPE_DISK) {
+            return EntryKind::Other;
+        }
+    }
+    return EntryKind::File;
+#else
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(resolved.native, ec);
     if (ec) {
@@ -61,9 +99,10 @@ EntryKind kindOf(const std::string& path) {
         default:
             return EntryKind::Other;
     }
+#endif
 }
 
-fs::path existingFile(const std::string& path) {
+NativePath existingFile(const std::string& path) {
     const ResolvedPath resolved = resolveProgramPath(path);
     if (resolved.status != Status::Found) {
         failLookup(resolved, path);
@@ -74,7 +113,7 @@ fs::path existingFile(const std::string& path) {
     return resolved.native;
 }
 
-fs::path targetFile(const std::string& path) {
+NativePath targetFile(const std::string& path) {
     const ResolvedPath resolved = resolveProgramPath(path);
     if (resolved.status == Status::FolderMissing || resolved.status == Status::Ambiguous) {
         failLookup(resolved, path);
@@ -85,7 +124,7 @@ fs::path targetFile(const std::string& path) {
     return resolved.native;
 }
 
-std::filesystem::path newFolder(const std::string& path) {
+NativePath newFolder(const std::string& path) {
     const ResolvedPath resolved = resolveProgramPath(path);
     if (resolved.status == ResolvedPath::Status::Found) {
         throw RuntimeError(error_number::PathFileAccess, quoted(path) + " exists already");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "platform/file_system.h"
@@ -22,12 +21,12 @@ std::string quoted(const std::string& path);
 EntryKind kindOf(const std::string& path);
 
 // The native path of an existing file that is not a folder.
-std::filesystem::path existingFile(const std::string& path);
+NativePath existingFile(const std::string& path);
 
 // The native path of a file to be written: its folder must exist, and it must not be a folder.
-std::filesystem::path targetFile(const std::string& path);
+NativePath targetFile(const std::string& path);
 
 // The native path of a folder to be created: its parent must exist, and it must not.
-std::filesystem::path newFolder(const std::string& path);
+NativePath newFolder(const std::string& path);
 
 }  // namespace platform::native_lookup

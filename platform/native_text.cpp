@@ -8,7 +8,7 @@ namespace platform {
 
 // Characters the code page cannot express become its default character ("?"), which no
 // program path can name; nothing fails.
-std::filesystem::path nativePathOf(std::string_view programText) {
+NativePath nativePathOf(std::string_view programText) {
     if (programText.empty()) {
         return {};
     }
@@ -16,10 +16,10 @@ std::filesystem::path nativePathOf(std::string_view programText) {
     const int wideSize = ::MultiByteToWideChar(CP_ACP, 0, programText.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
     ::MultiByteToWideChar(CP_ACP, 0, programText.data(), size, wide.data(), wideSize);
-    return std::filesystem::path(std::move(wide));
+    return NativePath(std::move(wide));
 }
 
-std::string programTextOf(const std::filesystem::path& native) {
+std::string programTextOf(const NativePath& native) {
     const std::wstring& wide = native.native();
     if (wide.empty()) {
         return {};
@@ -35,11 +35,11 @@ std::string programTextOf(const std::filesystem::path& native) {
 
 #else
 
-std::filesystem::path nativePathOf(std::string_view programText) {
-    return std::filesystem::path(std::string(programText));
+NativePath nativePathOf(std::string_view programText) {
+    return NativePath(std::string(programText));
 }
 
-std::string programTextOf(const std::filesystem::path& native) {
+std::string programTextOf(const NativePath& native) {
     return native.string();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/native_path.h"
 
 namespace platform {
 
@@ -10,7 +11,7 @@ namespace platform {
 // Windows); native paths are whatever the system uses (UTF-16 on Windows). These convert one
 // name or path between the two, so that a name read from a folder compares byte for byte with
 // the name a program wrote. Elsewhere both are the same bytes.
-std::filesystem::path nativePathOf(std::string_view programText);
-std::string programTextOf(const std::filesystem::path& native);
+NativePath nativePathOf(std::string_view programText);
+std::string programTextOf(const NativePath& native);
 
 }  // namespace platform

@@ -2,14 +2,18 @@
 
 #include <cctype>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "platform/native_text.h"
 
+#ifdef _WIN32
 #include "platform/windows_api.h"
+#else
+#include <filesystem>
+#include <system_error>
 
 namespace fs = std::filesystem;
+#endif
 
 namespace platform {
 namespace {
@@ -50,14 +54,16 @@ std::string_view takeComponent(std::string_view& rest) {
 }
 #endif
 
-// Whether `candidate` exists. On Windows, where the file system itself finds a name in any
-// case, the candidate also gets the case of the stored name, so that a file replaced by a
-// rename keeps the name it had.
-// Whether `candidate` exists; `type` is what symlink_status() says it is (not_found when it
-// could not be told).
-bool entryExists(fs::path& candidate, fs::file_type& type) {
-    type = fs::file_type::not_found;
 #ifdef _WIN32
+
+// What the look-up needs to know of an entry's type, named as std::filesystem::file_type's.
+enum class EntryType { not_found, directory, symlink, regular };
+
+// Whether `candidate` exists, and its type (NotFound when it could not be told). The file
+// system itself finds a name in any case, so the candidate also gets the case of the stored
+// name, so that a file replaced by a rename keeps the name it had.
+bool entryExists(NativePath& candidate, EntryType& type) {
+    type = EntryType::not_found;
     const std::wstring name = candidate.filename().wstring();
     if (!name.empty() && name.find_first_of(L"*?") == std::wstring::npos) {
         WIN32_FIND_DATAW entry{};
@@ -66,10 +72,71 @@ bool entryExists(fs::path& candidate, fs::file_type& type) {
             return false;
         }
         ::FindClose(search);
-        candidate.replace_filename(entry.cFileName);
+        candidate.replace_filename(NativePath(entry.cFileName));
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            type = EntryType::symlink;
+        } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            type = EntryType::directory;
+        } else {
+            type = EntryType::regular;
+        }
         return true;
     }
-#endif
+    // A name no search can take, or a root: asked directly.
+    return ::GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Whether an entry of that type is a folder; a link (or a type not told) is asked again: a
+// link to a folder carries the folder's attribute.
+bool isFolder(const NativePath& candidate, EntryType type) {
+    if (type == EntryType::directory) {
+        return true;
+    }
+    if (type == EntryType::regular) {
+        return false;
+    }
+    const DWORD attributes = ::GetFileAttributesW(candidate.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+enum class Match { One, None, Several };
+
+// Looks for `name` in `folder` without regard to case; on One, `found` is the entry's path.
+Match findIgnoringCase(const NativePath& folder, std::string_view name, NativePath& found) {
+    const NativePath pattern = (folder.empty() ? NativePath(L".") : folder) / NativePath(L"*");
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return Match::None;
+    }
+    int matches = 0;
+    do {
+        const std::wstring entryName = entry.cFileName;
+        if (entryName == L"." || entryName == L"..") {
+            continue;
+        }
+        if (equalsIgnoringCase(programTextOf(entryName), name)) {
+            ++matches;
+            found = folder / NativePath(entryName);
+        }
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    if (matches == 0) {
+        return Match::None;
+    }
+    return matches == 1 ? Match::One : Match::Several;
+}
+
+constexpr char kNativeSeparator = '\\';
+
+#else
+
+using EntryType = fs::file_type;
+
+// Whether `candidate` exists; `type` is what symlink_status() says it is (not_found when it
+// could not be told).
+bool entryExists(fs::path& candidate, fs::file_type& type) {
+    type = fs::file_type::not_found;
     std::error_code ec;
     const auto status = fs::symlink_status(candidate, ec);
     if (!ec) {
@@ -117,6 +184,10 @@ Match findIgnoringCase(const fs::path& folder, std::string_view name, fs::path& 
     return matches == 1 ? Match::One : Match::Several;
 }
 
+constexpr char kNativeSeparator = '/';
+
+#endif
+
 // The root a program path starts from, taken off the front of `rest`: on Windows a drive
 // ("C:") or a share ("\\server\share"), then the native separator if the path goes on from
 // the top. Empty for a path relative to the working folder.
@@ -139,14 +210,14 @@ std::string takeRoot(std::string_view& rest) {
     }
 #endif
     if (!rest.empty() && isSeparator(rest.front())) {
-        root += static_cast<char>(fs::path::preferred_separator);
+        root += kNativeSeparator;
     }
     return root;
 }
 
 // The result for a path whose component `parts[at]` was not found (or is no folder): the
 // native path is `candidate`, the path up to that component, then the rest as written.
-ResolvedPath failedAt(ResolvedPath::Status status, fs::path candidate,
+ResolvedPath failedAt(ResolvedPath::Status status, NativePath candidate,
                       const std::vector<std::string_view>& parts, std::size_t at) {
     ResolvedPath result;
     result.status = status;
@@ -178,7 +249,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
 
 ResolvedPath resolveProgramPath(std::string_view programPath) {
     std::string_view rest = programPath;
-    fs::path current = nativePathOf(takeRoot(rest));
+    NativePath current = nativePathOf(takeRoot(rest));
 
     const std::vector<std::string_view> parts = splitComponents(rest);
     // Whether the last component is a folder, once one has been looked up.
@@ -191,14 +262,14 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
             continue;
         }
         if (part == "..") {
-            current /= "..";
+            current /= nativePathOf("..");
             lastIsFolder = true;
             continue;
         }
-        fs::path candidate = current / nativePathOf(part);
-        fs::file_type type = fs::file_type::not_found;
+        NativePath candidate = current / nativePathOf(part);
+        EntryType type = EntryType::not_found;
         if (!entryExists(candidate, type)) {
-            fs::path found;
+            NativePath found;
             switch (findIgnoringCase(current, part, found)) {
                 case Match::One:
                     candidate = found;
@@ -222,10 +293,9 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
         lastIsFolder = folder;
     }
     ResolvedPath result;
-    result.native = current.empty() ? fs::path(".") : current;
+    result.native = current.empty() ? nativePathOf(".") : current;
     // A path of its root alone ("C:\\", "\\\\.\\NUL") or of "." and ".." is asked directly.
-    result.isFolder =
-        lastIsFolder ? *lastIsFolder : isFolder(result.native, fs::file_type::not_found);
+    result.isFolder = lastIsFolder ? *lastIsFolder : isFolder(result.native, EntryType::not_found);
     return result;
 }
 
@@ -233,7 +303,7 @@ std::string shownPath(std::string_view programPath) {
     if (programPath.empty()) {
         return {};
     }
-    std::filesystem::path native = resolveProgramPath(programPath).native;
+    NativePath native = resolveProgramPath(programPath).native;
     native.make_preferred();
     return programTextOf(native);
 }

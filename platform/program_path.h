@@ -1,8 +1,9 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/native_path.h"
 
 namespace platform {
 
@@ -19,7 +20,7 @@ struct ResolvedPath {
 
     Status status = Status::Found;
     // The native path: the matched names for the components that exist, then the rest as given.
-    std::filesystem::path native;
+    NativePath native;
     // For FolderMissing and Ambiguous: the component that failed, as written.
     std::string failedComponent;
     // For Found: whether the path names a folder (or a link to one).

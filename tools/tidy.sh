@@ -26,7 +26,9 @@ jobs=${JOBS:-$(nproc)}
 # Windows-only sources, as patterns on the path from the project folder.
 windows_only=(
     'platform/native_file_system_windows.cpp'
+    'platform/native_path_windows.cpp'
     'platform/tests/native_file_system_windows_test.cpp'
+    'platform/tests/native_path_windows_test.cpp'
     'windows/tests/*'
 )
 

@@ -10,6 +10,7 @@
 # build/mingw/wineprefix and is made once. Prints one line per test program and exits
 # non-zero if any test failed. A second run rebuilds only what changed. Then the end-to-end
 # distribution folder build/mingw/dist (setup.exe beside data\) is checked and packed as a ZIP,
+# the size of each program is checked (at most 1 MB, check_program_sizes),
 # and the end-to-end tests run the real kordex.exe and setup.exe under Wine on a headless
 # desktop (windows/tests/*_e2e.sh), in the same prefix, with screenshots in
 # build/mingw/test-logs/end-to-end.
@@ -19,13 +20,16 @@
 #                                   --windows): on the display in build/demo-game/Mods, or
 #                                   without one both end-to-end runs on a headless desktop, with
 #                                   screenshots in build/screenshots/windows
-#   tools/windows-tests.sh --bench  build, then benchmarks/windows_startup.sh (./bench)
+#   tools/windows-tests.sh --bench [results.json]
+#                                   build, then benchmarks/windows_startup.sh (./bench), its
+#                                   figures also into results.json
 set -uo pipefail
 cd "$(dirname "$0")/.."
 show=0
 bench=0
+bench_results=
 [[ ${1:-} == --show ]] && show=1
-[[ ${1:-} == --bench ]] && bench=1
+[[ ${1:-} == --bench ]] && bench=1 && bench_results=${2:-}
 display=${DISPLAY:-}
 
 build=build/mingw
@@ -40,6 +44,8 @@ packages=(
     googletest                  # GoogleTest's sources, built for Windows with the tests
     cmake
     xvfb openbox trayer xdotool x11-utils imagemagick  # the end-to-end tests' desktop
+    fonts-liberation            # the sans-serif face Wine draws "MS Shell Dlg" in, without
+                                # Windows' fonts (windows_widgets_tests checks that texts fit)
 )
 . tools/lib.sh
 kordex_add_i386_architecture || exit 1
@@ -106,7 +112,8 @@ start_wineserver() {
 
 if [[ $bench -eq 1 ]]; then
     benchmarks/windows_startup.sh "$build/windows/kordex/kordex.exe" \
-        "$build/windows/bare_win32_tray_program.exe" "$build/windows/setup/setup.exe" "$wine"
+        "$build/windows/bare_win32_tray_program.exe" "$build/windows/setup/setup.exe" "$wine" 7 \
+        "$bench_results"
     exit
 fi
 if [[ $show -eq 1 ]]; then
@@ -185,6 +192,17 @@ else
     echo "=== Windows distribution: FAILED (see $logs/distribution.log)"
     tail -n 20 "$logs/distribution.log"
     failed_suites+=(distribution)
+    total_failed=$((total_failed + 1))
+fi
+# Each program a single file of at most 1 MB.
+if cmake --build "$build" --target check_program_sizes >"$logs/program_sizes.log" 2>&1; then
+    echo "=== Windows program sizes: $(sed -n 's/^-- \(.*\) (at most.*/\1/p' \
+        "$logs/program_sizes.log" | paste -sd ',' | sed 's/,/, /g') (at most 1 MB each)"
+    total_passed=$((total_passed + 1))
+else
+    echo "=== Windows program sizes: FAILED"
+    grep -E '^-- |Larger' "$logs/program_sizes.log"
+    failed_suites+=(program_sizes)
     total_failed=$((total_failed + 1))
 fi
 for check in kordex setup; do

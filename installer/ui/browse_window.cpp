@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "installer/core/form_layout.h"
 #include "installer/ui/controls.h"
 #include "platform/widgets/dir_list_box.h"
 #include "platform/widgets/drive_list_box.h"
@@ -16,7 +17,7 @@ namespace installer {
 
 BrowseWindow::BrowseWindow(WizardLogic& logic)
     : m_logic(logic),
-      m_folderLabel(controls::label(this, "Label1", 240, 240, 2055, 615, QString())),
+      m_folderLabel(controls::label(this, "Label1", layout::fbrowse::kLabel1, QString())),
       m_picker(new platform::FolderPicker(this)) {
     setObjectName(QStringLiteral("Fbrowse"));
     setWindowTitle(QStringLiteral("Browse"));
@@ -26,13 +27,13 @@ BrowseWindow::BrowseWindow(WizardLogic& logic)
     setSizeGripEnabled(false);
     // Not centred over the first window; opened again, it comes back where it was.
     platform::placeLikeNewWindows(*this);
-    resize(platform::twipsSize(2430, 3495));
+    resize(platform::twipsSize(layout::fbrowse::kClient));
 
-    controls::place(m_picker->folderList(), "Dir1", 120, 960, 2175, 1665);
-    controls::place(m_picker->driveList(), "Drive1", 120, 2640, 2175, 315);
-    auto* ok = controls::button(this, "Command1", 120, 3000, 855, 495, QStringLiteral("Ok"));
+    controls::place(m_picker->folderList(), "Dir1", layout::fbrowse::kDir1);
+    controls::place(m_picker->driveList(), "Drive1", layout::fbrowse::kDrive1);
+    auto* ok = controls::button(this, "Command1", layout::fbrowse::kCommand1, QStringLiteral("Ok"));
     auto* cancel =
-        controls::button(this, "Command2", 1200, 3000, 855, 495, QStringLiteral("Cancel"));
+        controls::button(this, "Command2", layout::fbrowse::kCommand2, QStringLiteral("Cancel"));
 
     setTabOrder(m_picker->driveList(), m_picker->folderList());
     setTabOrder(m_picker->folderList(), ok);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/twips_layout.h"
 #include "platform/widgets/button_keys.h"
 #include "platform/widgets/twips.h"
 
@@ -14,36 +15,36 @@ namespace installer::controls {
 // The controls of the wizard's windows, placed in twips from the window's client area and
 // named after the window's form controls.
 
-inline void place(QWidget* control, const char* name, int left, int top, int width, int height) {
+inline void place(QWidget* control, const char* name, const platform::TwipsPlace& where) {
     control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(platform::twipsRect(left, top, width, height));
+    control->setGeometry(platform::twipsRect(where));
 }
 
 // A label whose text starts at its top left corner and wraps at words.
-inline QLabel* label(QWidget* window, const char* name, int left, int top, int width, int height,
+inline QLabel* label(QWidget* window, const char* name, const platform::TwipsPlace& where,
                      const QString& text) {
     auto* control = new QLabel(text, window);
-    place(control, name, left, top, width, height);
+    place(control, name, where);
     control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     control->setWordWrap(true);
     return control;
 }
 
 // A command button; none is the default button, so Return presses only the focused one.
-inline QPushButton* button(QWidget* window, const char* name, int left, int top, int width,
-                           int height, const QString& text) {
+inline QPushButton* button(QWidget* window, const char* name, const platform::TwipsPlace& where,
+                           const QString& text) {
     auto* control = new QPushButton(text, window);
-    place(control, name, left, top, width, height);
+    place(control, name, where);
     control->setAutoDefault(false);
     control->setDefault(false);
     platform::pressOnReturn(control);
     return control;
 }
 
-inline QLineEdit* textBox(QWidget* window, const char* name, int left, int top, int width,
-                          int height, const QString& text) {
+inline QLineEdit* textBox(QWidget* window, const char* name, const platform::TwipsPlace& where,
+                          const QString& text) {
     auto* control = new QLineEdit(text, window);
-    place(control, name, left, top, width, height);
+    place(control, name, where);
     return control;
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "installer/core/form_layout.h"
 #include "installer/ui/controls.h"
 #include "platform/widgets/program_text.h"
 #include "platform/widgets/twips.h"
@@ -12,18 +13,19 @@ namespace installer {
 
 CopyWindow::CopyWindow(WizardLogic& logic)
     : WizardWindowBase(logic, WizardWindow::Copy),
-      m_prompt(controls::label(this, "Label1", 120, 120, 4455, 255,
+      m_prompt(controls::label(this, "Label1", layout::fcopy::kLabel1,
                                QStringLiteral("Please Wait coping files..."))),
-      m_copying(controls::label(this, "Label3", 840, 480, 1095, 255, QString())) {
+      m_copying(controls::label(this, "Label3", layout::fcopy::kLabel3, QString())) {
     setObjectName(QStringLiteral("Fcopy"));
     setWindowTitle(QStringLiteral("Copying FIles"));
     setWindowIcon(QIcon(QString::fromLatin1(controls::kIconResource)));
-    resize(platform::twipsSize(3360, 1050));
+    resize(platform::twipsSize(layout::fcopy::kClient));
 
-    controls::label(this, "Label2", 120, 480, 615, 255, QStringLiteral("Copying:"));
-    auto* copy = controls::button(this, "Command1", 1920, 600, 615, 375, QStringLiteral("Copy"));
+    controls::label(this, "Label2", layout::fcopy::kLabel2, QStringLiteral("Copying:"));
+    auto* copy =
+        controls::button(this, "Command1", layout::fcopy::kCommand1, QStringLiteral("Copy"));
     auto* cancel =
-        controls::button(this, "Command2", 2640, 600, 615, 375, QStringLiteral("Cancel"));
+        controls::button(this, "Command2", layout::fcopy::kCommand2, QStringLiteral("Cancel"));
 
     // The labels come first in the tab order but take no focus, so "Copy" has it.
     setTabOrder(copy, cancel);

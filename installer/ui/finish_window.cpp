@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "installer/core/form_layout.h"
 #include "installer/ui/controls.h"
 #include "platform/widgets/twips.h"
 
@@ -13,15 +14,15 @@ FinishWindow::FinishWindow(WizardLogic& logic) : WizardWindowBase(logic, WizardW
     setObjectName(QStringLiteral("Ffinish"));
     setWindowTitle(QStringLiteral("Done"));
     setWindowIcon(QIcon(QString::fromLatin1(controls::kIconResource)));
-    resize(platform::twipsSize(4005, 1635));
+    resize(platform::twipsSize(layout::ffinish::kClient));
 
-    controls::label(this, "Label1", 240, 120, 3735, 735,
+    controls::label(this, "Label1", layout::ffinish::kLabel1,
                     QStringLiteral("Thank you for using Torvane Switcher by Ostravik."));
     controls::label(
-        this, "Label2", 240, 720, 3855, 735,
+        this, "Label2", layout::ffinish::kLabel2,
         QStringLiteral("You will find the \"Kordex.exe\" in your BattleField Mods directory."));
     auto* finish =
-        controls::button(this, "Command1", 2880, 1080, 1095, 495, QStringLiteral("Finish"));
+        controls::button(this, "Command1", layout::ffinish::kCommand1, QStringLiteral("Finish"));
     finish->setFocus();
 
     connect(finish, &QPushButton::clicked, this, [this] { this->logic().endClicked(); });

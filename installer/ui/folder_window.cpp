@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "installer/core/form_layout.h"
 #include "installer/ui/controls.h"
 #include "platform/widgets/program_text.h"
 #include "platform/widgets/twips.h"
@@ -14,20 +15,20 @@ namespace installer {
 FolderWindow::FolderWindow(WizardLogic& logic)
     : WizardWindowBase(logic, WizardWindow::Folder),
       m_folderText(
-          controls::textBox(this, "Text1", 120, 600, 5535, 285,
+          controls::textBox(this, "Text1", layout::fpath::kText1,
                             QStringLiteral("C:\\Program Files\\EA GAMES\\Battlefield 1942"))) {
     setObjectName(QStringLiteral("Fpath"));
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(QIcon(QString::fromLatin1(controls::kIconResource)));
-    resize(platform::twipsSize(6030, 1965));
+    resize(platform::twipsSize(layout::fpath::kClient));
 
-    controls::label(this, "Label1", 240, 120, 3375, 255,
+    controls::label(this, "Label1", layout::fpath::kLabel1,
                     QStringLiteral("Please Choose your Battlefield Directory."));
     auto* browse =
-        controls::button(this, "Command3", 120, 1080, 1095, 375, QStringLiteral("Browse"));
-    auto* ok = controls::button(this, "Command1", 3840, 1560, 975, 375, QStringLiteral("OK"));
+        controls::button(this, "Command3", layout::fpath::kCommand3, QStringLiteral("Browse"));
+    auto* ok = controls::button(this, "Command1", layout::fpath::kCommand1, QStringLiteral("OK"));
     auto* cancel =
-        controls::button(this, "Command2", 4920, 1560, 975, 375, QStringLiteral("Cancel"));
+        controls::button(this, "Command2", layout::fpath::kCommand2, QStringLiteral("Cancel"));
 
     setTabOrder(m_folderText, ok);
     setTabOrder(ok, cancel);

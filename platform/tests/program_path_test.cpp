@@ -39,7 +39,7 @@ TEST_P(ProgramPathLookup, ResolvesEachComponentWithoutRegardToCase) {
     const LookupCase& c = GetParam();
     const ResolvedPath resolved = resolveProgramPath(c.path);
     EXPECT_EQ(resolved.status, c.status);
-    EXPECT_EQ(resolved.native.lexically_normal(),
+    EXPECT_EQ(std::filesystem::path(resolved.native).lexically_normal(),
               std::filesystem::path(c.native).lexically_normal());
     EXPECT_EQ(resolved.failedComponent, c.failedComponent);
 }

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+#include "platform/twips_layout.h"
+
 namespace platform {
 
 // Window geometry is given in twips, 15 to the pixel at 96 dots per inch. Qt's high-DPI
@@ -21,6 +23,15 @@ inline QRect twipsRect(int left, int top, int width, int height) {
 
 inline QSize twipsSize(int width, int height) {
     return {twipsToPixels(width), twipsToPixels(height)};
+}
+
+// A row of a window's layout table (switcher/core/form_layout.h, installer/core/form_layout.h).
+inline QRect twipsRect(const TwipsPlace& place) {
+    return twipsRect(place.left, place.top, place.width, place.height);
+}
+
+inline QSize twipsSize(const TwipsArea& area) {
+    return twipsSize(area.width, area.height);
 }
 
 // The windows' twips geometry was laid out for captions in an 8-point sans-serif font of the

@@ -13,6 +13,7 @@
 #include "platform/widgets/program_text.h"
 #include "platform/widgets/twips.h"
 #include "platform/widgets/window_place.h"
+#include "switcher/core/form_layout.h"
 
 namespace switcher {
 
@@ -30,19 +31,19 @@ GameFolderDialog::GameFolderDialog(Switcher& switcher, platform::MessageBox& mes
     setWindowTitle(QStringLiteral("Choose Directory"));
     setWindowModality(Qt::NonModal);
     platform::placeLikeNewWindows(*this);
-    resize(platform::twipsSize(2700, 3390));
+    resize(platform::twipsSize(layout::form2::kClient));
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_label->setObjectName(QStringLiteral("Label1"));
-    m_label->setGeometry(twipsRect(120, 0, 2415, 615));
+    m_label->setGeometry(twipsRect(layout::form2::kLabel1));
     m_label->setWordWrap(true);
-    m_picker->folderList()->setGeometry(twipsRect(360, 720, 1935, 1890));
-    m_picker->driveList()->setGeometry(twipsRect(600, 2640, 1455, 315));
+    m_picker->folderList()->setGeometry(twipsRect(layout::form2::kDir1));
+    m_picker->driveList()->setGeometry(twipsRect(layout::form2::kDrive1));
     ok->setObjectName(QStringLiteral("Command1"));
-    ok->setGeometry(twipsRect(120, 3000, 975, 375));
+    ok->setGeometry(twipsRect(layout::form2::kCommand1));
     cancel->setObjectName(QStringLiteral("Command2"));
-    cancel->setGeometry(twipsRect(1320, 3000, 975, 375));
+    cancel->setGeometry(twipsRect(layout::form2::kCommand2));
     // Neither button is the default or the cancel button: Return presses the focused one only,
     // and Escape presses none.
     ok->setAutoDefault(false);

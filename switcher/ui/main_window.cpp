@@ -17,6 +17,7 @@
 #include "platform/widgets/taskbar_button.h"
 #include "platform/widgets/twips.h"
 #include "platform/widgets/window_place.h"
+#include "switcher/core/form_layout.h"
 #include "switcher/ui/game_folder_dialog.h"
 
 namespace switcher {
@@ -76,14 +77,15 @@ MainWindow::MainWindow(platform::MessageBox& messages)
     auto* client = new QWidget(this);
     setCentralWidget(client);
     // The option buttons and check boxes are only as wide as their glyphs; the labels name them.
-    m_pureOption = place(new QRadioButton(client), "Option1", twipsRect(0, 0, 255, 255));
-    place(new QLabel(QStringLiteral("Pure"), client), "Label3", twipsRect(240, 0, 615, 255));
-    m_unpureOption = place(new QRadioButton(client), "Option2", twipsRect(0, 240, 255, 195));
-    place(new QLabel(QStringLiteral("Torvane"), client), "Label4", twipsRect(240, 240, 735, 255));
-    m_rtrBox = place(new QCheckBox(client), "Check1", twipsRect(1080, 0, 255, 255));
-    place(new QLabel(QStringLiteral("RTR"), client), "Label1", twipsRect(1320, 0, 615, 255));
-    m_swBox = place(new QCheckBox(client), "Check3", twipsRect(1080, 240, 255, 195));
-    place(new QLabel(QStringLiteral("SW"), client), "Label2", twipsRect(1320, 240, 495, 255));
+    namespace form1 = layout::form1;
+    m_pureOption = place(new QRadioButton(client), "Option1", twipsRect(form1::kOption1));
+    place(new QLabel(QStringLiteral("Pure"), client), "Label3", twipsRect(form1::kLabel3));
+    m_unpureOption = place(new QRadioButton(client), "Option2", twipsRect(form1::kOption2));
+    place(new QLabel(QStringLiteral("Torvane"), client), "Label4", twipsRect(form1::kLabel4));
+    m_rtrBox = place(new QCheckBox(client), "Check1", twipsRect(form1::kCheck1));
+    place(new QLabel(QStringLiteral("RTR"), client), "Label1", twipsRect(form1::kLabel1));
+    m_swBox = place(new QCheckBox(client), "Check3", twipsRect(form1::kCheck3));
+    place(new QLabel(QStringLiteral("SW"), client), "Label2", twipsRect(form1::kLabel2));
     m_unpureOption->setChecked(true);
     auto* glyphs = new GlyphFitStyle(QApplication::style()->name());
     glyphs->setParent(this);
@@ -106,7 +108,7 @@ MainWindow::MainWindow(platform::MessageBox& messages)
     named(m_popupMenu->addSeparator(), "msep");
     QAction* exit = named(m_popupMenu->addAction(QStringLiteral("&exit")), "mpopexit");
 
-    resize(platform::twipsSize(1770, 585) + QSize(0, menuBar()->sizeHint().height()));
+    resize(platform::twipsSize(form1::kClient) + QSize(0, menuBar()->sizeHint().height()));
 
     // The player's clicks: an option button reports being turned on, a check box any change.
     connect(m_pureOption, &QRadioButton::toggled, this, [this](bool on) {

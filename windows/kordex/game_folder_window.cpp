@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "switcher/core/form_layout.h"
+
 namespace kordex {
 namespace {
 
@@ -9,6 +11,7 @@ constexpr int kDir1 = 101;
 constexpr int kDrive1 = 102;
 constexpr int kCommand1 = 103;
 constexpr int kCommand2 = 104;
+constexpr int kLabel1 = 105;
 
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 
@@ -17,23 +20,22 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME
 GameFolderWindow::GameFolderWindow(switcher::Switcher& switcher, platform::MessageBox& messages,
                                    std::function<void()> unloaded)
     : m_messages(messages), m_logic(switcher, *this), m_unloaded(std::move(unloaded)) {
-    create("KordexForm2", "Choose Directory", kStyle, WS_EX_APPWINDOW, nullptr, nullptr, 2700, 3390,
-           false);
+    namespace form2 = switcher::layout::form2;
+    create("KordexForm2", "Choose Directory", kStyle, WS_EX_APPWINDOW, nullptr, nullptr,
+           form2::kClient, false);
     HWND window = hwnd();
     // Created in the tab order: Drive1 (first focus), Dir1, Command1, Command2.
-    m_driveList =
-        win32::addControl(window, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
-                          kDrive1, 600, 2640, 1455, 315 * 8);
+    m_driveList = win32::addDropDownList(window, kDrive1, form2::kDrive1);
     HWND folderList =
         win32::addControl(window, "LISTBOX", "",
                           LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-                          kDir1, 360, 720, 1935, 1890);
-    win32::addControl(window, "BUTTON", "Ok", BS_PUSHBUTTON | WS_TABSTOP, kCommand1, 120, 3000, 975,
-                      375);
-    win32::addControl(window, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, kCommand2, 1320, 3000,
-                      975, 375);
-    m_label = win32::addControl(window, "STATIC", "Please choose your directory", SS_LEFT, 0, 120,
-                                0, 2415, 615);
+                          kDir1, form2::kDir1);
+    win32::addControl(window, "BUTTON", "Ok", BS_PUSHBUTTON | WS_TABSTOP, kCommand1,
+                      form2::kCommand1);
+    win32::addControl(window, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, kCommand2,
+                      form2::kCommand2);
+    m_label = win32::addControl(window, "STATIC", "Please choose your directory", SS_LEFT, kLabel1,
+                                form2::kLabel1);
     m_lists = std::make_unique<win32::FolderLists>(folderList, m_driveList);
     m_lists->folderChanged = [this](const std::string& folder) { m_logic.folderChanged(folder); };
     m_lists->folderUnreadable = [this](const std::string& message) {

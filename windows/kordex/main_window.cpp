@@ -1,5 +1,6 @@
 #include "windows/kordex/main_window.h"
 
+#include "switcher/core/form_layout.h"
 #include "windows/kordex/game_folder_window.h"
 
 namespace kordex {
@@ -9,6 +10,10 @@ constexpr int kOption1 = 101;
 constexpr int kOption2 = 102;
 constexpr int kCheck1 = 103;
 constexpr int kCheck3 = 104;
+constexpr int kLabel1 = 105;
+constexpr int kLabel2 = 106;
+constexpr int kLabel3 = 107;
+constexpr int kLabel4 = 108;
 constexpr int kMsetup = 201;
 constexpr int kMpoppure = 211;
 constexpr int kMpopunpure = 212;
@@ -32,30 +37,32 @@ bool isChecked(HWND control) {
 }  // namespace
 
 MainWindow::Owner::Owner() {
-    create("KordexOwner", "TK", WS_POPUP, WS_EX_TOOLWINDOW, nullptr, nullptr, 0, 0);
+    create("KordexOwner", "TK", WS_POPUP, WS_EX_TOOLWINDOW, nullptr, nullptr, {0, 0});
 }
 
 MainWindow::MainWindow(platform::MessageBox& messages) : m_messages(messages) {
     HMENU menuBar = CreateMenu();
     AppendMenuA(menuBar, MF_STRING, kMsetup, "&Setup");
-    create("KordexForm1", "TK", kStyle, 0, m_owner.hwnd(), menuBar, 1770, 585);
+    namespace form1 = switcher::layout::form1;
+    create("KordexForm1", "TK", kStyle, 0, m_owner.hwnd(), menuBar, form1::kClient);
     m_smallIcon = win32::programIcon(16);
     m_taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
 
     HWND window = hwnd();
     // Created in the tab order: Check1 (first focus), Check3, Option1, Option2.
     m_rtrBox = win32::addControl(window, "BUTTON", "", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP,
-                                 kCheck1, 1080, 0, 255, 255);
+                                 kCheck1, form1::kCheck1);
     m_swBox = win32::addControl(window, "BUTTON", "", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP,
-                                kCheck3, 1080, 240, 255, 195);
-    m_pureOption = win32::addControl(
-        window, "BUTTON", "", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, kOption1, 0, 0, 255, 255);
+                                kCheck3, form1::kCheck3);
+    m_pureOption =
+        win32::addControl(window, "BUTTON", "", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP,
+                          kOption1, form1::kOption1);
     m_unpureOption = win32::addControl(window, "BUTTON", "", BS_AUTORADIOBUTTON | WS_TABSTOP,
-                                       kOption2, 0, 240, 255, 195);
-    win32::addControl(window, "STATIC", "Pure", SS_LEFT | WS_GROUP, 0, 240, 0, 615, 255);
-    win32::addControl(window, "STATIC", "Torvane", SS_LEFT, 0, 240, 240, 735, 255);
-    win32::addControl(window, "STATIC", "RTR", SS_LEFT, 0, 1320, 0, 615, 255);
-    win32::addControl(window, "STATIC", "SW", SS_LEFT, 0, 1320, 240, 495, 255);
+                                       kOption2, form1::kOption2);
+    win32::addControl(window, "STATIC", "Pure", SS_LEFT | WS_GROUP, kLabel3, form1::kLabel3);
+    win32::addControl(window, "STATIC", "Torvane", SS_LEFT, kLabel4, form1::kLabel4);
+    win32::addControl(window, "STATIC", "RTR", SS_LEFT, kLabel1, form1::kLabel1);
+    win32::addControl(window, "STATIC", "SW", SS_LEFT, kLabel2, form1::kLabel2);
     setChecked(m_unpureOption, true);
     SetFocus(m_rtrBox);
 }

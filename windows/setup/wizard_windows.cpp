@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "installer/core/form_layout.h"
+
 namespace setup {
 namespace {
 
@@ -11,6 +13,11 @@ constexpr int kCommand3 = 103;
 constexpr int kText1 = 104;
 constexpr int kDir1 = 105;
 constexpr int kDrive1 = 106;
+constexpr int kLabel1 = 107;
+constexpr int kLabel2 = 108;
+constexpr int kLabel3 = 109;
+
+namespace layout = installer::layout;
 
 bool clicked(WPARAM wParam, int id) {
     return HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == id;
@@ -18,11 +25,12 @@ bool clicked(WPARAM wParam, int id) {
 
 }  // namespace
 
-WizardWindowBase::WizardWindowBase(const char* className, const char* caption, int width,
-                                   int height, bool programIcon, std::function<void()> closeAsked)
+WizardWindowBase::WizardWindowBase(const char* className, const char* caption,
+                                   const platform::TwipsArea& client, bool programIcon,
+                                   std::function<void()> closeAsked)
     : m_closeAsked(std::move(closeAsked)) {
     create(className, caption, WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW | WS_EX_CONTROLPARENT, nullptr,
-           nullptr, width, height, programIcon);
+           nullptr, client, programIcon);
 }
 
 void WizardWindowBase::show() {
@@ -37,13 +45,12 @@ void WizardWindowBase::hide() {
     ShowWindow(hwnd(), SW_HIDE);
 }
 
-HWND WizardWindowBase::button(const char* text, int id, int left, int top, int width, int height) {
-    return win32::addControl(hwnd(), "BUTTON", text, BS_PUSHBUTTON | WS_TABSTOP, id, left, top,
-                             width, height);
+HWND WizardWindowBase::button(const char* text, int id, const platform::TwipsPlace& place) {
+    return win32::addControl(hwnd(), "BUTTON", text, BS_PUSHBUTTON | WS_TABSTOP, id, place);
 }
 
-HWND WizardWindowBase::label(const char* text, int left, int top, int width, int height) {
-    return win32::addControl(hwnd(), "STATIC", text, SS_LEFT, 0, left, top, width, height);
+HWND WizardWindowBase::label(const char* text, int id, const platform::TwipsPlace& place) {
+    return win32::addControl(hwnd(), "STATIC", text, SS_LEFT, id, place);
 }
 
 LRESULT WizardWindowBase::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -63,17 +70,17 @@ class WizardWindows::FolderWindow final : public WizardWindowBase,
                                           public installer::FolderWindowView {
   public:
     explicit FolderWindow(installer::WizardLogic& logic)
-        : WizardWindowBase("SetupFpath", "Form1", 6030, 1965, true,
+        : WizardWindowBase("SetupFpath", "Form1", layout::fpath::kClient, true,
                            [&logic] { logic.closeAsked(installer::WizardWindow::Folder); }),
           m_logic(logic) {
         // Created in the tab order: Text1 (first focus), Command1, Command2, Command3.
-        m_text =
-            win32::addControl(hwnd(), "EDIT", "C:\\Program Files\\EA GAMES\\Battlefield 1942",
-                              ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kText1, 120, 600, 5535, 285);
-        button("OK", kCommand1, 3840, 1560, 975, 375);
-        button("Cancel", kCommand2, 4920, 1560, 975, 375);
-        button("Browse", kCommand3, 120, 1080, 1095, 375);
-        label("Please Choose your Battlefield Directory.", 240, 120, 3375, 255);
+        m_text = win32::addControl(hwnd(), "EDIT", "C:\\Program Files\\EA GAMES\\Battlefield 1942",
+                                   ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kText1,
+                                   layout::fpath::kText1);
+        button("OK", kCommand1, layout::fpath::kCommand1);
+        button("Cancel", kCommand2, layout::fpath::kCommand2);
+        button("Browse", kCommand3, layout::fpath::kCommand3);
+        label("Please Choose your Battlefield Directory.", kLabel1, layout::fpath::kLabel1);
         SetFocus(m_text);
     }
     void showWindow() override { show(); }
@@ -102,20 +109,18 @@ class WizardWindows::BrowseWindow final : public WizardWindowBase,
                                           public installer::BrowseWindowView {
   public:
     explicit BrowseWindow(installer::WizardLogic& logic)
-        : WizardWindowBase("SetupFbrowse", "Browse", 2430, 3495, false,
+        : WizardWindowBase("SetupFbrowse", "Browse", layout::fbrowse::kClient, false,
                            [&logic] { logic.closeAsked(installer::WizardWindow::Browse); }),
           m_logic(logic) {
         // Created in the tab order: Drive1 (first focus), Dir1, Command1, Command2.
-        m_drive =
-            win32::addControl(hwnd(), "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
-                              kDrive1, 120, 2640, 2175, 315 * 8);
+        m_drive = win32::addDropDownList(hwnd(), kDrive1, layout::fbrowse::kDrive1);
         HWND folders = win32::addControl(
             hwnd(), "LISTBOX", "",
-            LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, kDir1, 120,
-            960, 2175, 1665);
-        button("Ok", kCommand1, 120, 3000, 855, 495);
-        button("Cancel", kCommand2, 1200, 3000, 855, 495);
-        m_label = label("", 240, 240, 2055, 615);
+            LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, kDir1,
+            layout::fbrowse::kDir1);
+        button("Ok", kCommand1, layout::fbrowse::kCommand1);
+        button("Cancel", kCommand2, layout::fbrowse::kCommand2);
+        m_label = label("", kLabel1, layout::fbrowse::kLabel1);
         m_lists = std::make_unique<win32::FolderLists>(folders, m_drive);
         m_lists->folderChanged = [this](const std::string& f) { m_logic.browseFolderChanged(f); };
         m_lists->folderUnreadable = [this](const std::string& m) {
@@ -153,14 +158,14 @@ class WizardWindows::BrowseWindow final : public WizardWindowBase,
 class WizardWindows::CopyWindow final : public WizardWindowBase, public installer::CopyWindowView {
   public:
     explicit CopyWindow(installer::WizardLogic& logic)
-        : WizardWindowBase("SetupFcopy", "Copying FIles", 3360, 1050, true,
+        : WizardWindowBase("SetupFcopy", "Copying FIles", layout::fcopy::kClient, true,
                            [&logic] { logic.closeAsked(installer::WizardWindow::Copy); }),
           m_logic(logic) {
-        m_prompt = label("Please Wait coping files...", 120, 120, 4455, 255);
-        label("Copying:", 120, 480, 615, 255);
-        m_copying = label("", 840, 480, 1095, 255);
-        m_copyButton = button("Copy", kCommand1, 1920, 600, 615, 375);
-        button("Cancel", kCommand2, 2640, 600, 615, 375);
+        m_prompt = label("Please Wait coping files...", kLabel1, layout::fcopy::kLabel1);
+        label("Copying:", kLabel2, layout::fcopy::kLabel2);
+        m_copying = label("", kLabel3, layout::fcopy::kLabel3);
+        m_copyButton = button("Copy", kCommand1, layout::fcopy::kCommand1);
+        button("Cancel", kCommand2, layout::fcopy::kCommand2);
     }
     void showWindow() override {
         show();
@@ -193,13 +198,14 @@ class WizardWindows::FinishWindow final : public WizardWindowBase,
                                           public installer::WizardWindowView {
   public:
     explicit FinishWindow(installer::WizardLogic& logic)
-        : WizardWindowBase("SetupFfinish", "Done", 4005, 1635, true,
+        : WizardWindowBase("SetupFfinish", "Done", layout::ffinish::kClient, true,
                            [&logic] { logic.closeAsked(installer::WizardWindow::Finish); }),
           m_logic(logic) {
-        label("Thank you for using Torvane Switcher by Ostravik.", 240, 120, 3735, 735);
-        label("You will find the \"Kordex.exe\" in your BattleField Mods directory.", 240, 720,
-              3855, 735);
-        m_finish = button("Finish", kCommand1, 2880, 1080, 1095, 495);
+        label("Thank you for using Torvane Switcher by Ostravik.", kLabel1,
+              layout::ffinish::kLabel1);
+        label("You will find the \"Kordex.exe\" in your BattleField Mods directory.", kLabel2,
+              layout::ffinish::kLabel2);
+        m_finish = button("Finish", kCommand1, layout::ffinish::kCommand1);
     }
     void showWindow() override {
         show();

@@ -21,12 +21,12 @@ class WizardWindowBase : public win32::Window {
     bool isShown() const { return m_shown; }
 
   protected:
-    WizardWindowBase(const char* className, const char* caption, int width, int height,
+    WizardWindowBase(const char* className, const char* caption, const platform::TwipsArea& client,
                      bool programIcon, std::function<void()> closeAsked);
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     virtual bool command(WPARAM wParam, LPARAM lParam) = 0;
-    HWND button(const char* text, int id, int left, int top, int width, int height);
-    HWND label(const char* text, int left, int top, int width, int height);
+    HWND button(const char* text, int id, const platform::TwipsPlace& place);
+    HWND label(const char* text, int id, const platform::TwipsPlace& place);
 
   private:
     std::function<void()> m_closeAsked;

@@ -15,6 +15,7 @@ kordex=$(realpath "$1")
 wine=$2
 shots=${3:-}
 failure_shot=failure
+window_layout=$(dirname "$kordex")/../tests/window_layout.exe
 . "$(dirname "$0")/wine_e2e_lib.sh"
 
 # The demo game with RTR ticked and no game folder stored: the dialog opens at start-up.
@@ -79,18 +80,48 @@ choose_from_menu() {
 kordex_pid=$!
 pids+=("$kordex_pid")
 
-# "Choose Directory": Ok stores the folder its lists stand at, the Mods folder.
+# The first and last row of pixels of the directory list's selected entry, in the dialog's
+# client area: the longest run of one colour other than the list's white down its column x = 27
+# (Dir1: 360, 720, 1935 x 1890 twips, at 15 twips a pixel: x 24 to 152, y 48 to 173).
+selected_row() {
+    import -window "$dialog" "$work/dialog.png"
+    convert "$work/dialog.png" -crop 1x126+27+48 txt:- | awk 'NR > 1 {
+        split($1, at, /[,:]/)
+        match($0, /#[0-9A-Fa-f]+/)
+        colour = substr($0, RSTART, RLENGTH)
+        if (colour == previous) { run++ } else { run = 1; start = at[2] }
+        if (colour != "#FFFFFF" && run > best) { best = run; first = start; last = at[2] }
+        previous = colour
+    } END { if (best > 4) print first + 48, last + 48 }'
+}
+
+# "Choose Directory": its lists stand at the working folder, Mods. A double click on the entry
+# above it enters the game's own folder, and Ok stores that.
 wait_for 20 visible '^Choose Directory$' || fail "the Choose Directory dialog did not appear"
 dialog=$(visible '^Choose Directory$')
 sleep 0.5
 shot choose-directory
-# Command1 "Ok": 120, 3000, 975 x 375 twips, at 15 twips a pixel.
+# Form2 as laid out in twips: Drive1, Dir1, Command1 "Ok", Command2 "Cancel", Label1.
+check_layout 'Choose Directory' "client 2700 3390
+102 ComboBox 600 2640 1455 315
+101 ListBox 360 720 1935 1890
+103 Button 120 3000 975 375
+104 Button 1320 3000 975 375
+105 Static 120 0 2415 615"
+read -r first last <<<"$(selected_row)"
+[[ -n ${last:-} ]] || fail "the directory list shows no selected entry"
+row_height=$((last - first + 1))
+xdotool mousemove --window "$dialog" 60 $((first - row_height / 2)) click --repeat 2 --delay 100 1
+sleep 0.5
+# A click alone would only select the entry; the folder is entered only if Ok stores it.
+# Command1 "Ok": 120, 3000, 975 x 375 twips.
 xdotool mousemove --window "$dialog" 40 212 click 1
-wait_for 10 grep -q 'Mods.$' "$mods/cons/settings.ini" ||
-    fail "Ok did not store the game folder: $(od -c "$mods/cons/settings.ini" | head -n 3)"
-[[ $(tail -c 7 "$mods/cons/settings.ini" | od -An -c | tr -d ' ') == '\Mods\r\n' ]] ||
-    fail "settings.ini is not the Mods folder as one CR LF line"
-echo "the dialog's Ok stored the game folder"
+wait_for 10 grep -q 'game.$' "$mods/cons/settings.ini" ||
+    fail "Ok did not store the folder entered: $(od -c "$mods/cons/settings.ini" | head -n 3)"
+[[ $(tail -c 7 "$mods/cons/settings.ini" | od -An -c | tr -d ' ') == '\game\r\n' ]] ||
+    fail "settings.ini is not the game folder as one CR LF line"
+[[ $(grep -c . "$mods/cons/settings.ini") -eq 1 ]] || fail "settings.ini holds more than one line"
+echo "a double click entered the game folder in the directory list, and Ok stored it"
 
 wait_for 15 visible '^TK$' || fail "the TK window did not appear"
 main_window=$(visible '^TK$')
@@ -99,6 +130,30 @@ icon=$(icon_window)
 sleep 0.5
 shot kordex
 echo "window and tray icon: $main_window, $icon"
+# form1 as laid out in twips, below its menu bar: Check1, Check3, Option1, Option2, then the
+# labels "Pure" (Label3), "Torvane" (Label4), "RTR" (Label1) and "SW" (Label2).
+check_layout TK "client 1770 585
+103 Button 1080 0 255 255
+104 Button 1080 240 255 195
+101 Button 0 0 255 255
+102 Button 0 240 255 195
+107 Static 240 0 615 255
+108 Static 240 240 735 255
+105 Static 1320 0 615 255
+106 Static 1320 240 495 255"
+
+# form1 offers no maximise: Wine's Motif hints for it carry neither the maximise function (0x10)
+# nor its button (0x40), while resizing (0x2), minimising (0x8, button 0x20) and closing (0x20)
+# are there. (openbox puts a maximise button on every resizable window all the same: it leaves
+# the buttons of Motif hints aside on purpose.)
+hints=$(xprop -id "$main_window" _MOTIF_WM_HINTS | sed -n 's/^_MOTIF_WM_HINTS([A-Z_]*) = //p')
+IFS=', ' read -r hint_flags functions decorations _ <<<"$hints"
+[[ -n $hint_flags ]] || fail "the TK window has no _MOTIF_WM_HINTS"
+((hint_flags & 3)) || fail "_MOTIF_WM_HINTS names neither functions nor buttons: $hints"
+((functions & 0x10 || decorations & 0x40)) && fail "the TK window offers maximise: $hints"
+((functions & 0x2 && functions & 0x8 && functions & 0x20 && decorations & 0x20)) ||
+    fail "the TK window cannot be resized, minimised and closed: $hints"
+echo "no maximise: _MOTIF_WM_HINTS $hints"
 
 # Mouse moves over the window (here over the labels, below the menu bar), with the left button
 # up and held, arrive as the callback's own message 512: they must not be taken for clicks on
@@ -118,6 +173,16 @@ cmp -s "$mods/bf1942/init.con" "$mods/cons/unbf.con" || fail "bf1942 was not swi
 cmp -s "$mods/xpack1/init.con" "$mods/cons/unx1.con" || fail "xpack1 was not switched"
 cmp -s "$mods/xpack2/init.con" "$work/xpack2.before" || fail "xpack2 must stay untouched"
 echo "switched to Torvane from the popup menu"
+
+# Explorer restarts: its new notification area holds no icon until the program adds it again
+# on the message "TaskbarCreated". The icon that comes back is the one clicked from here on.
+restart=$(dirname "$kordex")/../tests/notification_area_restart.exe
+"$wine" "$restart" empty || fail "the icon could not be taken out of the notification area"
+wait_for 10 test -z "$(icon_window)" || fail "the icon stayed in the notification area"
+"$wine" "$restart" announce || fail "TaskbarCreated could not be sent"
+wait_for 10 test -n "$(icon_window)" || fail "TaskbarCreated did not bring the icon back"
+icon=$(icon_window)
+echo "TaskbarCreated added the icon again: $icon"
 
 # Minimising hides the window; a left click on the icon brings it back, where the player had
 # moved it.

@@ -12,6 +12,7 @@ dist=$(realpath "$1")
 wine=$2
 shots=${3:-}
 failure_shot=setup-failure
+window_layout=$dist/../windows/tests/window_layout.exe
 . "$(dirname "$0")/wine_e2e_lib.sh"
 visible() { xdotool search --all --onlyvisible --name "$1" | head -n 1; }
 # A click at the centre of a control placed in twips (15 to a pixel) in a window's client area.
@@ -51,19 +52,34 @@ pids+=("$setup_pid")
 wait_for 40 visible '^Form1$' || fail "setup's first window did not appear"
 form1=$(visible '^Form1$')
 sleep 0.5
-
-# Browse (Command3), moved, closed with its Cancel and opened again, comes back where it was.
+# Fpath as laid out in twips: Text1, Command1 "OK", Command2 "Cancel", Command3 "Browse", Label1.
+check_layout Form1 "client 6030 1965
+104 Edit 120 600 5535 285
+101 Button 3840 1560 975 375
+102 Button 4920 1560 975 375
+103 Button 120 1080 1095 375
+107 Static 240 120 3375 255"
+# Browse (Command3) opens the folder browser; its Cancel (Command2) closes it.
 open_browse() {
     click_control "$form1" 120 1080 1095 375
-    wait_for 10 visible '^Browse$' || fail "Browse did not open"
+    wait_for 15 visible '^Browse$' || fail "Browse did not open the folder browser"
     browse=$(visible '^Browse$')
 }
 close_browse() {
     click_control "$browse" 1200 3000 855 495
     wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^Browse\$' | grep -q ." ||
-        fail "Cancel did not close Browse"
+        fail "the browser's Cancel did not close it"
 }
+# Browse as laid out in twips: Drive1, Dir1, Command1 "Ok", Command2 "Cancel", Label1.
 open_browse
+sleep 0.3
+check_layout Browse "client 2430 3495
+106 ComboBox 120 2640 2175 315
+105 ListBox 120 960 2175 1665
+101 Button 120 3000 855 495
+102 Button 1200 3000 855 495
+107 Static 240 240 2055 615"
+# Moved, closed and opened again, it comes back where it was.
 xdotool windowmove --sync "$browse" 100 200
 wait_for 5 kordex_same_place "$browse" "100 200" ||
     fail "Browse did not move to 100,200: $(kordex_window_place "$browse")"
@@ -73,7 +89,7 @@ open_browse
 wait_for 5 kordex_same_place "$browse" "$moved_to" ||
     fail "Browse was at $moved_to when it was closed, opened again at $(kordex_window_place "$browse")"
 close_browse
-echo "Browse moved, closed and opened again: at $moved_to as before"
+echo "Browse laid out as its table says; moved, closed and opened again: at $moved_to as before"
 click_control "$form1" 120 600 5535 285
 xdotool key End shift+Home BackSpace
 xdotool type --delay 20 "$game_path"
@@ -85,11 +101,23 @@ echo "Form1: the game folder $game_path"
 wait_for 15 visible '^Copying FIles$' || fail "the copy window did not follow OK"
 copying=$(visible '^Copying FIles$')
 sleep 0.3
+# Fcopy as laid out in twips: Label1, Label2 "Copying:", Label3, Command1 "Copy", Command2.
+check_layout 'Copying FIles' "client 3360 1050
+107 Static 120 120 4455 255
+108 Static 120 480 615 255
+109 Static 840 480 1095 255
+101 Button 1920 600 615 375
+102 Button 2640 600 615 375"
 shot setup-copy
 click_control "$copying" 1920 600 615 375
 wait_for 20 visible '^Done$' || fail "the finish window did not follow Copy"
 done_window=$(visible '^Done$')
 sleep 0.3
+# Ffinish as laid out in twips: Label1, Label2, Command1 "Finish".
+check_layout Done "client 4005 1635
+107 Static 240 120 3735 735
+108 Static 240 720 3855 735
+101 Button 2880 1080 1095 495"
 shot setup-done
 mods=$game/Mods
 cmp -s "$mods/kordex.exe" "$dist/data/kordex.exe" || fail "kordex.exe was not installed"

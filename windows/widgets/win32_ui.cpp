@@ -32,18 +32,53 @@ HFONT dialogFont() {
     return font;
 }
 
-HWND addControl(HWND parent, const char* className, const char* text, DWORD style, int id, int left,
-                int top, int width, int height) {
-    HWND control = CreateWindowExA(
-        0, className, text, WS_CHILD | WS_VISIBLE | style, twipsToPixels(left), twipsToPixels(top),
-        twipsToPixels(width), twipsToPixels(height), parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+RECT pixelRect(const platform::TwipsPlace& place) {
+    const int left = twipsToPixels(place.left);
+    const int top = twipsToPixels(place.top);
+    return RECT{left, top, left + twipsToPixels(place.width), top + twipsToPixels(place.height)};
+}
+
+HWND addControl(HWND parent, const char* className, const char* text, DWORD style, int id,
+                const platform::TwipsPlace& place) {
+    const RECT at = pixelRect(place);
+    HWND control = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, at.left,
+                                   at.top, at.right - at.left, at.bottom - at.top, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   GetModuleHandleA(nullptr), nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont()), FALSE);
     return control;
 }
 
-SIZE outerSizeFor(DWORD style, DWORD exStyle, bool hasMenu, int clientWidth, int clientHeight) {
-    RECT rect{0, 0, twipsToPixels(clientWidth), twipsToPixels(clientHeight)};
+HWND addDropDownList(HWND parent, int id, const platform::TwipsPlace& place) {
+    // A COMBOBOX takes the height of its field and its list together.
+    HWND list = addControl(parent, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, id,
+                           {place.left, place.top, place.width, place.height * 8});
+    // CB_SETITEMHEIGHT sets the field's text height, which is not quite what CB_GETITEMHEIGHT
+    // reports: the first change shows how far the two differ, the second one hits the height.
+    const auto height = [list] {
+        RECT field{};
+        GetWindowRect(list, &field);
+        return static_cast<LRESULT>(field.bottom - field.top);
+    };
+    const RECT wanted = pixelRect(place);
+    const LRESULT wantedHeight = wanted.bottom - wanted.top;
+    const LRESULT firstHeight = height();
+    const LRESULT textHeight = SendMessageA(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    if (textHeight <= 0 || firstHeight == wantedHeight) {
+        return list;
+    }
+    SendMessageA(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                 textHeight + wantedHeight - firstHeight);
+    const LRESULT overshoot = height() - wantedHeight;
+    if (overshoot != 0) {
+        SendMessageA(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                     textHeight + wantedHeight - firstHeight - overshoot);
+    }
+    return list;
+}
+
+SIZE outerSizeFor(DWORD style, DWORD exStyle, bool hasMenu, const platform::TwipsArea& client) {
+    RECT rect{0, 0, twipsToPixels(client.width), twipsToPixels(client.height)};
     AdjustWindowRectEx(&rect, style, hasMenu ? TRUE : FALSE, exStyle);
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
@@ -65,7 +100,7 @@ Window::~Window() {
 }
 
 void Window::create(const char* className, const char* caption, DWORD style, DWORD exStyle,
-                    HWND owner, HMENU menu, int clientWidth, int clientHeight,
+                    HWND owner, HMENU menu, const platform::TwipsArea& client,
                     bool withProgramIcon) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXA known{};
@@ -85,8 +120,8 @@ void Window::create(const char* className, const char* caption, DWORD style, DWO
         RegisterClassExA(&windowClass);
     }
     SIZE outer = {0, 0};
-    if (clientWidth > 0) {
-        outer = outerSizeFor(style, exStyle, menu != nullptr, clientWidth, clientHeight);
+    if (client.width > 0) {
+        outer = outerSizeFor(style, exStyle, menu != nullptr, client);
     }
     CreateWindowExA(exStyle, className, caption, style, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx,
                     outer.cy, owner, menu, instance, this);

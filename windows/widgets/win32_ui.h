@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "platform/twips_layout.h"
 #include "windows/widgets/win32_api.h"
 
 namespace win32 {
@@ -13,11 +14,19 @@ int twipsToPixels(int twips);
 // The system's 8-point dialog font at the screen's DPI, made once for every control.
 HFONT dialogFont();
 
-// A control in `parent` at a place in twips, in the dialog font, with the control id `id`.
-HWND addControl(HWND parent, const char* className, const char* text, DWORD style, int id, int left,
-                int top, int width, int height);
+// A place in twips in pixels at the screen's DPI: left, top, right, bottom.
+RECT pixelRect(const platform::TwipsPlace& place);
+
+// A control in `parent` at its place in the window's layout table, in the dialog font, with the
+// control id `id`.
+HWND addControl(HWND parent, const char* className, const char* text, DWORD style, int id,
+                const platform::TwipsPlace& place);
+// A drop-down list (a drive list: a COMBOBOX of CBS_DROPDOWNLIST) whose field is at its place in
+// the layout table, as high as the table says rather than as its font needs, with room below
+// for eight rows of its list.
+HWND addDropDownList(HWND parent, int id, const platform::TwipsPlace& place);
 // The window's outer size for a client area in twips, with its style and menu.
-SIZE outerSizeFor(DWORD style, DWORD exStyle, bool hasMenu, int clientWidth, int clientHeight);
+SIZE outerSizeFor(DWORD style, DWORD exStyle, bool hasMenu, const platform::TwipsArea& client);
 
 std::string windowText(HWND window);
 
@@ -33,10 +42,10 @@ class Window {
     HWND hwnd() const { return m_handle; }
 
   protected:
-    // Creates the window with a client area in twips; className is registered on first use,
-    // with the program's icon or with none of its own.
+    // Creates the window with a client area in twips (none: the system's default size);
+    // className is registered on first use, with the program's icon or with none of its own.
     void create(const char* className, const char* caption, DWORD style, DWORD exStyle, HWND owner,
-                HMENU menu, int clientWidth, int clientHeight, bool withProgramIcon = true);
+                HMENU menu, const platform::TwipsArea& client, bool withProgramIcon = true);
     void destroy();
     virtual LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
