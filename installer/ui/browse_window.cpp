@@ -1,12 +1,12 @@
 #include "installer/ui/browse_window.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 
 #include "installer/ui/controls.h"
 #include "platform/widgets/dir_list_box.h"
 #include "platform/widgets/drive_list_box.h"
+#include "platform/widgets/folder_label.h"
 #include "platform/widgets/folder_picker.h"
 #include "platform/widgets/program_text.h"
 #include "platform/widgets/twips.h"
@@ -15,7 +15,7 @@ namespace installer {
 
 BrowseWindow::BrowseWindow(WizardLogic& logic)
     : m_logic(logic),
-      m_folderLabel(controls::label(this, "Label1", 240, 240, 2055, 615, QString())),
+      m_folderLabel(new platform::FolderLabel(QString(), this)),
       m_picker(new platform::FolderPicker(this)) {
     setObjectName(QStringLiteral("Fbrowse"));
     setWindowTitle(QStringLiteral("Browse"));
@@ -25,6 +25,7 @@ BrowseWindow::BrowseWindow(WizardLogic& logic)
     setSizeGripEnabled(false);
     resize(platform::twipsSize(2430, 3495));
 
+    controls::place(m_folderLabel, "Label1", 240, 240, 2055, 615);
     controls::place(m_picker->folderList(), "Dir1", 120, 960, 2175, 1665);
     controls::place(m_picker->driveList(), "Drive1", 120, 2640, 2175, 315);
     auto* ok = controls::button(this, "Command1", 120, 3000, 855, 495, QStringLiteral("Ok"));
@@ -36,15 +37,12 @@ BrowseWindow::BrowseWindow(WizardLogic& logic)
     setTabOrder(ok, cancel);
     m_picker->driveList()->setFocus();
 
-    connect(m_picker, &platform::FolderPicker::folderChanged, this, [this](const QString& folder) {
-        m_logic.browseFolderChanged(platform::toProgramText(folder));
-    });
+    connect(m_picker, &platform::FolderPicker::folderChanged, this,
+            [this](const std::string& folder) { m_logic.browseFolderChanged(folder); });
     connect(m_picker, &platform::FolderPicker::folderUnreadable, this,
-            [this](const QString& message) {
-                m_logic.browseFolderUnreadable(platform::toProgramText(message));
-            });
+            [this](const std::string& message) { m_logic.browseFolderUnreadable(message); });
     connect(ok, &QPushButton::clicked, this,
-            [this] { m_logic.browseOkClicked(platform::toProgramText(m_picker->folder())); });
+            [this] { m_logic.browseOkClicked(m_picker->folder()); });
     connect(cancel, &QPushButton::clicked, this, [this] { m_logic.browseCancelClicked(); });
 }
 
