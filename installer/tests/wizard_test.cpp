@@ -101,6 +101,7 @@ class WizardTest final : public QObject {
     void copyThenDoneInstallsTheFiles();
     void eightBitGameFolderIsBrowsedAndInstalledInto_data();
     void eightBitGameFolderIsBrowsedAndInstalledInto();
+    void textBoxKeepsTheBytesOfABrowsedFolderThePlayerAddsTo();
 
     void endingButtonsAndCloseBoxes_data();
     void endingButtonsAndCloseBoxes();
@@ -615,6 +616,26 @@ void WizardTest::eightBitGameFolderIsBrowsedAndInstalledInto() {
         QCOMPARE(m_folder->readFile(name.toStdString() + installed.substr(4)), shippedBytes(row));
     }
     QVERIFY(m_wizard->window(WizardWindow::Finish)->isVisible());
+}
+
+// The player browses to a folder named in 8 bits and types the rest of the path: OK takes the
+// browsed folder's own bytes and the typed text.
+void WizardTest::textBoxKeepsTheBytesOfABrowsedFolderThePlayerAddsTo() {
+    const std::string parent = (m_folder->path() / "Spiel\xE9").string();
+    m_folder->makeFolder("Spiel\xE9/game");
+    QWidget& fpath = startedFpath();
+    browse([&](QWidget& browser) {
+        QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(parent));
+        QTest::mouseClick(child<QPushButton>(&browser, "Command1"), Qt::LeftButton);
+    });
+    auto* text = child<QLineEdit>(&fpath, "Text1");
+    text->setFocus();
+    text->end(false);
+    QTest::keyClicks(text, QStringLiteral("/game"));
+
+    QTest::mouseClick(child<QPushButton>(&fpath, "Command1"), Qt::LeftButton);
+
+    QCOMPARE(m_wizard->logic().installDir(), parent + "/game");
 }
 
 void WizardTest::endingButtonsAndCloseBoxes_data() {
