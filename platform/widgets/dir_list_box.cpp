@@ -74,21 +74,35 @@ std::string reasonFor(const std::error_code& error) {
     return reason;
 }
 
-// The names of the subfolders of `folder`, sorted without regard to case as they are shown,
-// or the reason it cannot be read. Hidden (dot) folders are listed too: a game installed under
-// Wine lives in ~/.wine/drive_c, and the player has to be able to get there.
-bool readSubfolders(const fs::path& folder, std::vector<std::string>* names, std::string* reason) {
+}  // namespace
+
+// The subfolders of a folder, in the order they are listed: each name's bytes and its text
+// for the screen.
+struct DirListBox::Subfolders {
+    std::vector<std::string> names;
+    QStringList shown;
+};
+
+namespace {
+
+// The subfolders of `folder`, sorted without regard to case as they are shown, or the reason
+// it cannot be read. Hidden (dot) folders are listed too: a game installed under Wine lives in
+// ~/.wine/drive_c, and the player has to be able to get there.
+bool readSubfolders(const fs::path& folder, DirListBox::Subfolders* subfolders,
+                    std::string* reason) {
     std::error_code error;
     fs::directory_iterator entries(folder, error);
-    std::vector<std::pair<QString, std::string>> found;  // case-folded shown name, name
+    std::vector<std::string> names;
+    std::vector<QString> shown;
+    std::vector<std::pair<QString, std::size_t>> order;  // the shown name case-folded, index
     const fs::directory_iterator end;
     while (!error && entries != end) {
         std::error_code entryError;
         // Follows links, so a link to a folder is listed as the folder; a broken one is not.
         if (entries->is_directory(entryError)) {
-            std::string name = programTextOf(entries->path().filename());
-            QString key = fromProgramText(name).toCaseFolded();
-            found.emplace_back(std::move(key), std::move(name));
+            names.push_back(programTextOf(entries->path().filename()));
+            shown.push_back(fromProgramText(names.back()));
+            order.emplace_back(shown.back().toCaseFolded(), order.size());
         }
         entries.increment(error);
     }
@@ -98,11 +112,17 @@ bool readSubfolders(const fs::path& folder, std::vector<std::string>* names, std
     }
     // Sorting on keys folded once keeps 10,000 folders quick; equal keys fall back to the
     // names' bytes so the order never depends on the order the system lists them in.
-    std::sort(found.begin(), found.end());
-    names->clear();
-    names->reserve(found.size());
-    for (auto& entry : found) {
-        names->push_back(std::move(entry.second));
+    std::sort(order.begin(), order.end(), [&names](const auto& a, const auto& b) {
+        const int byKey = a.first.compare(b.first);
+        return byKey != 0 ? byKey < 0 : names[a.second] < names[b.second];
+    });
+    subfolders->names.clear();
+    subfolders->names.reserve(order.size());
+    subfolders->shown.clear();
+    subfolders->shown.reserve(static_cast<qsizetype>(order.size()));
+    for (const auto& entry : order) {
+        subfolders->names.push_back(std::move(names[entry.second]));
+        subfolders->shown.append(std::move(shown[entry.second]));
     }
     return true;
 }
@@ -212,7 +232,7 @@ DirListBox::DirListBox(QWidget* parent)
     connect(this, &QListWidget::itemActivated, this, &DirListBox::activate);
 
     const fs::path start = cleanAbsolute(std::string());
-    std::vector<std::string> subfolders;
+    Subfolders subfolders;
     std::string reason;
     // A working directory that cannot be read still is where the list stands.
     readSubfolders(start, &subfolders, &reason);
@@ -225,7 +245,7 @@ std::string DirListBox::path() const {
 
 bool DirListBox::setPath(const std::string& folder, std::string* error) {
     const fs::path target = cleanAbsolute(folder);
-    std::vector<std::string> subfolders;
+    Subfolders subfolders;
     std::string reason;
     if (!readSubfolders(target, &subfolders, &reason)) {
         if (error != nullptr) {
@@ -285,20 +305,17 @@ void DirListBox::scrollToCurrentFolder() {
     scrollToItem(item(currentFolderRow()));
 }
 
-void DirListBox::fill(const fs::path& folder, std::vector<std::string> subfolders) {
+void DirListBox::fill(const fs::path& folder, Subfolders subfolders) {
     m_ancestors = ancestorsOf(folder);
-    m_subfolders = std::move(subfolders);
+    m_subfolders = std::move(subfolders.names);
 
     QStringList texts;
-    texts.reserve(static_cast<qsizetype>(m_ancestors.size()) +
-                  static_cast<qsizetype>(m_subfolders.size()));
+    texts.reserve(static_cast<qsizetype>(m_ancestors.size()) + subfolders.shown.size());
     for (const fs::path& ancestor : m_ancestors) {
         const fs::path name = ancestor.filename();
         texts.append(fromProgramText(programTextOf(name.empty() ? ancestor : name)));
     }
-    for (const std::string& name : m_subfolders) {
-        texts.append(fromProgramText(name));
-    }
+    texts.append(std::move(subfolders.shown));
 
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);

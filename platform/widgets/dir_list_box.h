@@ -51,6 +51,8 @@ class DirListBox final : public QListWidget {
     // The tooltip of `row`: its whole text when it is elided, otherwise none.
     QString entryToolTip(int row) const;
 
+    struct Subfolders;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -60,7 +62,7 @@ class DirListBox final : public QListWidget {
     void pathRejected(const std::string& message);
 
   private:
-    void fill(const std::filesystem::path& folder, std::vector<std::string> subfolders);
+    void fill(const std::filesystem::path& folder, Subfolders subfolders);
     void activate(QListWidgetItem* activated);
     // Scrolls to the current folder, with as many of its subfolders below it as fit.
     void scrollToCurrentFolder();

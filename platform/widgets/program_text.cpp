@@ -1,6 +1,7 @@
 #include "platform/widgets/program_text.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -133,6 +134,13 @@ DecodedText decode(const std::string& bytes) {
 }  // namespace
 
 QString fromProgramText(const std::string& text) {
+#ifndef Q_OS_WIN
+    // Most names are valid UTF-8: Qt's decoder takes them whole, as quickly as it can.
+    const QByteArrayView bytes(text.data(), static_cast<qsizetype>(text.size()));
+    if (bytes.isValidUtf8()) {
+        return QString::fromUtf8(bytes);
+    }
+#endif
     return decode(text).text;
 }
 
