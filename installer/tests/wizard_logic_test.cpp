@@ -11,6 +11,7 @@
 #include "installer/tests/fake_wizard_windows.h"
 #include "installer/tests/installed_files.h"
 #include "platform/native_file_system.h"
+#include "platform/native_text.h"
 #include "platform/testing/case_name.h"
 
 namespace installer {
@@ -162,7 +163,9 @@ TEST(WizardCopy, IntoAnEightBitGameFolderChosenInTheBrowser) {
     for (const std::string name : {"Spiel\xE9", "Spiel\xC3\xA9", "Jeu\x81\xFF"}) {
         StartedWizard wizard;
         wizard.setup.folder.makeFolder(name + "/Mods");
-        const std::string game = (wizard.setup.folder.path() / name).string();
+        // The folder's program text, converted as the file layer converts names.
+        const std::string game =
+            platform::programTextOf(wizard.setup.folder.path() / platform::nativePathOf(name));
         wizard.windows.log.clear();
 
         wizard.logic.browseClicked();
