@@ -41,8 +41,12 @@ class Tree final {
         }
     }
 
-    QString many() const { return m_dir.filePath(QStringLiteral("many")); }
-    QString few() const { return m_dir.filePath(QStringLiteral("few")); }
+    std::string many() const {
+        return QFile::encodeName(m_dir.filePath(QStringLiteral("many"))).toStdString();
+    }
+    std::string few() const {
+        return QFile::encodeName(m_dir.filePath(QStringLiteral("few"))).toStdString();
+    }
 
   private:
     QTemporaryDir m_dir;
@@ -77,8 +81,7 @@ BENCHMARK(BM_SetPathToManySubfolders)->Arg(kBig)->Arg(kHuge)->Unit(benchmark::kM
 // once, with no list to fill.
 void BM_RawScanAndSort(benchmark::State& state) {
     namespace fs = std::filesystem;
-    const fs::path folder(
-        QFile::encodeName(tree(static_cast<int>(state.range(0))).many()).toStdString());
+    const fs::path folder(tree(static_cast<int>(state.range(0))).many());
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<std::pair<std::string, std::string>> names;  // folded key, name

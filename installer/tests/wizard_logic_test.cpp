@@ -11,6 +11,7 @@
 #include "installer/tests/fake_wizard_windows.h"
 #include "installer/tests/installed_files.h"
 #include "platform/native_file_system.h"
+#include "platform/native_text.h"
 #include "platform/testing/case_name.h"
 
 namespace installer {
@@ -154,6 +155,48 @@ TEST(WizardCopy, CopiesThenMovesToTheFinishWindow) {
             << row;
     }
     EXPECT_EQ(wizard.programEnds, 0);
+}
+
+// A game folder whose name is 8-bit text, chosen in the browser: the text box gets its bytes,
+// and the copy lands in that very folder.
+TEST(WizardCopy, IntoAnEightBitGameFolderChosenInTheBrowser) {
+    for (const std::string name : {"Spiel\xE9", "Spiel\xC3\xA9", "Jeu\x81\xFF"}) {
+        StartedWizard wizard;
+        wizard.setup.folder.makeFolder(name + "/Mods");
+        // The folder's program text, converted as the file layer converts names.
+        const std::string game =
+            platform::programTextOf(wizard.setup.folder.path() / platform::nativePathOf(name));
+        wizard.windows.log.clear();
+
+        wizard.logic.browseClicked();
+        wizard.logic.browseFolderChanged(game);
+        wizard.logic.browseOkClicked(game);
+        wizard.logic.folderOkClicked(game);
+        wizard.logic.copyClicked();
+
+        const Log expected{"Fbrowse: loaded",
+                           "Fbrowse: modal",
+                           "Fbrowse: folder " + game,
+                           "Fpath: text " + game,
+                           "Fbrowse: hidden",
+                           "Fcopy: loaded",
+                           Prompt(),
+                           "Fcopy: shown",
+                           "Fpath: hidden"};
+        ASSERT_GE(wizard.windows.log.size(), expected.size());
+        EXPECT_EQ(Log(wizard.windows.log.begin(),
+                      wizard.windows.log.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+                  expected);
+        EXPECT_EQ(wizard.windows.log.back(), "Fcopy: hidden");
+        EXPECT_EQ(wizard.logic.installDir(), game);
+        for (std::size_t row = 0; row < copyTable().size(); ++row) {
+            const std::string installed = testing::installedPath(copyTable()[row]);
+            EXPECT_EQ(
+                wizard.setup.folder.readFile(name + installed.substr(std::string("game").size())),
+                testing::shippedBytes(row))
+                << row;
+        }
+    }
 }
 
 TEST(WizardCopy, FailedCopyIsReportedAndCopyCanBePressedAgain) {

@@ -24,6 +24,8 @@
 #include "platform/testing/temp_folder.h"
 #include "platform/widgets/dir_list_box.h"
 #include "platform/widgets/drive_list_box.h"
+#include "platform/widgets/folder_label.h"
+#include "platform/widgets/testing/program_text_compare.h"
 #include "platform/widgets/twips.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +99,9 @@ class WizardTest final : public QObject {
     void unreadableDriveIsReportedAndTheDriveBoxGoesBack();
 
     void copyThenDoneInstallsTheFiles();
+    void eightBitGameFolderIsBrowsedAndInstalledInto_data();
+    void eightBitGameFolderIsBrowsedAndInstalledInto();
+    void textBoxKeepsTheBytesOfABrowsedFolderThePlayerAddsTo();
 
     void endingButtonsAndCloseBoxes_data();
     void endingButtonsAndCloseBoxes();
@@ -108,7 +113,7 @@ class WizardTest final : public QObject {
     // Presses "Browse" and runs `whileOpen` once the modal browser is showing; the browser is
     // closed afterwards in any case, so a failed check cannot leave the test waiting.
     void browse(const std::function<void(QWidget&)>& whileOpen);
-    QString gameFolder() const;
+    std::string gameFolder() const;
     // Loads the window of that name ("Fpath", "Fbrowse", "Fcopy" or "Ffinish").
     QWidget& load(const QString& window);
 
@@ -155,8 +160,8 @@ void WizardTest::cleanup() {
     m_setup.reset();
 }
 
-QString WizardTest::gameFolder() const {
-    return QString::fromStdString(m_setup->gameFolder());
+std::string WizardTest::gameFolder() const {
+    return m_setup->gameFolder();
 }
 
 QWidget& WizardTest::startedFpath() {
@@ -421,30 +426,30 @@ void WizardTest::okTakesTheTextBoxUnaltered() {
 
 void WizardTest::browserFirstOpensAtTheWorkingDirectory() {
     startedFpath();
-    QString folder;
+    std::string folder;
     QString label = QStringLiteral("unset");
     browse([&](QWidget& browser) {
         folder = child<platform::DirListBox>(&browser, "Dir1")->path();
         label = child<QLabel>(&browser, "Label1")->text();
     });
 
-    QCOMPARE(QDir(folder).canonicalPath(), QDir::current().canonicalPath());
+    QCOMPARE(fs::canonical(folder), fs::canonical(fs::current_path()));
     QCOMPARE(label, QString());
 }
 
 void WizardTest::browseThenOkFillsTheTextBox() {
     QWidget& fpath = startedFpath();
-    QString chosen;
+    std::string chosen;
     browse([&](QWidget& browser) {
         QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(gameFolder()));
         chosen = child<platform::DirListBox>(&browser, "Dir1")->path();
         QTest::mouseClick(child<QPushButton>(&browser, "Command1"), Qt::LeftButton);
     });
 
-    QVERIFY(!chosen.isEmpty());
-    QCOMPARE(QDir(chosen).canonicalPath(), QDir(gameFolder()).canonicalPath());
-    QCOMPARE(child<QLineEdit>(&fpath, "Text1")->text(), chosen);
-    QCOMPARE(QString::fromStdString(m_wizard->logic().installDir()), chosen);
+    QVERIFY(!chosen.empty());
+    QCOMPARE(fs::canonical(chosen), fs::canonical(gameFolder()));
+    QCOMPARE(child<QLineEdit>(&fpath, "Text1")->text().toStdString(), chosen);
+    QCOMPARE(m_wizard->logic().installDir(), chosen);
     QVERIFY(fpath.isVisible());
     QVERIFY(m_wizard->window(WizardWindow::Browse) != nullptr);  // hidden, not unloaded
 }
@@ -467,31 +472,30 @@ void WizardTest::browserOpensAgainAsItWasLeft() {
         QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(gameFolder()));
         QTest::mouseClick(child<QPushButton>(&browser, "Command2"), Qt::LeftButton);
     });
-    QString folder;
+    std::string folder;
     QString label;
     browse([&](QWidget& browser) {
         folder = child<platform::DirListBox>(&browser, "Dir1")->path();
         label = child<QLabel>(&browser, "Label1")->text();
     });
 
-    QCOMPARE(QDir(folder).canonicalPath(), QDir(gameFolder()).canonicalPath());
-    QCOMPARE(label, folder);
+    QCOMPARE(fs::canonical(folder), fs::canonical(gameFolder()));
+    QCOMPARE(label.toStdString(), folder);
 }
 
 void WizardTest::folderChangeShowsTheFolderInTheLabel() {
     QWidget& browser = *m_wizard->window(WizardWindow::Browse, true);
     QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(gameFolder()));
 
-    QCOMPARE(child<QLabel>(&browser, "Label1")->text(),
+    QCOMPARE(child<QLabel>(&browser, "Label1")->text().toStdString(),
              child<platform::DirListBox>(&browser, "Dir1")->path());
 }
 
 void WizardTest::unreadableFolderInTheBrowserIsReported() {
     QWidget& browser = *m_wizard->window(WizardWindow::Browse, true);
-    const QString before = child<platform::DirListBox>(&browser, "Dir1")->path();
+    const std::string before = child<platform::DirListBox>(&browser, "Dir1")->path();
 
-    emit child<platform::DirListBox>(&browser, "Dir1")
-        ->pathRejected(QStringLiteral("Can't read the folder"));
+    emit child<platform::DirListBox>(&browser, "Dir1")->pathRejected("Can't read the folder");
 
     QCOMPARE(m_messages->texts(), std::vector<std::string>{"Can't read the folder"});
     QCOMPARE(child<platform::DirListBox>(&browser, "Dir1")->path(), before);
@@ -499,9 +503,9 @@ void WizardTest::unreadableFolderInTheBrowserIsReported() {
 
 void WizardTest::choosingADriveMovesTheFolderList() {
     QWidget& browser = *m_wizard->window(WizardWindow::Browse, true);
-    const QString other = gameFolder();
+    const std::string other = gameFolder();
     child<platform::DriveListBox>(&browser, "Drive1")->setDriveSource([other] {
-        return QList<platform::DriveListBox::Drive>{{QStringLiteral("/"), QStringLiteral("/")},
+        return QList<platform::DriveListBox::Drive>{{"/", QStringLiteral("/")},
                                                     {other, QStringLiteral("other")}};
     });
 
@@ -509,9 +513,9 @@ void WizardTest::choosingADriveMovesTheFolderList() {
         ->setCurrentIndex(
             child<platform::DriveListBox>(&browser, "Drive1")->findText(QStringLiteral("other")));
 
-    QCOMPARE(QDir(child<platform::DirListBox>(&browser, "Dir1")->path()).canonicalPath(),
-             QDir(other).canonicalPath());
-    QCOMPARE(child<QLabel>(&browser, "Label1")->text(),
+    QCOMPARE(fs::canonical(child<platform::DirListBox>(&browser, "Dir1")->path()),
+             fs::canonical(other));
+    QCOMPARE(child<QLabel>(&browser, "Label1")->text().toStdString(),
              child<platform::DirListBox>(&browser, "Dir1")->path());
     QCOMPARE(m_messages->texts().size(), 0u);
 }
@@ -521,14 +525,14 @@ void WizardTest::choosingADriveMovesTheFolderList() {
 void WizardTest::unreadableDriveIsReportedAndTheDriveBoxGoesBack() {
     QWidget& browser = *m_wizard->window(WizardWindow::Browse, true);
     QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(gameFolder()));
-    const QString folderBefore = child<platform::DirListBox>(&browser, "Dir1")->path();
+    const std::string folderBefore = child<platform::DirListBox>(&browser, "Dir1")->path();
     const QString labelBefore = child<QLabel>(&browser, "Label1")->text();
-    const QString empty = QString::fromStdString((m_folder->path() / "empty drive").string());
+    const std::string empty = (m_folder->path() / "empty drive").string();
     child<platform::DriveListBox>(&browser, "Drive1")->setDriveSource([empty] {
-        return QList<platform::DriveListBox::Drive>{{QStringLiteral("/"), QStringLiteral("/")},
+        return QList<platform::DriveListBox::Drive>{{"/", QStringLiteral("/")},
                                                     {empty, QStringLiteral("empty")}};
     });
-    const QString driveBefore = child<platform::DriveListBox>(&browser, "Drive1")->drive();
+    const std::string driveBefore = child<platform::DriveListBox>(&browser, "Drive1")->drive();
 
     child<platform::DriveListBox>(&browser, "Drive1")
         ->setCurrentIndex(
@@ -545,7 +549,7 @@ void WizardTest::unreadableDriveIsReportedAndTheDriveBoxGoesBack() {
 }
 
 void WizardTest::copyThenDoneInstallsTheFiles() {
-    QWidget& fcopy = openFcopyFor(gameFolder());
+    QWidget& fcopy = openFcopyFor(QString::fromStdString(gameFolder()));
 
     QTest::mouseClick(child<QPushButton>(&fcopy, "Command1"), Qt::LeftButton);
 
@@ -565,6 +569,73 @@ void WizardTest::copyThenDoneInstallsTheFiles() {
                       Qt::LeftButton);
 
     QCOMPARE(m_programEnds, 1);
+}
+
+void WizardTest::eightBitGameFolderIsBrowsedAndInstalledInto_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Latin-1, not UTF-8") << QByteArray("Spiel\xE9") << QStringLiteral("Spiel\u00E9");
+    QTest::newRow("UTF-8") << QByteArray("Spiel\xC3\xA9") << QStringLiteral("Spiel\u00E9");
+}
+
+// A game folder whose name is 8-bit text: the browser enters it and shows it readably, Ok puts
+// it into the text box, and OK and Copy install into that very folder.
+void WizardTest::eightBitGameFolderIsBrowsedAndInstalledInto() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const std::string game = (m_folder->path() / name.toStdString()).string();
+    m_folder->makeFolder(name.toStdString() + "/Mods");
+    QWidget& fpath = startedFpath();
+    browse([&](QWidget& browser) {
+        auto* folders = child<platform::DirListBox>(&browser, "Dir1");
+        QVERIFY(folders->setPath(m_folder->path().string()));
+        for (int row = folders->currentFolderRow() + 1; row < folders->count(); ++row) {
+            if (folders->entryPath(row) == game) {
+                QCOMPARE(folders->item(row)->text(), shown);
+                emit folders->itemActivated(folders->item(row));
+            }
+        }
+        QCOMPARE(folders->path(), game);
+        QCOMPARE(child<platform::FolderLabel>(&browser, "Label1")->text(),
+                 QString::fromStdString(m_folder->path().string()) + "/" + shown);
+        QTest::mouseClick(child<QPushButton>(&browser, "Command1"), Qt::LeftButton);
+    });
+    QCOMPARE(child<QLineEdit>(&fpath, "Text1")->text(),
+             QString::fromStdString(m_folder->path().string()) + "/" + shown);
+    QCOMPARE(m_wizard->logic().installDir(), game);
+
+    QTest::mouseClick(child<QPushButton>(&fpath, "Command1"), Qt::LeftButton);
+    QCOMPARE(m_wizard->logic().installDir(), game);
+    QWidget* fcopy = m_wizard->window(WizardWindow::Copy);
+    QVERIFY(fcopy != nullptr && fcopy->isVisible());
+    QTest::mouseClick(child<QPushButton>(fcopy, "Command1"), Qt::LeftButton);
+
+    QCOMPARE(m_messages->texts().size(), 0u);
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
+        const std::string installed = installedPath(copyTable()[row]);  // "game/Mods/..."
+        QCOMPARE(m_folder->readFile(name.toStdString() + installed.substr(4)), shippedBytes(row));
+    }
+    QVERIFY(m_wizard->window(WizardWindow::Finish)->isVisible());
+}
+
+// The player browses to a folder named in 8 bits and types the rest of the path: OK takes the
+// browsed folder's own bytes and the typed text.
+void WizardTest::textBoxKeepsTheBytesOfABrowsedFolderThePlayerAddsTo() {
+    const std::string parent = (m_folder->path() / "Spiel\xE9").string();
+    m_folder->makeFolder("Spiel\xE9/game");
+    QWidget& fpath = startedFpath();
+    browse([&](QWidget& browser) {
+        QVERIFY(child<platform::DirListBox>(&browser, "Dir1")->setPath(parent));
+        QTest::mouseClick(child<QPushButton>(&browser, "Command1"), Qt::LeftButton);
+    });
+    auto* text = child<QLineEdit>(&fpath, "Text1");
+    text->setFocus();
+    text->end(false);
+    QTest::keyClicks(text, QStringLiteral("/game"));
+
+    QTest::mouseClick(child<QPushButton>(&fpath, "Command1"), Qt::LeftButton);
+
+    QCOMPARE(m_wizard->logic().installDir(), parent + "/game");
 }
 
 void WizardTest::endingButtonsAndCloseBoxes_data() {
@@ -589,7 +660,7 @@ void WizardTest::endingButtonsAndCloseBoxes() {
         form = &fpath;
         ending = child<QPushButton>(&fpath, "Command2");
     } else {
-        QWidget& fcopy = openFcopyFor(gameFolder());
+        QWidget& fcopy = openFcopyFor(QString::fromStdString(gameFolder()));
         form = &fcopy;
         ending = child<QPushButton>(&fcopy, "Command2");
         if (window == "Ffinish") {

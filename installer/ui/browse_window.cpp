@@ -1,13 +1,13 @@
 #include "installer/ui/browse_window.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 
 #include "installer/core/form_layout.h"
 #include "installer/ui/controls.h"
 #include "platform/widgets/dir_list_box.h"
 #include "platform/widgets/drive_list_box.h"
+#include "platform/widgets/folder_label.h"
 #include "platform/widgets/folder_picker.h"
 #include "platform/widgets/program_text.h"
 #include "platform/widgets/twips.h"
@@ -17,7 +17,7 @@ namespace installer {
 
 BrowseWindow::BrowseWindow(WizardLogic& logic)
     : m_logic(logic),
-      m_folderLabel(controls::label(this, "Label1", layout::fbrowse::kLabel1, QString())),
+      m_folderLabel(new platform::FolderLabel(QString(), this)),
       m_picker(new platform::FolderPicker(this)) {
     setObjectName(QStringLiteral("Fbrowse"));
     setWindowTitle(QStringLiteral("Browse"));
@@ -29,6 +29,7 @@ BrowseWindow::BrowseWindow(WizardLogic& logic)
     platform::placeLikeNewWindows(*this);
     resize(platform::twipsSize(layout::fbrowse::kClient));
 
+    controls::place(m_folderLabel, "Label1", layout::fbrowse::kLabel1);
     controls::place(m_picker->folderList(), "Dir1", layout::fbrowse::kDir1);
     controls::place(m_picker->driveList(), "Drive1", layout::fbrowse::kDrive1);
     auto* ok = controls::button(this, "Command1", layout::fbrowse::kCommand1, QStringLiteral("Ok"));
@@ -40,15 +41,12 @@ BrowseWindow::BrowseWindow(WizardLogic& logic)
     setTabOrder(ok, cancel);
     m_picker->driveList()->setFocus();
 
-    connect(m_picker, &platform::FolderPicker::folderChanged, this, [this](const QString& folder) {
-        m_logic.browseFolderChanged(platform::toProgramText(folder));
-    });
+    connect(m_picker, &platform::FolderPicker::folderChanged, this,
+            [this](const std::string& folder) { m_logic.browseFolderChanged(folder); });
     connect(m_picker, &platform::FolderPicker::folderUnreadable, this,
-            [this](const QString& message) {
-                m_logic.browseFolderUnreadable(platform::toProgramText(message));
-            });
+            [this](const std::string& message) { m_logic.browseFolderUnreadable(message); });
     connect(ok, &QPushButton::clicked, this,
-            [this] { m_logic.browseOkClicked(platform::toProgramText(m_picker->folder())); });
+            [this] { m_logic.browseOkClicked(m_picker->folder()); });
     connect(cancel, &QPushButton::clicked, this, [this] { m_logic.browseCancelClicked(); });
 }
 

@@ -5,11 +5,11 @@
 #include "installer/core/wizard_logic.h"
 
 class QKeyEvent;
-class QLabel;
 
 namespace platform {
+class FolderLabel;
 class FolderPicker;
-}
+}  // namespace platform
 
 namespace installer {
 
@@ -33,7 +33,7 @@ class BrowseWindow final : public QDialog, public BrowseWindowView {
 
   private:
     WizardLogic& m_logic;
-    QLabel* m_folderLabel;
+    platform::FolderLabel* m_folderLabel;
     platform::FolderPicker* m_picker;
 };
 

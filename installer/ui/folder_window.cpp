@@ -16,7 +16,8 @@ FolderWindow::FolderWindow(WizardLogic& logic)
     : WizardWindowBase(logic, WizardWindow::Folder),
       m_folderText(
           controls::textBox(this, "Text1", layout::fpath::kText1,
-                            QStringLiteral("C:\\Program Files\\EA GAMES\\Battlefield 1942"))) {
+                            QStringLiteral("C:\\Program Files\\EA GAMES\\Battlefield 1942"))),
+      m_folderGiven(platform::toProgramText(m_folderText->text())) {
     setObjectName(QStringLiteral("Fpath"));
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(QIcon(QString::fromLatin1(controls::kIconResource)));
@@ -36,13 +37,15 @@ FolderWindow::FolderWindow(WizardLogic& logic)
     m_folderText->setFocus();
 
     connect(ok, &QPushButton::clicked, this, [this] {
-        this->logic().folderOkClicked(platform::toProgramText(m_folderText->text()));
+        this->logic().folderOkClicked(
+            platform::programTextFromEdit(m_folderGiven, m_folderText->text()));
     });
     connect(cancel, &QPushButton::clicked, this, [this] { this->logic().endClicked(); });
     connect(browse, &QPushButton::clicked, this, [this] { this->logic().browseClicked(); });
 }
 
 void FolderWindow::setFolderText(const std::string& folder) {
+    m_folderGiven = folder;
     m_folderText->setText(platform::fromProgramText(folder));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "installer/ui/wizard_window.h"
 
 class QLineEdit;
@@ -16,6 +18,9 @@ class FolderWindow final : public WizardWindowBase<FolderWindowView> {
 
   private:
     QLineEdit* m_folderText;
+    // The program text the text box was last given; what the player leaves of it keeps its
+    // bytes (platform::programTextFromEdit).
+    std::string m_folderGiven;
 };
 
 }  // namespace installer

@@ -1,92 +1,108 @@
 #include "platform/widgets/dir_list_box.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QHelpEvent>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <filesystem>
 #include <system_error>
 #include <utility>
-#include <vector>
+
+#include "platform/native_text.h"
+#include "platform/program_path.h"
+#include "platform/widgets/program_text.h"
 
 namespace platform {
 namespace {
 
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
-#endif
+namespace fs = std::filesystem;
 
-QString cleanAbsolute(const QString& folder) {
-    return QDir::cleanPath(QDir::fromNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+// `folder` as a clean absolute path, without a separator at its end unless it is a root.
+fs::path cleanAbsolute(const std::string& folder) {
+    std::error_code error;
+    fs::path path = folder.empty() ? fs::current_path(error) : nativePathOf(folder);
+    fs::path absolute = fs::absolute(path, error);
+    if (!error) {
+        path = std::move(absolute);
+    }
+    path = path.lexically_normal();
+    if (path.has_relative_path() && !path.has_filename()) {
+        path = path.parent_path();
+    }
+    return path;
 }
 
-std::filesystem::path toFileSystemPath(const QString& path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+// Whether two clean paths name the same folder: without regard to case on Windows.
+bool samePath(const fs::path& a, const fs::path& b) {
+#ifdef _WIN32
+    return equalsIgnoringCase(programTextOf(a), programTextOf(b));
 #else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString fromFileSystemName(const std::filesystem::path& name) {
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(name.native());
-#else
-    return QFile::decodeName(name.native().c_str());
+    return a == b;
 #endif
 }
 
 // Why a folder could not be read, in the player's words.
-QString reasonFor(const std::error_code& error) {
+std::string reasonFor(const std::error_code& error) {
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
-        return QStringLiteral("permission denied");
+        return "permission denied";
     }
     if (error == std::errc::no_such_file_or_directory) {
-        return QStringLiteral("there is no such folder");
+        return "there is no such folder";
     }
     if (error == std::errc::not_a_directory) {
-        return QStringLiteral("it is not a folder");
+        return "it is not a folder";
     }
 #ifdef ENOMEDIUM
     if (error.value() == ENOMEDIUM && error.category() == std::generic_category()) {
-        return QStringLiteral("the drive is not ready");
+        return "the drive is not ready";
     }
 #endif
-#ifdef Q_OS_WIN
+#ifdef _WIN32
     constexpr int kErrorNotReady = 21;
     if (error.value() == kErrorNotReady && error.category() == std::system_category()) {
-        return QStringLiteral("the drive is not ready");
+        return "the drive is not ready";
     }
 #endif
-    QString reason = QString::fromLocal8Bit(error.message());
-    if (!reason.isEmpty()) {
-        reason[0] = reason.at(0).toLower();
+    std::string reason = error.message();
+    if (!reason.empty()) {
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
     }
     return reason;
 }
 
-// The names of the subfolders of `folder`, sorted without regard to case, or the reason it
-// cannot be read. Hidden (dot) folders are listed too: a game installed under Wine lives in
+}  // namespace
+
+// The subfolders of a folder, in the order they are listed: each name's bytes and its text
+// for the screen.
+struct DirListBox::Subfolders {
+    std::vector<std::string> names;
+    QStringList shown;
+};
+
+namespace {
+
+// The subfolders of `folder`, sorted without regard to case as they are shown, or the reason
+// it cannot be read. Hidden (dot) folders are listed too: a game installed under Wine lives in
 // ~/.wine/drive_c, and the player has to be able to get there.
-bool readSubfolders(const QString& folder, QStringList* names, QString* reason) {
-    namespace fs = std::filesystem;
+bool readSubfolders(const fs::path& folder, DirListBox::Subfolders* subfolders,
+                    std::string* reason) {
     std::error_code error;
-    fs::directory_iterator entries(toFileSystemPath(folder), error);
-    std::vector<std::pair<QString, QString>> found;  // case-folded key, name
+    fs::directory_iterator entries(folder, error);
+    std::vector<std::string> names;
+    std::vector<QString> shown;
+    std::vector<std::pair<QString, std::size_t>> order;  // the shown name case-folded, index
     const fs::directory_iterator end;
     while (!error && entries != end) {
         std::error_code entryError;
         // Follows links, so a link to a folder is listed as the folder; a broken one is not.
         if (entries->is_directory(entryError)) {
-            QString name = fromFileSystemName(entries->path().filename());
-            QString key = name.toCaseFolded();
-            found.emplace_back(std::move(key), std::move(name));
+            names.push_back(programTextOf(entries->path().filename()));
+            shown.push_back(fromProgramText(names.back()));
+            order.emplace_back(shown.back().toCaseFolded(), order.size());
         }
         entries.increment(error);
     }
@@ -95,26 +111,29 @@ bool readSubfolders(const QString& folder, QStringList* names, QString* reason) 
         return false;
     }
     // Sorting on keys folded once keeps 10,000 folders quick; equal keys fall back to the
-    // names so the order never depends on the order the system lists them in.
-    std::sort(found.begin(), found.end());
-    names->clear();
-    names->reserve(static_cast<qsizetype>(found.size()));
-    for (auto& entry : found) {
-        names->append(std::move(entry.second));
+    // names' bytes so the order never depends on the order the system lists them in.
+    std::sort(order.begin(), order.end(), [&names](const auto& a, const auto& b) {
+        const int byKey = a.first.compare(b.first);
+        return byKey != 0 ? byKey < 0 : names[a.second] < names[b.second];
+    });
+    subfolders->names.clear();
+    subfolders->names.reserve(order.size());
+    subfolders->shown.clear();
+    subfolders->shown.reserve(static_cast<qsizetype>(order.size()));
+    for (const auto& entry : order) {
+        subfolders->names.push_back(std::move(names[entry.second]));
+        subfolders->shown.append(std::move(shown[entry.second]));
     }
     return true;
 }
 
 // The folder and its ancestors, the root first.
-QStringList ancestorsOf(const QString& folder) {
-    QStringList chain{folder};
-    for (;;) {
-        const QString parent = QFileInfo(chain.constFirst()).path();
-        if (parent == chain.constFirst() || parent.isEmpty() || parent == QLatin1String(".")) {
-            break;
-        }
-        chain.prepend(parent);
+std::vector<fs::path> ancestorsOf(const fs::path& folder) {
+    std::vector<fs::path> chain{folder};
+    while (chain.back().has_relative_path()) {
+        chain.push_back(chain.back().parent_path());
     }
+    std::reverse(chain.begin(), chain.end());
     return chain;
 }
 
@@ -133,8 +152,11 @@ class DoubleClickStyle final : public QProxyStyle {
     }
 };
 
-// Draws each entry indented by its level, with an open or closed folder in front. The level
-// and the look follow from the row alone, so filling the list sets no data on the items.
+}  // namespace
+
+// Draws each entry indented by its level, with an open or closed folder in front, and its text
+// elided in the middle where the list is too narrow for it. The level and the look follow from
+// the row alone, so filling the list sets no data on the items.
 class FolderDelegate final : public QStyledItemDelegate {
   public:
     explicit FolderDelegate(DirListBox* list)
@@ -143,10 +165,39 @@ class FolderDelegate final : public QStyledItemDelegate {
           m_open(list->style()->standardIcon(QStyle::SP_DirOpenIcon, nullptr, list)),
           m_closed(list->style()->standardIcon(QStyle::SP_DirClosedIcon, nullptr, list)) {}
 
+    // No wider than the list: an entry never makes the list scroll sideways.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.rwidth() += indent(index);
+        size.setWidth(std::min(size.width() + indent(index), m_list->viewport()->width()));
         return size;
+    }
+
+    bool isElided(const QModelIndex& index) const {
+        QStyleOptionViewItem option;
+        option.initFrom(m_list);
+        option.rect = m_list->visualRect(index);
+        option.rect.setLeft(0);
+        option.rect.setRight(m_list->viewport()->width() - 1);
+        initStyleOption(&option, index);
+        const QWidget* widget = m_list;
+        QStyle* style = widget->style();
+        const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        return option.fontMetrics.horizontalAdvance(option.text) > textArea.width() - 2 * margin;
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const QString tip = m_list->entryToolTip(index.row());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        }
+        return true;
     }
 
   protected:
@@ -155,6 +206,7 @@ class FolderDelegate final : public QStyledItemDelegate {
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->icon = m_list->isOpenEntry(index.row()) ? m_open : m_closed;
         option->decorationSize = m_list->iconSize();
+        option->textElideMode = Qt::ElideMiddle;
         option->rect.setLeft(option->rect.left() + indent(index));
     }
 
@@ -166,43 +218,42 @@ class FolderDelegate final : public QStyledItemDelegate {
     QIcon m_closed;
 };
 
-}  // namespace
-
-DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
+DirListBox::DirListBox(QWidget* parent)
+    : QListWidget(parent), m_delegate(new FolderDelegate(this)) {
     auto* style = new DoubleClickStyle(QApplication::style()->name());
     style->setParent(this);
     setStyle(style);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(16, 16));
-    setItemDelegate(new FolderDelegate(this));
+    setTextElideMode(Qt::ElideMiddle);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setItemDelegate(m_delegate);
     connect(this, &QListWidget::itemActivated, this, &DirListBox::activate);
 
-    const QString start = cleanAbsolute(QDir::currentPath());
-    QStringList subfolders;
-    QString reason;
+    const fs::path start = cleanAbsolute(std::string());
+    Subfolders subfolders;
+    std::string reason;
     // A working directory that cannot be read still is where the list stands.
     readSubfolders(start, &subfolders, &reason);
     fill(start, std::move(subfolders));
 }
 
-QString DirListBox::path() const {
-    return m_ancestors.isEmpty() ? QString() : QDir::toNativeSeparators(m_ancestors.constLast());
+std::string DirListBox::path() const {
+    return m_ancestors.empty() ? std::string() : programTextOf(m_ancestors.back());
 }
 
-bool DirListBox::setPath(const QString& folder, QString* error) {
-    const QString target = cleanAbsolute(folder);
-    QStringList subfolders;
-    QString reason;
+bool DirListBox::setPath(const std::string& folder, std::string* error) {
+    const fs::path target = cleanAbsolute(folder);
+    Subfolders subfolders;
+    std::string reason;
     if (!readSubfolders(target, &subfolders, &reason)) {
         if (error != nullptr) {
-            *error = QStringLiteral("Can't open the folder \"%1\": %2.")
-                         .arg(QDir::toNativeSeparators(target), reason);
+            *error = "Can't open the folder \"" + programTextOf(target) + "\": " + reason + ".";
         }
         return false;
     }
-    const bool changed =
-        m_ancestors.isEmpty() || m_ancestors.constLast().compare(target, kPathCase) != 0;
+    const bool changed = m_ancestors.empty() || !samePath(m_ancestors.back(), target);
     fill(target, std::move(subfolders));
     if (changed) {
         emit pathChanged();
@@ -210,18 +261,15 @@ bool DirListBox::setPath(const QString& folder, QString* error) {
     return true;
 }
 
-QString DirListBox::entryPath(int row) const {
+std::string DirListBox::entryPath(int row) const {
     if (row < 0 || row >= count()) {
         return {};
     }
-    if (row < m_ancestors.size()) {
-        return QDir::toNativeSeparators(m_ancestors.at(row));
+    const auto at = static_cast<std::size_t>(row);
+    if (at < m_ancestors.size()) {
+        return programTextOf(m_ancestors[at]);
     }
-    QString current = m_ancestors.constLast();
-    if (!current.endsWith(QLatin1Char('/'))) {
-        current += QLatin1Char('/');
-    }
-    return QDir::toNativeSeparators(current + item(row)->text());
+    return programTextOf(m_ancestors.back() / nativePathOf(m_subfolders[at - m_ancestors.size()]));
 }
 
 int DirListBox::entryLevel(int row) const {
@@ -234,8 +282,18 @@ int DirListBox::entryIndent(int row) const {
     return std::max(0, entryLevel(row) - shift) * (iconSize().width() / 2);
 }
 
+bool DirListBox::isEntryElided(int row) const {
+    return row >= 0 && row < count() && m_delegate->isElided(model()->index(row, 0));
+}
+
+QString DirListBox::entryToolTip(int row) const {
+    return isEntryElided(row) ? item(row)->text() : QString();
+}
+
 void DirListBox::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
+    // The entries' width follows the list's.
+    doItemsLayout();
     scrollToCurrentFolder();
 }
 
@@ -247,17 +305,17 @@ void DirListBox::scrollToCurrentFolder() {
     scrollToItem(item(currentFolderRow()));
 }
 
-void DirListBox::fill(const QString& folder, QStringList subfolders) {
+void DirListBox::fill(const fs::path& folder, Subfolders subfolders) {
     m_ancestors = ancestorsOf(folder);
-    m_subfolderCount = static_cast<int>(subfolders.size());
+    m_subfolders = std::move(subfolders.names);
 
     QStringList texts;
-    texts.reserve(m_ancestors.size() + subfolders.size());
-    for (const QString& ancestor : std::as_const(m_ancestors)) {
-        const QString name = QFileInfo(ancestor).fileName();
-        texts.append(name.isEmpty() ? QDir::toNativeSeparators(ancestor) : name);
+    texts.reserve(static_cast<qsizetype>(m_ancestors.size()) + subfolders.shown.size());
+    for (const fs::path& ancestor : m_ancestors) {
+        const fs::path name = ancestor.filename();
+        texts.append(fromProgramText(programTextOf(name.empty() ? ancestor : name)));
     }
-    texts.append(std::move(subfolders));
+    texts.append(std::move(subfolders.shown));
 
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
@@ -270,11 +328,11 @@ void DirListBox::fill(const QString& folder, QStringList subfolders) {
 }
 
 void DirListBox::activate(QListWidgetItem* activated) {
-    const QString target = entryPath(row(activated));
-    if (target.isEmpty()) {
+    const std::string target = entryPath(row(activated));
+    if (target.empty()) {
         return;
     }
-    QString message;
+    std::string message;
     if (!setPath(target, &message)) {
         emit pathRejected(message);
     }

@@ -1,41 +1,77 @@
 #include "platform/widgets/drive_list_box.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QByteArray>
 #include <QSignalBlocker>
-#include <QStorageInfo>
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform/native_text.h"
+#include "platform/program_path.h"
+#include "platform/widgets/program_text.h"
+
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#else
+#include <mntent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#endif
 
 namespace platform {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kRootRole = Qt::UserRole;
 
-// A folder as an absolute, clean path with forward slashes, as Qt compares them.
-QString cleanAbsolute(const QString& folder) {
-    return QDir::cleanPath(QDir::fromNativeSeparators(QFileInfo(folder).absoluteFilePath()));
-}
-
 #ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
+constexpr char kSeparator = '\\';
 #else
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
+constexpr char kSeparator = '/';
 #endif
 
-// Whether `root` (clean, forward slashes) holds `path` (clean, forward slashes).
-bool holds(const QString& root, const QString& path) {
-    if (root.endsWith(QLatin1Char('/'))) {
-        return path.startsWith(root, kPathCase) || path.compare(root.chopped(1), kPathCase) == 0;
+// A folder as an absolute, clean path, without a separator at its end unless it is a root.
+std::string cleanAbsolute(const std::string& folder) {
+    std::error_code error;
+    fs::path path = nativePathOf(folder);
+    fs::path absolute = fs::absolute(path, error);
+    if (!error) {
+        path = std::move(absolute);
     }
-    return path.compare(root, kPathCase) == 0 ||
-           (path.startsWith(root, kPathCase) && path.at(root.size()) == QLatin1Char('/'));
+    path = path.lexically_normal();
+    if (path.has_relative_path() && !path.has_filename()) {
+        path = path.parent_path();
+    }
+    return programTextOf(path);
+}
+
+bool samePath(std::string_view a, std::string_view b) {
+#ifdef Q_OS_WIN
+    return equalsIgnoringCase(a, b);
+#else
+    return a == b;
+#endif
+}
+
+// Whether `root` holds `path` (both clean and absolute).
+bool holds(std::string_view root, std::string_view path) {
+    if (path.size() < root.size() || !samePath(path.substr(0, root.size()), root)) {
+        return false;
+    }
+    return path.size() == root.size() || root.back() == kSeparator ||
+           path[root.size()] == kSeparator;
 }
 
 #ifndef Q_OS_WIN
 // Kernel and service file systems that hold no files of the player's.
-bool isPseudoFileSystem(const QByteArray& type) {
-    static constexpr std::array kTypes = {
+bool isPseudoFileSystem(std::string_view type) {
+    static constexpr std::array<std::string_view, 28> kTypes = {
         "proc",        "sysfs",           "devtmpfs",  "devpts",     "cgroup",
         "cgroup2",     "securityfs",      "debugfs",   "tracefs",    "pstore",
         "bpf",         "mqueue",          "hugetlbfs", "configfs",   "fusectl",
@@ -46,14 +82,40 @@ bool isPseudoFileSystem(const QByteArray& type) {
 }
 
 // Folders under which only the system mounts things; removable media under /run/media stay.
-bool isSystemMountPoint(const QString& root) {
+bool isSystemMountPoint(const std::string& root) {
     for (const char* prefix : {"/proc", "/sys", "/dev", "/run", "/snap", "/boot/efi"}) {
-        if (holds(QLatin1String(prefix), root)) {
-            return !holds(QStringLiteral("/run/media"), root) ||
-                   root == QLatin1String("/run/media");
+        if (holds(prefix, root)) {
+            return !holds("/run/media", root) || root == "/run/media";
         }
     }
     return false;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The mount point of the volume that holds `path`: the highest folder on the way up from the
+// nearest one that exists that is still on the same device.
+std::string mountRootOf(const std::string& path) {
+    fs::path at(path);
+    struct stat info {};
+    while (::stat(at.c_str(), &info) != 0) {
+        if (!at.has_relative_path()) {
+            return "/";
+        }
+        at = at.parent_path();
+    }
+    while (at.has_relative_path()) {
+        const fs::path parent = at.parent_path();
+        struct stat above {};
+        if (::stat(parent.c_str(), &above) != 0 || above.st_dev != info.st_dev) {
+            break;
+        }
+        at = parent;
+    }
+    return at.string();
 }
 #endif
 
@@ -78,22 +140,28 @@ QList<DriveListBox::Drive> DriveListBox::availableDrives() {
         if (volume.isValid() && volume.isReady() && !volume.name().isEmpty()) {
             text += QStringLiteral(" [%1]").arg(volume.name());
         }
-        drives.append({QDir::toNativeSeparators(path), text});
+        drives.append({toProgramText(QDir::toNativeSeparators(path)), text});
     }
 #else
-    drives.append({QStringLiteral("/"), QStringLiteral("/")});
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const QString root = QDir::cleanPath(volume.rootPath());
-        if (root == QLatin1String("/") || !volume.isValid() ||
-            isPseudoFileSystem(volume.fileSystemType()) || isSystemMountPoint(root) ||
-            !QFileInfo(root).isDir()) {
-            continue;
+    drives.append({"/", QStringLiteral("/")});
+    // The mount table names the mount points as bytes, as the system does.
+    if (FILE* table = ::setmntent("/proc/self/mounts", "r")) {
+        std::array<char, 4096> buffer{};
+        mntent entry{};
+        while (::getmntent_r(table, &entry, buffer.data(), static_cast<int>(buffer.size())) !=
+               nullptr) {
+            const std::string root = cleanAbsolute(entry.mnt_dir);
+            if (root == "/" || isPseudoFileSystem(entry.mnt_type) || isSystemMountPoint(root) ||
+                !isFolder(root)) {
+                continue;
+            }
+            if (std::any_of(drives.cbegin(), drives.cend(),
+                            [&root](const Drive& drive) { return drive.root == root; })) {
+                continue;
+            }
+            drives.append({root, fromProgramText(root)});
         }
-        if (std::any_of(drives.cbegin(), drives.cend(),
-                        [&root](const Drive& drive) { return drive.root == root; })) {
-            continue;
-        }
-        drives.append({root, root});
+        ::endmntent(table);
     }
     std::sort(drives.begin() + 1, drives.end(),
               [](const Drive& a, const Drive& b) { return a.root < b.root; });
@@ -101,26 +169,32 @@ QList<DriveListBox::Drive> DriveListBox::availableDrives() {
     return drives;
 }
 
+void DriveListBox::addDrive(const Drive& drive) {
+    addItem(drive.text, QByteArray::fromStdString(drive.root));
+    m_roots.push_back(cleanAbsolute(drive.root));
+}
+
 void DriveListBox::refreshDrives() {
-    const QString chosen = drive();
+    const std::string chosen = drive();
     const QList<Drive> drives = m_source();
     {
         const QSignalBlocker blocker(this);
         clear();
         m_roots.clear();
         for (const Drive& d : drives) {
-            addItem(d.text, d.root);
-            m_roots.append(cleanAbsolute(d.root));
+            addDrive(d);
         }
         // The chosen drive stays chosen; one that is gone gives way to the drive that holds
         // its root now, and at the start the working directory's drive is chosen.
-        int index = chosen.isEmpty() ? -1 : indexOfDrive(chosen);
+        int index = chosen.empty() ? -1 : indexOfDrive(chosen);
         if (index < 0) {
-            index = indexOfDrive(driveOf(chosen.isEmpty() ? QDir::currentPath() : chosen));
+            std::error_code error;
+            const std::string start = programTextOf(fs::current_path(error));
+            index = indexOfDrive(driveOf(chosen.empty() ? start : chosen));
         }
         setCurrentIndex(index < 0 && count() > 0 ? 0 : index);
     }
-    if (!chosen.isEmpty() && drive() != chosen) {
+    if (!chosen.empty() && drive() != chosen) {
         emit driveChanged();
     }
 }
@@ -130,12 +204,16 @@ void DriveListBox::setDriveSource(DriveSource source) {
     refreshDrives();
 }
 
-QString DriveListBox::drive() const {
-    return currentData(kRootRole).toString();
+std::string DriveListBox::rootAt(int index) const {
+    return itemData(index, kRootRole).toByteArray().toStdString();
 }
 
-void DriveListBox::setDrive(const QString& folder) {
-    const QString root = driveOf(folder);
+std::string DriveListBox::drive() const {
+    return currentIndex() < 0 ? std::string() : rootAt(currentIndex());
+}
+
+void DriveListBox::setDrive(const std::string& folder) {
+    const std::string root = driveOf(folder);
     int index = indexOfDrive(root);
     if (index < 0) {
         refreshDrives();
@@ -143,39 +221,35 @@ void DriveListBox::setDrive(const QString& folder) {
     }
     if (index < 0) {
         const QSignalBlocker blocker(this);
-        addItem(root, root);
-        m_roots.append(cleanAbsolute(root));
+        addDrive({root, fromProgramText(root)});
         index = count() - 1;
     }
     setCurrentIndex(index);
 }
 
-QString DriveListBox::driveOf(const QString& folder) const {
-    const QString path = cleanAbsolute(folder);
+std::string DriveListBox::driveOf(const std::string& folder) const {
+    const std::string path = cleanAbsolute(folder);
     int best = -1;
-    for (int i = 0; i < m_roots.size(); ++i) {
-        if (holds(m_roots.at(i), path) &&
-            (best < 0 || m_roots.at(i).size() > m_roots.at(best).size())) {
-            best = i;
+    for (std::size_t i = 0; i < m_roots.size(); ++i) {
+        if (holds(m_roots[i], path) &&
+            (best < 0 || m_roots[i].size() > m_roots[static_cast<std::size_t>(best)].size())) {
+            best = static_cast<int>(i);
         }
     }
     if (best >= 0) {
-        return itemData(best, kRootRole).toString();
+        return rootAt(best);
     }
     // A drive that is not in the list (mounted since, or a network path): its own root.
-    const QStorageInfo volume(path);
-    if (volume.isValid()) {
-        return QDir::toNativeSeparators(volume.rootPath());
-    }
-    if (path.size() >= 2 && path.at(1) == QLatin1Char(':')) {
-        return QDir::toNativeSeparators(path.left(2) + QLatin1Char('/'));
-    }
-    return QDir::toNativeSeparators(QDir::rootPath());
+#ifdef Q_OS_WIN
+    return programTextOf(nativePathOf(path).root_path());
+#else
+    return mountRootOf(path);
+#endif
 }
 
-int DriveListBox::indexOfDrive(const QString& root) const {
+int DriveListBox::indexOfDrive(const std::string& root) const {
     for (int i = 0; i < count(); ++i) {
-        if (itemData(i, kRootRole).toString().compare(root, kPathCase) == 0) {
+        if (samePath(rootAt(i), root)) {
             return i;
         }
     }

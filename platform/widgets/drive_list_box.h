@@ -3,32 +3,35 @@
 #include <QComboBox>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 // A drop-down list of the drives: the drive letters on Windows, the file-system roots and
 // mounted volumes elsewhere. The current drive starts as the working directory's.
 // driveChanged() is emitted whenever the chosen drive changes, by the player or by setDrive().
+// Roots and folders are program text (bytes, see program_text.h); only the entries' texts are
+// for the screen.
 class DriveListBox final : public QComboBox {
     Q_OBJECT
 
   public:
     // One entry: the drive's root folder as a native path and the text the list shows for it.
     struct Drive {
-        QString root;
+        std::string root;
         QString text;
     };
 
     explicit DriveListBox(QWidget* parent = nullptr);
 
     // The chosen drive's root folder as a native path ("C:\", "/", "/media/usb").
-    QString drive() const;
+    std::string drive() const;
     // Chooses the drive that holds `folder` (the volume with the longest matching root).
-    void setDrive(const QString& folder);
+    void setDrive(const std::string& folder);
     // The drive that holds `folder`, as drive() would report it.
-    QString driveOf(const QString& folder) const;
+    std::string driveOf(const std::string& folder) const;
 
     // Reads the drives again (as opening the list does), keeping the chosen one.
     void refreshDrives();
@@ -47,10 +50,12 @@ class DriveListBox final : public QComboBox {
     void driveChanged();
 
   private:
-    int indexOfDrive(const QString& root) const;
+    int indexOfDrive(const std::string& root) const;
+    std::string rootAt(int index) const;
+    void addDrive(const Drive& drive);
 
-    // The entries' roots, absolute with forward slashes, for matching folders against them.
-    QStringList m_roots;
+    // The entries' roots as clean absolute paths, for matching folders against them.
+    std::vector<std::string> m_roots;
     DriveSource m_source = &DriveListBox::availableDrives;
 };
 

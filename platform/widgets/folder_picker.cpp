@@ -12,20 +12,21 @@ FolderPicker::FolderPicker(QWidget* window)
     : QObject(window), m_folderList(new DirListBox(window)), m_driveList(new DriveListBox(window)) {
     m_folderList->setObjectName(QStringLiteral("Dir1"));
     m_driveList->setObjectName(QStringLiteral("Drive1"));
-    m_folderOnDrive.insert(m_driveList->drive(), m_folderList->path());
+    m_folderOnDrive[m_driveList->drive()] = m_folderList->path();
     connect(m_driveList, &DriveListBox::driveChanged, this, &FolderPicker::driveChosen);
     connect(m_folderList, &DirListBox::pathChanged, this, &FolderPicker::folderEntered);
     connect(m_folderList, &DirListBox::pathRejected, this, &FolderPicker::folderUnreadable);
 }
 
-QString FolderPicker::folder() const {
+std::string FolderPicker::folder() const {
     return m_folderList->path();
 }
 
 void FolderPicker::driveChosen() {
-    const QString drive = m_driveList->drive();
-    QString error;
-    if (!m_folderList->setPath(m_folderOnDrive.value(drive, drive), &error)) {
+    const std::string drive = m_driveList->drive();
+    const auto known = m_folderOnDrive.find(drive);
+    std::string error;
+    if (!m_folderList->setPath(known == m_folderOnDrive.end() ? drive : known->second, &error)) {
         // The drive cannot be read (an empty removable drive, say): stay where we were.
         emit folderUnreadable(error);
         const QSignalBlocker quiet(m_driveList);
@@ -34,8 +35,8 @@ void FolderPicker::driveChosen() {
 }
 
 void FolderPicker::folderEntered() {
-    const QString folder = m_folderList->path();
-    m_folderOnDrive.insert(m_driveList->driveOf(folder), folder);
+    const std::string folder = m_folderList->path();
+    m_folderOnDrive[m_driveList->driveOf(folder)] = folder;
     emit folderChanged(folder);
 }
 

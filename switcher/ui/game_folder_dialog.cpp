@@ -2,13 +2,13 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 
 #include "platform/message_box.h"
 #include "platform/widgets/button_keys.h"
 #include "platform/widgets/dir_list_box.h"
 #include "platform/widgets/drive_list_box.h"
+#include "platform/widgets/folder_label.h"
 #include "platform/widgets/folder_picker.h"
 #include "platform/widgets/program_text.h"
 #include "platform/widgets/twips.h"
@@ -25,7 +25,7 @@ GameFolderDialog::GameFolderDialog(Switcher& switcher, platform::MessageBox& mes
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       m_messages(messages),
       m_logic(switcher, *this),
-      m_label(new QLabel(QStringLiteral("Please choose your directory"), this)),
+      m_label(new platform::FolderLabel(QStringLiteral("Please choose your directory"), this)),
       m_picker(new platform::FolderPicker(this)) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Choose Directory"));
@@ -37,7 +37,6 @@ GameFolderDialog::GameFolderDialog(Switcher& switcher, platform::MessageBox& mes
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_label->setObjectName(QStringLiteral("Label1"));
     m_label->setGeometry(twipsRect(layout::form2::kLabel1));
-    m_label->setWordWrap(true);
     m_picker->folderList()->setGeometry(twipsRect(layout::form2::kDir1));
     m_picker->driveList()->setGeometry(twipsRect(layout::form2::kDrive1));
     ok->setObjectName(QStringLiteral("Command1"));
@@ -56,15 +55,11 @@ GameFolderDialog::GameFolderDialog(Switcher& switcher, platform::MessageBox& mes
     setTabOrder(ok, cancel);
     m_picker->driveList()->setFocus();
 
-    connect(m_picker, &platform::FolderPicker::folderChanged, this, [this](const QString& folder) {
-        m_logic.folderChanged(platform::toProgramText(folder));
-    });
+    connect(m_picker, &platform::FolderPicker::folderChanged, this,
+            [this](const std::string& folder) { m_logic.folderChanged(folder); });
     connect(m_picker, &platform::FolderPicker::folderUnreadable, this,
-            [this](const QString& message) {
-                m_logic.folderUnreadable(platform::toProgramText(message));
-            });
-    connect(ok, &QPushButton::clicked, this,
-            [this] { m_logic.okClicked(platform::toProgramText(m_picker->folder())); });
+            [this](const std::string& message) { m_logic.folderUnreadable(message); });
+    connect(ok, &QPushButton::clicked, this, [this] { m_logic.okClicked(m_picker->folder()); });
     connect(cancel, &QPushButton::clicked, this, [this] { m_logic.cancelClicked(); });
 }
 

@@ -4,9 +4,8 @@
 
 #include "switcher/core/game_folder_logic.h"
 
-class QLabel;
-
 namespace platform {
+class FolderLabel;
 class FolderPicker;
 class MessageBox;
 }  // namespace platform
@@ -38,7 +37,7 @@ class GameFolderDialog final : public QDialog, public GameFolderView {
   private:
     platform::MessageBox& m_messages;
     GameFolderLogic m_logic;
-    QLabel* m_label;
+    platform::FolderLabel* m_label;
     platform::FolderPicker* m_picker;
 };
 

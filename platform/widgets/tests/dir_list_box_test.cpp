@@ -1,10 +1,15 @@
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <filesystem>
+#include <string>
+
 #include "platform/widgets/dir_list_box.h"
+#include "platform/widgets/testing/program_text_compare.h"
 
 using platform::DirListBox;
 
@@ -19,6 +24,17 @@ class FolderTree final {
     QString root() const { return QDir(m_dir.path()).canonicalPath(); }
     QString at(const QString& relative) const {
         return relative.isEmpty() ? root() : root() + QLatin1Char('/') + relative;
+    }
+    // A folder of the tree as program text: its native path's bytes.
+    std::string native(const QString& relative) const {
+        return QFile::encodeName(QDir::toNativeSeparators(at(relative))).toStdString();
+    }
+    // Makes the folders of a relative path given as bytes (names that are not valid UTF-8).
+    std::string makeBytes(const std::string& relative) const {
+        const std::string folder = native(QString()) + '/' + relative;
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        return error ? std::string() : folder;
     }
     bool make(const QString& relative) const { return QDir().mkpath(at(relative)); }
     bool makeFile(const QString& relative) const {
@@ -83,6 +99,10 @@ class DirListBoxTest final : public QObject {
     void unreadableFolderLeavesListAsItWas();
     void activatingVanishedFolderIsRejected();
     void settingSameFolderRereadsWithoutReporting();
+    void eightBitNamesKeepTheirBytes_data();
+    void eightBitNamesKeepTheirBytes();
+    void namesWiderThanTheListAreElidedInTheMiddle_data();
+    void namesWiderThanTheListAreElidedInTheMiddle();
 };
 
 void DirListBoxTest::startsAtWorkingDirectory() {
@@ -91,7 +111,7 @@ void DirListBoxTest::startsAtWorkingDirectory() {
     const WorkingDirectory cwd(tree.at(QStringLiteral("Mods")));
 
     const DirListBox list;
-    QCOMPARE(list.path(), QDir::toNativeSeparators(tree.at(QStringLiteral("Mods"))));
+    QCOMPARE(list.path(), tree.native(QStringLiteral("Mods")));
     QCOMPARE(list.currentRow(), list.currentFolderRow());
     QCOMPARE(list.item(list.currentFolderRow())->text(), QStringLiteral("Mods"));
     QCOMPARE(list.item(list.count() - 1)->text(), QStringLiteral("bf1942"));
@@ -133,17 +153,17 @@ void DirListBoxTest::showsAncestorsCurrentAndSortedSubfolders() {
     }
 
     DirListBox list;
-    QString error;
-    QVERIFY(list.setPath(tree.at(QStringLiteral("Current")), &error));
-    QVERIFY(error.isEmpty());
+    std::string error;
+    QVERIFY(list.setPath(tree.native(QStringLiteral("Current")), &error));
+    QVERIFY(error.empty());
 
     const QStringList chain = chainOf(tree.at(QStringLiteral("Current")));
     QCOMPARE(entries(list), chain + shown);
     QCOMPARE(list.currentFolderRow(), chain.size() - 1);
-    QCOMPARE(list.path(), QDir::toNativeSeparators(tree.at(QStringLiteral("Current"))));
+    QCOMPARE(list.path(), tree.native(QStringLiteral("Current")));
     for (int row = 0; row < shown.size(); ++row) {
         QCOMPARE(list.entryPath(static_cast<int>(chain.size()) + row),
-                 QDir::toNativeSeparators(tree.at(QStringLiteral("Current/") + shown.at(row))));
+                 tree.native(QStringLiteral("Current/") + shown.at(row)));
     }
 }
 
@@ -152,7 +172,7 @@ void DirListBoxTest::levelsAndFolderLooks() {
     QVERIFY(tree.make(QStringLiteral("a/b/c1")));
     QVERIFY(tree.make(QStringLiteral("a/b/c2")));
     DirListBox list;
-    QVERIFY(list.setPath(tree.at(QStringLiteral("a/b"))));
+    QVERIFY(list.setPath(tree.native(QStringLiteral("a/b"))));
 
     const int current = list.currentFolderRow();
     for (int row = 0; row <= current; ++row) {
@@ -164,8 +184,8 @@ void DirListBoxTest::levelsAndFolderLooks() {
         QVERIFY(!list.isOpenEntry(row));
     }
     QCOMPARE(list.count(), current + 3);
-    QCOMPARE(list.entryPath(0), QDir::toNativeSeparators(QDir::rootPath()));
-    QCOMPARE(list.entryPath(current - 1), QDir::toNativeSeparators(tree.at(QStringLiteral("a"))));
+    QCOMPARE(list.entryPath(0), QDir::toNativeSeparators(QDir::rootPath()).toStdString());
+    QCOMPARE(list.entryPath(current - 1), tree.native(QStringLiteral("a")));
 }
 
 void DirListBoxTest::deepFoldersStayReadable_data() {
@@ -192,7 +212,7 @@ void DirListBoxTest::deepFoldersStayReadable() {
     QWidget window;
     DirListBox list(&window);
     list.setGeometry(24, 48, 129, 126);
-    QVERIFY(list.setPath(tree.at(current)));
+    QVERIFY(list.setPath(tree.native(current)));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -242,7 +262,7 @@ void DirListBoxTest::activationMovesAndReportsOnce() {
 
     DirListBox list;
     list.resize(300, 600);
-    QVERIFY(list.setPath(tree.at(start)));
+    QVERIFY(list.setPath(tree.native(start)));
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     const QSignalSpy changed(&list, &DirListBox::pathChanged);
@@ -263,7 +283,7 @@ void DirListBoxTest::activationMovesAndReportsOnce() {
         QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
-    QCOMPARE(list.path(), QDir::toNativeSeparators(tree.at(reached)));
+    QCOMPARE(list.path(), tree.native(reached));
     QCOMPARE(changed.count(), reports);
     QCOMPARE(rejected.count(), 0);
     QCOMPARE(list.item(list.currentFolderRow())->text(), QFileInfo(tree.at(reached)).fileName());
@@ -274,7 +294,7 @@ void DirListBoxTest::singleClickOnlySelects() {
     QVERIFY(tree.make(QStringLiteral("Mods/bf1942")));
     DirListBox list;
     list.resize(300, 600);
-    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods"))));
+    QVERIFY(list.setPath(tree.native(QStringLiteral("Mods"))));
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     const QSignalSpy changed(&list, &DirListBox::pathChanged);
@@ -284,7 +304,7 @@ void DirListBoxTest::singleClickOnlySelects() {
                       list.visualItemRect(item).center());
 
     QCOMPARE(list.currentItem(), item);
-    QCOMPARE(list.path(), QDir::toNativeSeparators(tree.at(QStringLiteral("Mods"))));
+    QCOMPARE(list.path(), tree.native(QStringLiteral("Mods")));
     QCOMPARE(changed.count(), 0);
 }
 
@@ -310,28 +330,28 @@ void DirListBoxTest::unreadableFolderLeavesListAsItWas() {
     QVERIFY(tree.remove(QStringLiteral("gone")));
 
     DirListBox list;
-    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods"))));
+    QVERIFY(list.setPath(tree.native(QStringLiteral("Mods"))));
     const QStringList before = entries(list);
     const int currentBefore = list.currentRow();
     const QSignalSpy changed(&list, &DirListBox::pathChanged);
 
-    QString error;
-    QVERIFY(!list.setPath(tree.at(target), &error));
+    std::string error;
+    QVERIFY(!list.setPath(tree.native(target), &error));
 
-    QCOMPARE(error, QStringLiteral("Can't open the folder \"%1\": %2.")
-                        .arg(QDir::toNativeSeparators(tree.at(target)), reason));
+    QCOMPARE(error, "Can't open the folder \"" + tree.native(target) +
+                        "\": " + reason.toStdString() + ".");
     QCOMPARE(entries(list), before);
     QCOMPARE(list.currentRow(), currentBefore);
-    QCOMPARE(list.path(), QDir::toNativeSeparators(tree.at(QStringLiteral("Mods"))));
+    QCOMPARE(list.path(), tree.native(QStringLiteral("Mods")));
     QCOMPARE(changed.count(), 0);
-    QVERIFY(!list.setPath(tree.at(target)));  // without a place for the message
+    QVERIFY(!list.setPath(tree.native(target)));  // without a place for the message
 }
 
 void DirListBoxTest::activatingVanishedFolderIsRejected() {
     FolderTree tree;
     QVERIFY(tree.make(QStringLiteral("Mods/xpack2")));
     DirListBox list;
-    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods"))));
+    QVERIFY(list.setPath(tree.native(QStringLiteral("Mods"))));
     const QStringList before = entries(list);
     const QSignalSpy changed(&list, &DirListBox::pathChanged);
     const QSignalSpy rejected(&list, &DirListBox::pathRejected);
@@ -340,9 +360,9 @@ void DirListBoxTest::activatingVanishedFolderIsRejected() {
     emit list.itemActivated(list.item(list.count() - 1));
 
     QCOMPARE(rejected.count(), 1);
-    QCOMPARE(rejected.at(0).at(0).toString(),
-             QStringLiteral("Can't open the folder \"%1\": there is no such folder.")
-                 .arg(QDir::toNativeSeparators(tree.at(QStringLiteral("Mods/xpack2")))));
+    QCOMPARE(rejected.at(0).at(0).value<std::string>(),
+             "Can't open the folder \"" + tree.native(QStringLiteral("Mods/xpack2")) +
+                 "\": there is no such folder.");
     QCOMPARE(changed.count(), 0);
     QCOMPARE(entries(list), before);
 }
@@ -351,17 +371,109 @@ void DirListBoxTest::settingSameFolderRereadsWithoutReporting() {
     FolderTree tree;
     QVERIFY(tree.make(QStringLiteral("Mods/bf1942")));
     DirListBox list;
-    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods"))));
+    QVERIFY(list.setPath(tree.native(QStringLiteral("Mods"))));
     QSignalSpy changed(&list, &DirListBox::pathChanged);
 
     QVERIFY(tree.make(QStringLiteral("Mods/xpack1")));
-    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods/"))));
+    QVERIFY(list.setPath(tree.native(QStringLiteral("Mods/"))));
 
     QCOMPARE(changed.count(), 0);
     QCOMPARE(list.item(list.count() - 1)->text(), QStringLiteral("xpack1"));
 
-    QVERIFY(list.setPath(tree.at(QStringLiteral("Mods/bf1942"))));
+    QVERIFY(list.setPath(tree.native(QStringLiteral("Mods/bf1942"))));
     QCOMPARE(changed.count(), 1);
+}
+
+void DirListBoxTest::eightBitNamesKeepTheirBytes_data() {
+    QTest::addColumn<QByteArray>("name");  // the folder's name as the system holds it
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Latin-1, not UTF-8") << QByteArray("Spiel\xE9") << QStringLiteral("Spiel\u00E9");
+    QTest::newRow("the same letter in UTF-8")
+        << QByteArray("Spiel\xC3\xA9") << QStringLiteral("Spiel\u00E9");
+    QTest::newRow("UTF-8 beyond Latin-1")
+        << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC") << QStringLiteral("\u65E5\u672C");
+    QTest::newRow("Windows-1252 bytes")
+        << QByteArray("Jeu\x80\x92\x9C") << QStringLiteral("Jeu\u20AC\u2019\u0153");
+    QTest::newRow("bytes Windows-1252 leaves unassigned")
+        << QByteArray("Mod\x81\x9D") << QStringLiteral("Mod\\x81\\x9D");
+    QTest::newRow("a cut UTF-8 sequence")
+        << QByteArray("abc\xE2\x82") << QStringLiteral("abc\u00E2\u201A");
+    QTest::newRow("an overlong slash") << QByteArray(
+                                              "a\xC0\xAF"
+                                              "b")
+                                       << QStringLiteral("a\u00C0\u00AFb");
+}
+
+// A folder whose name is not valid UTF-8 is listed readably, entered by its bytes, shows its
+// own subfolders, and every path the list hands back holds the name's bytes.
+void DirListBoxTest::eightBitNamesKeepTheirBytes() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    FolderTree tree;
+    const std::string bytes = name.toStdString();
+    const std::string folder = tree.makeBytes("Current/" + bytes + "/Mods");
+    QVERIFY(!folder.empty());
+    QVERIFY(!tree.makeBytes("Current/Spiel\xC3\xA9").empty());  // looks like "Spiel\xE9"
+
+    DirListBox list;
+    list.resize(300, 600);
+    QVERIFY(list.setPath(tree.native(QStringLiteral("Current"))));
+    QList<int> rows;
+    for (int row = list.currentFolderRow() + 1; row < list.count(); ++row) {
+        if (list.entryPath(row) == tree.native(QStringLiteral("Current")) + '/' + bytes) {
+            rows.append(row);
+        }
+    }
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(list.item(rows.front())->text(), shown);
+
+    const QSignalSpy rejected(&list, &DirListBox::pathRejected);
+    emit list.itemActivated(list.item(rows.front()));
+    QCOMPARE(rejected.count(), 0);
+    QCOMPARE(list.path(), tree.native(QStringLiteral("Current")) + '/' + bytes);
+    QCOMPARE(list.item(list.currentFolderRow())->text(), shown);
+    QCOMPARE(list.count(), list.currentFolderRow() + 2);
+    QCOMPARE(list.item(list.count() - 1)->text(), QStringLiteral("Mods"));
+
+    emit list.itemActivated(list.item(list.count() - 1));
+    QCOMPARE(rejected.count(), 0);
+    QCOMPARE(list.path(), folder);
+    QCOMPARE(list.entryPath(list.currentFolderRow() - 1),
+             tree.native(QStringLiteral("Current")) + '/' + bytes);
+}
+
+void DirListBoxTest::namesWiderThanTheListAreElidedInTheMiddle_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("as small as the dialogs' list") << 129 << true;
+    QTest::newRow("wide enough") << 1600 << false;
+}
+
+// One behaviour for every name too wide for the list, whatever the row: elided in the middle
+// with the whole name as its tooltip, and the list never scrolls sideways.
+void DirListBoxTest::namesWiderThanTheListAreElidedInTheMiddle() {
+    QFETCH(int, width);
+    QFETCH(bool, elided);
+    FolderTree tree;
+    const QString longName = QStringLiteral("Battlefield1942_TheRoadToRome_SecretWeapons_Mods");
+    QVERIFY(tree.make(longName + QStringLiteral("/") + longName + QStringLiteral("Inside")));
+    QVERIFY(tree.make(longName + QStringLiteral("/bf1942")));
+    QWidget window;
+    DirListBox list(&window);
+    list.setGeometry(24, 48, width, 126);
+    QVERIFY(list.setPath(tree.native(longName)));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    for (int row = list.currentFolderRow(); row < list.count(); ++row) {
+        const QString text = list.item(row)->text();
+        const bool isLong = text.startsWith(longName);
+        QCOMPARE(list.isEntryElided(row), isLong && elided);
+        QCOMPARE(list.entryToolTip(row), isLong && elided ? text : QString());
+    }
+    QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(list.textElideMode(), Qt::ElideMiddle);
 }
 
 QTEST_MAIN(DirListBoxTest)

@@ -1,9 +1,15 @@
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/widgets/drive_list_box.h"
+#include "platform/widgets/testing/program_text_compare.h"
 
 using platform::DriveListBox;
 
@@ -46,34 +52,37 @@ class DriveListBoxTest final : public QObject {
     void playerChoosingReports();
     void rereadingKeepsChosenDrive();
     void rereadingWithoutChosenDriveMovesToItsHolder();
+    void eightBitNamesKeepTheirBytes();
 };
 
 void DriveListBoxTest::startsAtWorkingDirectoryDrive() {
     const DriveListBox box;
     QVERIFY(box.count() > 0);
-    QVERIFY(!box.drive().isEmpty());
-    QCOMPARE(box.drive(), box.driveOf(QDir::currentPath()));
-    QVERIFY(QDir::currentPath().startsWith(QDir::fromNativeSeparators(box.drive())));
+    QVERIFY(!box.drive().empty());
+    const std::string current = QFile::encodeName(QDir::currentPath()).toStdString();
+    QCOMPARE(box.drive(), box.driveOf(current));
+    QVERIFY(QDir::currentPath().startsWith(
+        QDir::fromNativeSeparators(QString::fromStdString(box.drive()))));
 }
 
 void DriveListBoxTest::listsThisMachinesDrives() {
     const Drives drives = DriveListBox::availableDrives();
     QVERIFY(!drives.isEmpty());
 #ifndef Q_OS_WIN
-    QCOMPARE(drives.constFirst().root, QStringLiteral("/"));
+    QCOMPARE(drives.constFirst().root, std::string("/"));
 #endif
-    QStringList roots;
+    std::vector<std::string> roots;
     for (const DriveListBox::Drive& drive : drives) {
-        QVERIFY2(!roots.contains(drive.root), qPrintable(drive.root));
-        roots.append(drive.root);
-        QVERIFY2(!drive.text.isEmpty(), qPrintable(drive.root));
+        QVERIFY2(std::find(roots.begin(), roots.end(), drive.root) == roots.end(),
+                 drive.root.c_str());
+        roots.push_back(drive.root);
+        QVERIFY2(!drive.text.isEmpty(), drive.root.c_str());
 #ifndef Q_OS_WIN
-        QCOMPARE(drive.text, drive.root);
-        QVERIFY2(QFileInfo(drive.root).isDir(), qPrintable(drive.root));
-        for (const char* system : {"/proc", "/sys", "/dev"}) {
-            const QString prefix = QString::fromLatin1(system);
-            QVERIFY2(drive.root != prefix && !drive.root.startsWith(prefix + QLatin1Char('/')),
-                     qPrintable(drive.root));
+        QCOMPARE(drive.text.toStdString(), drive.root);
+        QVERIFY2(QFileInfo(QFile::decodeName(drive.root.c_str())).isDir(), drive.root.c_str());
+        for (const std::string prefix : {"/proc", "/sys", "/dev"}) {
+            QVERIFY2(drive.root != prefix && drive.root.rfind(prefix + '/', 0) != 0,
+                     drive.root.c_str());
         }
 #endif
     }
@@ -119,9 +128,9 @@ void DriveListBoxTest::driveOfPicksLongestRoot() {
     DriveListBox box;
     box.setDriveSource(madeUpDrives);
 
-    QCOMPARE(box.driveOf(folder), drive);
-    box.setDrive(folder);
-    QCOMPARE(box.drive(), drive);
+    QCOMPARE(box.driveOf(folder.toStdString()), drive.toStdString());
+    box.setDrive(folder.toStdString());
+    QCOMPARE(box.drive(), drive.toStdString());
 }
 
 void DriveListBoxTest::reportsOnlyChanges_data() {
@@ -151,9 +160,9 @@ void DriveListBoxTest::reportsOnlyChanges() {
     const QSignalSpy changed(&box, &DriveListBox::driveChanged);
 
     for (int i = 0; i < folders.size(); ++i) {
-        box.setDrive(folders.at(i));
+        box.setDrive(folders.at(i).toStdString());
         QCOMPARE(changed.count(), reports.at(i));
-        QCOMPARE(box.drive(), box.driveOf(folders.at(i)));
+        QCOMPARE(box.drive(), box.driveOf(folders.at(i).toStdString()));
     }
 }
 
@@ -184,7 +193,7 @@ void DriveListBoxTest::rereadingKeepsChosenDrive() {
     box.setDrive(drives.at(1).root);
     const QSignalSpy changed(&box, &DriveListBox::driveChanged);
 
-    drives.append({drives.constFirst().root + QStringLiteral("new"), QStringLiteral("new")});
+    drives.append({drives.constFirst().root + "new", QStringLiteral("new")});
     box.refreshDrives();
 
     QCOMPARE(changed.count(), 0);
@@ -204,8 +213,33 @@ void DriveListBoxTest::rereadingWithoutChosenDriveMovesToItsHolder() {
     box.refreshDrives();
 
     QCOMPARE(changed.count(), 1);
-    QVERIFY(!rootsOf(box).contains(removed.root));
+    QVERIFY(!rootsOf(box).contains(QString::fromStdString(removed.root)));
     QCOMPARE(box.drive(), box.driveOf(removed.root));
+}
+
+// A folder or a drive whose name is not UTF-8 is matched by its bytes, and a drive added for it
+// keeps them.
+void DriveListBoxTest::eightBitNamesKeepTheirBytes() {
+#ifdef Q_OS_WIN
+    const std::string game = "D:\\Jeu\xE9\\Mods";
+    const std::string drive = "D:\\";
+    const std::string other = "E:\\Spiel\xE9";
+#else
+    const std::string game = "/mnt/games/Jeu\xE9/Mods";
+    const std::string drive = "/mnt/games";
+    const std::string other = "/media/Spiel\xE9";
+#endif
+    Drives drives = madeUpDrives();
+    drives.append({other, QStringLiteral("other")});
+    DriveListBox box;
+    box.setDriveSource([&drives] { return drives; });
+
+    QCOMPARE(box.driveOf(game), drive);
+    box.setDrive(game);
+    QCOMPARE(box.drive(), drive);
+    box.setDrive(other + "/Mods");
+    QCOMPARE(box.drive(), other);
+    QCOMPARE(box.currentText(), QStringLiteral("other"));
 }
 
 QTEST_MAIN(DriveListBoxTest)

@@ -81,5 +81,23 @@ TEST(GameFolderDialog, UnreadableFolderIsReported) {
     EXPECT_EQ(dialog.logic.selectedFolder(), "");
 }
 
+// Folder names are bytes: whatever the lists hand over is shown, stored and read back at the
+// next start byte for byte, whether or not it is valid text in any encoding.
+TEST(GameFolderDialog, OkStoresAnEightBitFolderByteForByte) {
+    for (const std::string folder :
+         {"D:\\Spiel\xE9\\Jeu\xE9\\Mods", "D:\\Spiel\xC3\xA9", "/games/Jeu\x81\x9D\xFF/Mods",
+          "C:\\Programme\\EA GAMES\\Battlefield 1942 \x80\x92"}) {
+        Dialog dialog;
+        dialog.logic.folderChanged(folder);
+        dialog.logic.okClicked(folder);
+
+        EXPECT_EQ(dialog.log, (Log{"label: " + folder, "label: " + folder, "dialog: hidden"}));
+        EXPECT_EQ(dialog.mods.folder.readFile("cons/settings.ini"), folder + "\r\n");
+        Switcher next(dialog.mods.files, "support");
+        EXPECT_FALSE(next.readStartupFiles());  // a folder is stored: no dialog
+        EXPECT_EQ(next.gameDir(), folder);
+    }
+}
+
 }  // namespace
 }  // namespace switcher

@@ -15,6 +15,8 @@
 #include "platform/testing/recording_message_box.h"
 #include "platform/widgets/dir_list_box.h"
 #include "platform/widgets/drive_list_box.h"
+#include "platform/widgets/folder_label.h"
+#include "platform/widgets/testing/program_text_compare.h"
 #include "switcher/core/main_window_logic.h"
 #include "switcher/core/messages.h"
 #include "switcher/core/tests/fake_views.h"
@@ -142,6 +144,8 @@ class MainWindowTest final : public QObject {
     void dialogThatCannotSaveStaysOpen();
     void dialogKeysPressOnlyTheFocusedButton();
     void dialogDriveChoiceMovesTheFolderList();
+    void dialogStoresAnEightBitFolderByteForByte_data();
+    void dialogStoresAnEightBitFolderByteForByte();
 };
 
 void MainWindowTest::startUpSetsTheControls_data() {
@@ -445,14 +449,14 @@ void MainWindowTest::setupOpensTheDialogModelessly() {
     QCOMPARE(program.mods.base(), std::string("unbf.con"));
 
     // Moving into a folder reports the change; Ok stores it as the one line of the file.
-    const QString cons = QString::fromStdString((program.mods.folder.path() / "cons").string());
+    const std::string cons = (program.mods.folder.path() / "cons").string();
     QVERIFY(child<platform::DirListBox>(dialog, "Dir1")->setPath(cons));
-    QCOMPARE(child<QLabel>(dialog, "Label1")->text(), cons);
-    QCOMPARE(dialog->logic().selectedFolder(), cons.toStdString());
+    QCOMPARE(child<QLabel>(dialog, "Label1")->text().toStdString(), cons);
+    QCOMPARE(dialog->logic().selectedFolder(), cons);
     child<QPushButton>(dialog, "Command1")->click();
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), cons.toStdString() + "\r\n");
-    QCOMPARE(program.switcher.gameDir(), cons.toStdString());
+    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), cons + "\r\n");
+    QCOMPARE(program.switcher.gameDir(), cons);
 
     // A hidden dialog comes back as it was left.
     program.action("msetup")->trigger();
@@ -460,7 +464,7 @@ void MainWindowTest::setupOpensTheDialogModelessly() {
     QCOMPARE(child<platform::DirListBox>(dialog, "Dir1")->path(), cons);
     child<QPushButton>(dialog, "Command2")->click();
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), cons.toStdString() + "\r\n");
+    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), cons + "\r\n");
 }
 
 void MainWindowTest::dialogCloseBoxUnloads() {
@@ -468,7 +472,7 @@ void MainWindowTest::dialogCloseBoxUnloads() {
     QVERIFY(program.logic.start());
     program.action("msetup")->trigger();
     QPointer<GameFolderDialog> dialog = &program.dialog();
-    const QString cons = QString::fromStdString((program.mods.folder.path() / "cons").string());
+    const std::string cons = (program.mods.folder.path() / "cons").string();
     QVERIFY(child<platform::DirListBox>(dialog, "Dir1")->setPath(cons));
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -477,7 +481,7 @@ void MainWindowTest::dialogCloseBoxUnloads() {
 
     program.action("msetup")->trigger();
     QCOMPARE(child<platform::DirListBox>(&program.dialog(), "Dir1")->path(),
-             QString::fromStdString(std::filesystem::current_path().string()));
+             std::filesystem::current_path().string());
 }
 
 void MainWindowTest::dialogLayout() {
@@ -550,9 +554,9 @@ void MainWindowTest::dialogKeysPressOnlyTheFocusedButton() {
 
 void MainWindowTest::dialogDriveChoiceMovesTheFolderList() {
     Program program("000\r\n");
-    const QString home = QString::fromStdString(std::filesystem::current_path().string());
-    const QString usb = home + "/usb";
-    const QString card = home + "/card";
+    const std::string home = std::filesystem::current_path().string();
+    const std::string usb = home + "/usb";
+    const std::string card = home + "/card";
     program.mods.folder.makeFolder("usb/Games");
     QVERIFY(program.logic.start());
     program.action("msetup")->trigger();
@@ -560,15 +564,16 @@ void MainWindowTest::dialogDriveChoiceMovesTheFolderList() {
     auto* drives = child<platform::DriveListBox>(&dialog, "Drive1");
     auto* folders = child<platform::DirListBox>(&dialog, "Dir1");
     drives->setDriveSource([&] {
-        return QList<platform::DriveListBox::Drive>{{"/", "/"}, {usb, usb}, {card, card}};
+        return QList<platform::DriveListBox::Drive>{
+            {"/", "/"}, {usb, QStringLiteral("usb")}, {card, QStringLiteral("card")}};
     });
     drives->refreshDrives();
 
     // Another drive: the folder list moves there and reports it, which updates the label.
     drives->setDrive(usb);
     QCOMPARE(folders->path(), usb);
-    QCOMPARE(child<QLabel>(&dialog, "Label1")->text(), usb);
-    QCOMPARE(dialog.logic().selectedFolder(), usb.toStdString());
+    QCOMPARE(child<QLabel>(&dialog, "Label1")->text().toStdString(), usb);
+    QCOMPARE(dialog.logic().selectedFolder(), usb);
 
     // A drive that cannot be read (an empty card reader): a message, and nothing moves.
     drives->setDrive(card);
@@ -579,6 +584,53 @@ void MainWindowTest::dialogDriveChoiceMovesTheFolderList() {
     // Back on the first drive, the list returns to the folder it had there.
     drives->setDrive("/");
     QCOMPARE(folders->path(), home);
+}
+
+void MainWindowTest::dialogStoresAnEightBitFolderByteForByte_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Latin-1, not UTF-8") << QByteArray("Jeu\xE9") << QStringLiteral("Jeu\u00E9");
+    QTest::newRow("UTF-8") << QByteArray("Jeu\xC3\xA9") << QStringLiteral("Jeu\u00E9");
+    QTest::newRow("a byte no code page names")
+        << QByteArray("Jeu\x81") << QStringLiteral("Jeu\\x81");
+}
+
+// The player walks into a game folder below a folder whose name is 8-bit text and presses Ok:
+// the label shows it readably, and the stored line holds the folder's bytes.
+void MainWindowTest::dialogStoresAnEightBitFolderByteForByte() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    Program program("000\r\n");
+    program.mods.folder.makeFolder(name.toStdString() + "/Mods");
+    QVERIFY(program.logic.start());
+    program.action("msetup")->trigger();
+    GameFolderDialog& dialog = program.dialog();
+    auto* folders = child<platform::DirListBox>(&dialog, "Dir1");
+    const std::string top = program.mods.folder.path().string();
+    QVERIFY(folders->setPath(top));
+
+    const auto enter = [folders](const std::string& target) {
+        for (int row = folders->currentFolderRow() + 1; row < folders->count(); ++row) {
+            if (folders->entryPath(row) == target) {
+                emit folders->itemActivated(folders->item(row));
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::string game = top + "/" + name.toStdString();
+    QVERIFY(enter(game));
+    QCOMPARE(folders->item(folders->currentFolderRow())->text(), shown);
+    QVERIFY(enter(game + "/Mods"));
+
+    const QString label = child<platform::FolderLabel>(&dialog, "Label1")->text();
+    QCOMPARE(label, QString::fromStdString(top) + "/" + shown + "/Mods");
+    QCOMPARE(dialog.logic().selectedFolder(), game + "/Mods");
+    child<QPushButton>(&dialog, "Command1")->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(program.messageBox.texts().size(), std::size_t{0});
+    QCOMPARE(program.mods.folder.readFile("cons/settings.ini"), game + "/Mods\r\n");
+    QCOMPARE(program.switcher.gameDir(), game + "/Mods");
 }
 
 QTEST_MAIN(MainWindowTest)
