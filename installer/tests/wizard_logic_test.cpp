@@ -164,8 +164,9 @@ TEST(WizardCopy, IntoAnEightBitGameFolderChosenInTheBrowser) {
         StartedWizard wizard;
         wizard.setup.folder.makeFolder(name + "/Mods");
         // The folder's program text, converted as the file layer converts names.
-        const std::string game =
-            platform::programTextOf(wizard.setup.folder.path() / platform::nativePathOf(name));
+        const std::filesystem::path native =
+            wizard.setup.folder.path() / std::filesystem::path(platform::nativePathOf(name));
+        const std::string game = platform::programTextOf(platform::NativePath(native.native()));
         wizard.windows.log.clear();
 
         wizard.logic.browseClicked();
