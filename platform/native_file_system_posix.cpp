@@ -304,7 +304,7 @@ void waitForAll(std::size_t count, Wait wait) {
 }  // namespace
 
 void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
-    const fs::path native = existingFile(path);
+    const fs::path native = existingFile(path, m_foundFolders.get());
     FileDescriptor fd = openForReading(native, path);
     std::array<char, 1 << 16> buffer{};
     for (;;) {
@@ -322,11 +322,11 @@ void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& 
 }
 
 void NativeFileSystem::checkReadable(const std::string& path) {
-    openForReading(existingFile(path), path);
+    openForReading(existingFile(path, m_foundFolders.get()), path);
 }
 
 EntryKind NativeFileSystem::kindOf(const std::string& path) {
-    return native_lookup::kindOf(path);
+    return native_lookup::kindOf(path, m_foundFolders.get());
 }
 
 void NativeFileSystem::makeFolder(const std::string& path) {
@@ -337,27 +337,46 @@ void NativeFileSystem::makeFolder(const std::string& path) {
 }
 
 StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::string& target) {
-    const fs::path sourceNative = existingFile(source);
-    return stageCopyOfNative(sourceNative, source, targetFile(target), target);
+    const fs::path sourceNative = existingFile(source, m_foundFolders.get());
+    return stageCopyOfNative(sourceNative, source, targetFile(target, m_foundFolders.get()),
+                             target);
 }
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
-    const fs::path native = targetFile(target);
+    const fs::path native = targetFile(target, m_foundFolders.get());
     return stage(native, target, modeFor(native, 0666 & ~currentUmask()),
                  [&](int fd) { writeAll(fd, bytes); });
 }
 
+namespace {
+
+// The FlushFailure of the file at `index` of `staged`, failed with `error`.
+[[noreturn]] void failFlushOf(const std::vector<StagedFile>& staged, std::size_t index, int error) {
+    try {
+        fail(error, error_number::PathNotFound,
+             "cannot write " + quoted(targetNameOf(staged[index])));
+    } catch (const RuntimeError& failure) {
+        throw FlushFailure(failure, index);
+    }
+}
+
+}  // namespace
+
 void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
     std::vector<FileDescriptor> opened;
     opened.reserve(staged.size());
+    int openError = 0;  // of the file after the last one opened, which could not be
     for (const StagedFile& file : staged) {
         FileDescriptor fd(openExisting(file.native, O_RDONLY | O_CLOEXEC));
         if (fd.get() < 0) {
-            fail(errno, error_number::PathNotFound, "cannot write " + quoted(targetNameOf(file)));
+            openError = errno;
+            break;
         }
         startWritingBack(fd.get());
         opened.push_back(std::move(fd));
     }
+    // The files before one that could not be opened are flushed all the same, so that the
+    // failure names the first file that is not on the disk.
     std::vector<int> errors(opened.size(), 0);
     waitForAll(opened.size(), [&](std::size_t i) {
         if (flushData(opened[i].get()) != 0) {
@@ -366,14 +385,16 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
     });
     for (std::size_t i = 0; i < errors.size(); ++i) {
         if (errors[i] != 0) {
-            fail(errors[i], error_number::PathNotFound,
-                 "cannot write " + quoted(targetNameOf(staged[i])));
+            failFlushOf(staged, i, errors[i]);
         }
+    }
+    if (opened.size() < staged.size()) {
+        failFlushOf(staged, opened.size(), openError);
     }
 }
 
 std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
-    const fs::path native = targetFile(target);
+    const fs::path native = targetFile(target, m_foundFolders.get());
     struct stat info {};
     if (::lstat(native.c_str(), &info) != 0) {
         return std::nullopt;
@@ -397,7 +418,7 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
 }
 
 void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
-    const fs::path native = targetFile(target);
+    const fs::path native = targetFile(target, m_foundFolders.get());
     if (::rename(staged.native.c_str(), native.c_str()) != 0) {
         fail(errno, error_number::PathNotFound, "cannot replace " + quoted(target));
     }
@@ -408,7 +429,7 @@ bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noe
     try {
         for (const std::string& target : targets) {
             try {
-                folders.insert(folderOf(targetFile(target)));
+                folders.insert(folderOf(targetFile(target, m_foundFolders.get())));
             } catch (const RuntimeError&) {
                 // A folder that cannot be found has no rename to keep.
             }
@@ -431,7 +452,7 @@ bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
 }
 
 void NativeFileSystem::removeFile(const std::string& target) {
-    const fs::path native = targetFile(target);
+    const fs::path native = targetFile(target, m_foundFolders.get());
     if (::unlink(native.c_str()) != 0 && errno != ENOENT) {
         fail(errno, error_number::FileNotFound, "cannot remove " + quoted(target));
     }
@@ -443,7 +464,7 @@ void NativeFileSystem::discard(const StagedFile& staged) noexcept {
 
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
-        const fs::path native = targetFile(target);
+        const fs::path native = targetFile(target, m_foundFolders.get());
         const std::string targetName = native.filename().string();
         std::error_code error;
         for (fs::directory_iterator entry(folderOf(native), error), end; !error && entry != end;
@@ -459,7 +480,7 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
 }
 
 StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
-    const fs::path native = targetFile(target);
+    const fs::path native = targetFile(target, m_foundFolders.get());
     const fs::path parent = folderOf(native);
     fs::path folder = parent.root_path();
     for (const fs::path& component : parent.relative_path()) {
@@ -554,7 +575,7 @@ constexpr auto kLockPause = std::chrono::milliseconds(1);
 }  // namespace
 
 std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
-    const fs::path native = targetFile(path);
+    const fs::path native = targetFile(path, m_foundFolders.get());
     // Never through a symbolic link, and never waiting on a FIFO someone put there.
     const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     FileDescriptor fd(::open(native.c_str(), flags, 0666));  // NOLINT(*-pro-type-vararg): POSIX

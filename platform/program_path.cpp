@@ -176,11 +176,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-ResolvedPath resolveProgramPath(std::string_view programPath) {
-    std::string_view rest = programPath;
-    fs::path current = nativePathOf(takeRoot(rest));
+namespace {
 
-    const std::vector<std::string_view> parts = splitComponents(rest);
+// Looks up `parts` one after another from the folder `current`. When `parentOfLast` is given and
+// every folder before the last component is found, it receives the folder that holds that last
+// component.
+ResolvedPath resolveParts(fs::path current, const std::vector<std::string_view>& parts,
+                          fs::path* parentOfLast) {
     // Whether the last component is a folder, once one has been looked up.
     std::optional<bool> lastIsFolder;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -194,6 +196,9 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
             current /= "..";
             lastIsFolder = true;
             continue;
+        }
+        if (last && parentOfLast != nullptr) {
+            *parentOfLast = current;
         }
         fs::path candidate = current / nativePathOf(part);
         fs::file_type type = fs::file_type::not_found;
@@ -227,6 +232,52 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
     result.isFolder =
         lastIsFolder ? *lastIsFolder : isFolder(result.native, fs::file_type::not_found);
     return result;
+}
+
+// The folder part of a program path, up to and including its last separator, when the path
+// ends with a name in that folder: "game\mods\cons\" for "game\mods\cons\stat.inf". Empty for
+// a path of one name, one that ends with a separator, or one that ends with "." or "..".
+std::string_view folderPartOf(std::string_view programPath) {
+    std::size_t end = programPath.size();
+    while (end > 0 && !isSeparator(programPath[end - 1])) {
+        --end;
+    }
+    const std::string_view name = programPath.substr(end);
+    if (end == 0 || name.empty() || name == "." || name == "..") {
+        return {};
+    }
+    return programPath.substr(0, end);
+}
+
+}  // namespace
+
+const std::filesystem::path* FoundFolders::find(std::string_view folder) const {
+    const auto it = m_folders.find(folder);
+    return it == m_folders.end() ? nullptr : &it->second;
+}
+
+void FoundFolders::remember(std::string_view folder, const std::filesystem::path& native) {
+    m_folders.emplace(std::string(folder), native);
+}
+
+ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found) {
+    const std::string_view folder = found != nullptr ? folderPartOf(programPath) : "";
+    if (!folder.empty()) {
+        if (const fs::path* native = found->find(folder)) {
+            return resolveParts(*native, {programPath.substr(folder.size())}, nullptr);
+        }
+    }
+    std::string_view rest = programPath;
+    const fs::path root = nativePathOf(takeRoot(rest));
+    fs::path parentOfLast;
+    ResolvedPath resolved =
+        resolveParts(root, splitComponents(rest), folder.empty() ? nullptr : &parentOfLast);
+    const bool foldersFound = resolved.status == ResolvedPath::Status::Found ||
+                              resolved.status == ResolvedPath::Status::LastMissing;
+    if (!folder.empty() && foldersFound) {
+        found->remember(folder, parentOfLast);
+    }
+    return resolved;
 }
 
 std::string shownPath(std::string_view programPath) {

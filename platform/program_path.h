@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -26,9 +28,25 @@ struct ResolvedPath {
     bool isFolder = false;
 };
 
+// The folders that a sequence of look-ups has found, each under the text that named it
+// ("game\mods\cons\" for "game\mods\cons\stat.inf"), so that the sequence looks each folder
+// up once and then only the names in it. For changes made under the lock while no folder on
+// the way is made, removed or renamed.
+class FoundFolders final {
+  public:
+    // The folder found for `folder` (a path's text up to its last separator), or null.
+    const std::filesystem::path* find(std::string_view folder) const;
+    void remember(std::string_view folder, const std::filesystem::path& native);
+
+  private:
+    std::map<std::string, std::filesystem::path, std::less<>> m_folders;
+};
+
 // Splits at backslashes (and, on systems that use it, the native slash); empty components
-// from doubled separators are dropped, "." is skipped and ".." steps up.
-ResolvedPath resolveProgramPath(std::string_view programPath);
+// from doubled separators are dropped, "." is skipped and ".." steps up. With `found`, the
+// folder that holds the last component is taken from it when it is there, and remembered in
+// it once it is found.
+ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found = nullptr);
 
 // A program path as the player knows it, for messages: the names of the folders and files that
 // exist as they are spelled on the disk (the game's "Mods" for "mods"), the rest as written,

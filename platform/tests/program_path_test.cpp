@@ -35,13 +35,48 @@ class ProgramPathLookup : public ::testing::TestWithParam<LookupCase> {
     testing::TempWorkingFolder folder;
 };
 
+// Each path alone, then twice with the same FoundFolders: the first look-up remembers its
+// folder, the second starts from it; all three find the same.
 TEST_P(ProgramPathLookup, ResolvesEachComponentWithoutRegardToCase) {
     const LookupCase& c = GetParam();
-    const ResolvedPath resolved = resolveProgramPath(c.path);
-    EXPECT_EQ(resolved.status, c.status);
-    EXPECT_EQ(resolved.native.lexically_normal(),
-              std::filesystem::path(c.native).lexically_normal());
-    EXPECT_EQ(resolved.failedComponent, c.failedComponent);
+    FoundFolders found;
+    for (FoundFolders* folders : {static_cast<FoundFolders*>(nullptr), &found, &found}) {
+        const ResolvedPath resolved = resolveProgramPath(c.path, folders);
+        EXPECT_EQ(resolved.status, c.status);
+        EXPECT_EQ(resolved.native.lexically_normal(),
+                  std::filesystem::path(c.native).lexically_normal());
+        EXPECT_EQ(resolved.failedComponent, c.failedComponent);
+    }
+}
+
+// Once a folder is found, only the names in it are looked up: a folder renamed since is not
+// noticed, which is why FoundFolders is only for folders that stay where they are.
+TEST(FoundFolders, LookUpAFolderOnceThenOnlyTheNamesInIt) {
+    testing::TempWorkingFolder folder;
+    folder.writeFile("Mods/cons/stat.inf", "000\r\n");
+    FoundFolders found;
+    ASSERT_EQ(resolveProgramPath("mods\\cons\\stat.inf", &found).status, Status::Found);
+    std::filesystem::rename(folder.path() / "Mods/cons", folder.path() / "Mods/gone");
+
+    const ResolvedPath remembered = resolveProgramPath("mods\\cons\\settings.ini", &found);
+    EXPECT_EQ(remembered.status, Status::LastMissing);
+    EXPECT_EQ(remembered.native, std::filesystem::path("Mods/cons/settings.ini"));
+    EXPECT_EQ(resolveProgramPath("mods\\cons\\stat.inf", &found).status, Status::LastMissing);
+    // Another text for the same folder is another folder to look up.
+    EXPECT_EQ(resolveProgramPath("Mods\\cons\\stat.inf", &found).status, Status::FolderMissing);
+    EXPECT_EQ(resolveProgramPath("mods\\cons\\stat.inf").status, Status::FolderMissing);
+}
+
+TEST(FoundFolders, RememberOnlyFoldersThatWereFound) {
+    testing::TempWorkingFolder folder;
+    folder.makeFolder("Mods");
+    FoundFolders found;
+    EXPECT_EQ(resolveProgramPath("mods\\xpack2\\init.con", &found).status, Status::FolderMissing);
+    folder.writeFile("Mods/XPACK2/init.con", "sw");
+
+    const ResolvedPath resolved = resolveProgramPath("mods\\xpack2\\init.con", &found);
+    EXPECT_EQ(resolved.status, Status::Found);
+    EXPECT_EQ(resolved.native, std::filesystem::path("Mods/XPACK2/init.con"));
 }
 
 constexpr std::array kLookupCases = {
