@@ -93,22 +93,39 @@ bool isFolder(const fs::path& candidate, fs::file_type type) {
 
 enum class Match { One, None, Several };
 
-// Looks for `name` in `folder` without regard to case; on One, `found` is the entry's path.
-Match findIgnoringCase(const fs::path& folder, std::string_view name, fs::path& found) {
+// The entries of `folder` ("" for the working folder), by their names; none when it cannot be
+// listed.
+std::vector<FoundFolders::Entry> entriesIn(const fs::path& folder) {
+    std::vector<FoundFolders::Entry> entries;
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     if (ec) {
-        return Match::None;
+        return entries;
     }
-    int matches = 0;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) {
             break;
         }
-        const fs::path entryName = it->path().filename();
-        if (equalsIgnoringCase(programTextOf(entryName), name)) {
+        fs::path name = it->path().filename();
+        std::string text = programTextOf(name);
+        entries.push_back({std::move(name), std::move(text)});
+    }
+    return entries;
+}
+
+// Looks for `name` in `folder` without regard to case; on One, `match` is the entry's path.
+// With `found`, the folder is listed once and its entries taken from there afterwards.
+Match findIgnoringCase(const fs::path& folder, std::string_view name, fs::path& match,
+                       FoundFolders* found) {
+    std::vector<FoundFolders::Entry> listed;
+    if (found == nullptr) {
+        listed = entriesIn(folder);
+    }
+    int matches = 0;
+    for (const FoundFolders::Entry& entry : found != nullptr ? found->entriesOf(folder) : listed) {
+        if (equalsIgnoringCase(entry.text, name)) {
             ++matches;
-            found = folder / entryName;
+            match = folder / entry.name;
         }
     }
     if (matches == 0) {
@@ -178,14 +195,20 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
 
 namespace {
 
-// Looks up `parts` one after another from the folder `current`. When `parentOfLast` is given and
-// every folder before the last component is found, it receives the folder that holds that last
-// component.
+// The text of a program path up to the end of its component `part` (a view into it).
+std::string_view textUpTo(std::string_view programPath, std::string_view part) {
+    return programPath.substr(
+        0, static_cast<std::size_t>(part.data() - programPath.data()) + part.size());
+}
+
+// Looks up `parts` from `from` on, one after another, starting in the folder `current`. With
+// `found`, each folder found on the way is remembered under the text of `programPath` that
+// names it, and the folders are listed through it.
 ResolvedPath resolveParts(fs::path current, const std::vector<std::string_view>& parts,
-                          fs::path* parentOfLast) {
+                          std::size_t from, std::string_view programPath, FoundFolders* found) {
     // Whether the last component is a folder, once one has been looked up.
     std::optional<bool> lastIsFolder;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (std::size_t i = from; i < parts.size(); ++i) {
         const std::string_view part = parts[i];
         const bool last = i + 1 == parts.size();
         if (part == ".") {
@@ -197,16 +220,13 @@ ResolvedPath resolveParts(fs::path current, const std::vector<std::string_view>&
             lastIsFolder = true;
             continue;
         }
-        if (last && parentOfLast != nullptr) {
-            *parentOfLast = current;
-        }
         fs::path candidate = current / nativePathOf(part);
         fs::file_type type = fs::file_type::not_found;
         if (!entryExists(candidate, type)) {
-            fs::path found;
-            switch (findIgnoringCase(current, part, found)) {
+            fs::path match;
+            switch (findIgnoringCase(current, part, match, found)) {
                 case Match::One:
-                    candidate = found;
+                    candidate = match;
                     break;
                 case Match::Several:
                     return {.status = ResolvedPath::Status::Ambiguous,
@@ -223,6 +243,9 @@ ResolvedPath resolveParts(fs::path current, const std::vector<std::string_view>&
         if (!last && !folder) {
             return failedAt(ResolvedPath::Status::FolderMissing, std::move(candidate), parts, i);
         }
+        if (!last && found != nullptr) {
+            found->remember(textUpTo(programPath, part), candidate);
+        }
         current = std::move(candidate);
         lastIsFolder = folder;
     }
@@ -232,21 +255,6 @@ ResolvedPath resolveParts(fs::path current, const std::vector<std::string_view>&
     result.isFolder =
         lastIsFolder ? *lastIsFolder : isFolder(result.native, fs::file_type::not_found);
     return result;
-}
-
-// The folder part of a program path, up to and including its last separator, when the path
-// ends with a name in that folder: "game\mods\cons\" for "game\mods\cons\stat.inf". Empty for
-// a path of one name, one that ends with a separator, or one that ends with "." or "..".
-std::string_view folderPartOf(std::string_view programPath) {
-    std::size_t end = programPath.size();
-    while (end > 0 && !isSeparator(programPath[end - 1])) {
-        --end;
-    }
-    const std::string_view name = programPath.substr(end);
-    if (end == 0 || name.empty() || name == "." || name == "..") {
-        return {};
-    }
-    return programPath.substr(0, end);
 }
 
 }  // namespace
@@ -260,24 +268,29 @@ void FoundFolders::remember(std::string_view folder, const std::filesystem::path
     m_folders.emplace(std::string(folder), native);
 }
 
+const std::vector<FoundFolders::Entry>& FoundFolders::entriesOf(
+    const std::filesystem::path& folder) {
+    auto it = m_entries.find(folder);
+    if (it == m_entries.end()) {
+        it = m_entries.emplace(folder, entriesIn(folder)).first;
+    }
+    return it->second;
+}
+
 ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found) {
-    const std::string_view folder = found != nullptr ? folderPartOf(programPath) : "";
-    if (!folder.empty()) {
-        if (const fs::path* native = found->find(folder)) {
-            return resolveParts(*native, {programPath.substr(folder.size())}, nullptr);
+    std::string_view rest = programPath;
+    fs::path current = nativePathOf(takeRoot(rest));
+    const std::vector<std::string_view> parts = splitComponents(rest);
+    std::size_t from = 0;
+    // From the deepest folder on the way that was found before.
+    for (std::size_t i = parts.size(); found != nullptr && i-- > 1;) {
+        if (const fs::path* folder = found->find(textUpTo(programPath, parts[i - 1]))) {
+            current = *folder;
+            from = i;
+            break;
         }
     }
-    std::string_view rest = programPath;
-    const fs::path root = nativePathOf(takeRoot(rest));
-    fs::path parentOfLast;
-    ResolvedPath resolved =
-        resolveParts(root, splitComponents(rest), folder.empty() ? nullptr : &parentOfLast);
-    const bool foldersFound = resolved.status == ResolvedPath::Status::Found ||
-                              resolved.status == ResolvedPath::Status::LastMissing;
-    if (!folder.empty() && foldersFound) {
-        found->remember(folder, parentOfLast);
-    }
-    return resolved;
+    return resolveParts(std::move(current), parts, from, programPath, found);
 }
 
 std::string shownPath(std::string_view programPath) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -28,24 +29,34 @@ struct ResolvedPath {
     bool isFolder = false;
 };
 
-// The folders that a sequence of look-ups has found, each under the text that named it
-// ("game\mods\cons\" for "game\mods\cons\stat.inf"), so that the sequence looks each folder
-// up once and then only the names in it. For changes made under the lock while no folder on
-// the way is made, removed or renamed.
+// What a sequence of look-ups has found, so that it looks each folder up once and lists it at
+// most once: every folder found on the way, under the text that named it ("game\mods\cons" in
+// "game\mods\cons\stat.inf"), and the entries of every folder listed to find a name without
+// regard to case. A name is still looked for under its exact spelling each time, so a file made
+// since under that name is found. For changes made under the lock while no other program makes,
+// removes or renames anything on the way.
 class FoundFolders final {
   public:
-    // The folder found for `folder` (a path's text up to its last separator), or null.
+    // An entry of a folder: its native name and that name as program text.
+    struct Entry {
+        std::filesystem::path name;
+        std::string text;
+    };
+
+    // The folder found for `folder` (the text of a path up to one of its components), or null.
     const std::filesystem::path* find(std::string_view folder) const;
     void remember(std::string_view folder, const std::filesystem::path& native);
+    // The entries of the native folder `folder`, as listed the first time they were asked for.
+    const std::vector<Entry>& entriesOf(const std::filesystem::path& folder);
 
   private:
     std::map<std::string, std::filesystem::path, std::less<>> m_folders;
+    std::map<std::filesystem::path, std::vector<Entry>> m_entries;
 };
 
 // Splits at backslashes (and, on systems that use it, the native slash); empty components
 // from doubled separators are dropped, "." is skipped and ".." steps up. With `found`, the
-// folder that holds the last component is taken from it when it is there, and remembered in
-// it once it is found.
+// look-up starts from the deepest folder on the way that it holds, and adds what it finds.
 ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found = nullptr);
 
 // A program path as the player knows it, for messages: the names of the folders and files that

@@ -175,6 +175,8 @@ std::optional<CopyFailure> deployRows(platform::FileSystem& files, const std::st
 // Everything a deployment does in the game folder, in one sequence.
 std::optional<CopyFailure> deployInto(platform::FileSystem& files, const std::string& installDir) {
     makeConsFolder(files, installDir);
+    // From here on no folder is made or removed: each is looked up once.
+    const std::unique_ptr<platform::FolderLookups> lookups = files.lookUpFoldersOnce();
     // A switcher running in the game folder changes nothing while the files are copied.
     std::unique_ptr<platform::FileLock> lock;
     try {
@@ -188,8 +190,6 @@ std::optional<CopyFailure> deployInto(platform::FileSystem& files, const std::st
         }
         // No cons folder: the first copy reports the missing folder.
     }
-    // From here on no folder is made or removed: each is looked up once.
-    const std::unique_ptr<platform::FolderLookups> lookups = files.lookUpFoldersOnce();
     return deployRows(files, installDir);
 }
 

@@ -67,16 +67,22 @@ TEST(FoundFolders, LookUpAFolderOnceThenOnlyTheNamesInIt) {
     EXPECT_EQ(resolveProgramPath("mods\\cons\\stat.inf").status, Status::FolderMissing);
 }
 
-TEST(FoundFolders, RememberOnlyFoldersThatWereFound) {
+// A name is looked for under its exact spelling each time, so a folder made since under that
+// name is found; the entries listed once stand for the rest, so one made in another case is not.
+TEST(FoundFolders, LookForEachNameUnderItsExactSpellingAgain) {
     testing::TempWorkingFolder folder;
     folder.makeFolder("Mods");
     FoundFolders found;
     EXPECT_EQ(resolveProgramPath("mods\\xpack2\\init.con", &found).status, Status::FolderMissing);
-    folder.writeFile("Mods/XPACK2/init.con", "sw");
+    EXPECT_EQ(resolveProgramPath("mods\\xpack1\\init.con", &found).status, Status::FolderMissing);
+    folder.writeFile("Mods/xpack2/init.con", "sw");
+    folder.writeFile("Mods/XPACK1/init.con", "rtr");
 
     const ResolvedPath resolved = resolveProgramPath("mods\\xpack2\\init.con", &found);
     EXPECT_EQ(resolved.status, Status::Found);
-    EXPECT_EQ(resolved.native, std::filesystem::path("Mods/XPACK2/init.con"));
+    EXPECT_EQ(resolved.native, std::filesystem::path("Mods/xpack2/init.con"));
+    EXPECT_EQ(resolveProgramPath("mods\\xpack1\\init.con", &found).status, Status::FolderMissing);
+    EXPECT_EQ(resolveProgramPath("mods\\xpack1\\init.con").status, Status::Found);
 }
 
 constexpr std::array kLookupCases = {
