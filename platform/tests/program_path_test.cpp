@@ -81,7 +81,9 @@ TEST(FoundFolders, LookForEachNameUnderItsExactSpellingAgain) {
     const ResolvedPath resolved = resolveProgramPath("mods\\xpack2\\init.con", &found);
     EXPECT_EQ(resolved.status, Status::Found);
     EXPECT_EQ(resolved.native, std::filesystem::path("Mods/xpack2/init.con"));
+#ifndef _WIN32  // Windows itself finds a name in any case
     EXPECT_EQ(resolveProgramPath("mods\\xpack1\\init.con", &found).status, Status::FolderMissing);
+#endif
     EXPECT_EQ(resolveProgramPath("mods\\xpack1\\init.con").status, Status::Found);
 }
 
