@@ -11,6 +11,8 @@
 // which calls come before the answer. The exit status is 1 when the change failed.
 #include <unistd.h>
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "installer/core/deployment.h"
@@ -28,15 +30,16 @@ void mark(std::string_view line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view change = argc > 1 ? argv[1] : "";
+    const std::span<char*> args(argv, static_cast<std::size_t>(argc));
+    const std::string_view change = args.size() > 1 ? args[1] : "";
     platform::NativeFileSystem files;
-    if (change == "deploy" && argc == 3) {
+    if (change == "deploy" && args.size() == 3) {
         mark("start\n");
-        const bool failed = installer::deployFiles(files, argv[2]).has_value();
+        const bool failed = installer::deployFiles(files, args[2]).has_value();
         mark("answer\n");
         return failed ? 1 : 0;
     }
-    if (change == "switch" && argc == 2) {
+    if (change == "switch" && args.size() == 2) {
         switcher::Switcher switcher(files, "");
         switcher.cleanUpInBackground();
         mark("start\n");
