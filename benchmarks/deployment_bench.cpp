@@ -81,8 +81,11 @@ void BM_RawCopyOfTheTenFiles(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * folder.shippedBytes());
 }
 
-BENCHMARK(BM_DeployFiles)->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawCopyOfTheTenFiles)->Iterations(50)->Unit(benchmark::kMillisecond);
+// Many short repetitions, which ./bench interleaves at random: the disk is shared with whatever
+// else the machine does, and a burst of someone else's writes then spoils a few repetitions on
+// either side, not the medians.
+BENCHMARK(BM_DeployFiles)->Iterations(20)->Repetitions(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCopyOfTheTenFiles)->Iterations(20)->Repetitions(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -179,35 +179,37 @@ void BM_OneFlush(benchmark::State& state) {
 
 // A typical script is a kilobyte or a few; the larger ones show the cost per byte. Each pair
 // runs with the same counts, so both sides see the same disk; ./bench interleaves the
-// repetitions at random and takes the medians.
+// repetitions at random and takes the medians. The disk is shared with whatever else the
+// machine does, so the small sizes run as many short repetitions: a burst of someone else's
+// writes then spoils a few of them on either side, not the median.
 BENCHMARK_CAPTURE(BM_Switch, 1KB, kKilobyte, false)
-    ->Iterations(200)
-    ->Repetitions(5)
+    ->Iterations(100)
+    ->Repetitions(15)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Switch, 1KBWithCleanUp, kKilobyte, true)
-    ->Iterations(200)
-    ->Repetitions(5)
+    ->Iterations(100)
+    ->Repetitions(15)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RawCopy, 1KB, kKilobyte)
-    ->Iterations(200)
-    ->Repetitions(5)
+    ->Iterations(100)
+    ->Repetitions(15)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DurableCopy, 1KB, kKilobyte)
-    ->Iterations(200)
-    ->Repetitions(5)
+    ->Iterations(100)
+    ->Repetitions(15)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OneFlush)->Iterations(200)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneFlush)->Iterations(100)->Repetitions(15)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Switch, 1MB, kMegabyte, false)
-    ->Iterations(50)
-    ->Repetitions(5)
+    ->Iterations(25)
+    ->Repetitions(15)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RawCopy, 1MB, kMegabyte)
-    ->Iterations(50)
-    ->Repetitions(5)
+    ->Iterations(25)
+    ->Repetitions(15)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DurableCopy, 1MB, kMegabyte)
-    ->Iterations(50)
-    ->Repetitions(5)
+    ->Iterations(25)
+    ->Repetitions(15)
     ->Unit(benchmark::kMicrosecond);
 // Laying out 900 MB of scripts takes longer than a switch: few repetitions of a few switches.
 BENCHMARK_CAPTURE(BM_Switch, 100MB, 100 * kMegabyte, false)

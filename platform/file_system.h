@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/native_path.h"
+#include "platform/runtime_error.h"
 
 namespace platform {
 
@@ -27,6 +28,32 @@ class FileLock {
     FileLock& operator=(FileLock&&) = delete;
     // Releases the lock.
     virtual ~FileLock() = default;
+};
+
+// Held while a sequence of changes looks up each folder once; see
+// FileSystem::lookUpFoldersOnce().
+class FolderLookups {
+  public:
+    FolderLookups() = default;
+    FolderLookups(const FolderLookups&) = delete;
+    FolderLookups& operator=(const FolderLookups&) = delete;
+    FolderLookups(FolderLookups&&) = delete;
+    FolderLookups& operator=(FolderLookups&&) = delete;
+    // From now on every folder is looked up afresh again.
+    virtual ~FolderLookups() = default;
+};
+
+// What FileSystem::flush() throws when the content of a staged file could not be made to reach
+// the disk: the error of the first such file, and its place in the list flushed. The files
+// before it reached the disk.
+class FlushFailure final : public RuntimeError {
+  public:
+    FlushFailure(const RuntimeError& error, std::size_t file) : RuntimeError(error), m_file(file) {}
+
+    std::size_t file() const noexcept { return m_file; }
+
+  private:
+    std::size_t m_file;
 };
 
 // What a path names. A symbolic link (or another special entry: a device, a pipe, a socket) is
@@ -78,7 +105,8 @@ class FileSystem {
     // flush().
     virtual StagedFile stageBytes(const std::string& target, std::string_view bytes) = 0;
     // Makes the content of staged files reach the disk. The writing of all of them is started
-    // before waiting for any, so several files cost about as much as one.
+    // before waiting for any, so several files cost about as much as one. Throws FlushFailure,
+    // naming the first file that did not reach the disk, or RuntimeError when it cannot tell.
     virtual void flush(const std::vector<StagedFile>& staged) = 0;
     // Keeps the current version of `target` under a new name beside it, so that it can be moved
     // back; nothing when `target` does not exist. The kept version is on the disk already.
@@ -111,6 +139,12 @@ class FileSystem {
     // `path` + `suffix` + "-2", "-3" and so on; never replaces a file. Returns the program path
     // it now has. Throws RuntimeError.
     virtual std::string setAside(const std::string& path, std::string_view suffix) = 0;
+
+    // Until the result is destroyed, each folder that a path names is looked up once, the first
+    // time, and taken as found from then on: only the last name of a path is looked up again.
+    // For a sequence of changes under lock() that makes, removes or renames no folder, from one
+    // thread.
+    virtual std::unique_ptr<FolderLookups> lookUpFoldersOnce() = 0;
 
     // Takes the lock that orders the programs' changes to the files of one folder: an advisory
     // lock on the file `path` (made, empty, when missing; never deleted), held until the result

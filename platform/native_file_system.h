@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/file_system.h"
+#include "platform/program_path.h"
 
 namespace platform {
 
@@ -23,7 +26,12 @@ class NativeFileSystem final : public FileSystem {
     void discardLeftovers(const std::string& target) noexcept override;
     StagedFile stagedFileNamed(const std::string& target, std::string_view name) override;
     std::string setAside(const std::string& path, std::string_view suffix) override;
+    std::unique_ptr<FolderLookups> lookUpFoldersOnce() override;
     std::unique_ptr<FileLock> lock(const std::string& path) override;
+
+  private:
+    // The folders found so far, while lookUpFoldersOnce() holds; null otherwise.
+    std::unique_ptr<FoundFolders> m_foundFolders;
 };
 
 }  // namespace platform

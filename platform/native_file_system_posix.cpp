@@ -2,6 +2,7 @@
 // run-time error numbers. Whether a path is missing its folder or its file is decided by the
 // path lookup, not by errno.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +188,16 @@ void writeAll(int fd, std::string_view bytes) {
     }
 }
 
+// Asks the kernel to start writing a file's dirty pages now, without waiting, so that the
+// writing of several files overlaps before each is waited for.
+void startWritingBack(int fd) {
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
 // Fills a new temporary file beside `target` by calling `fill(fd)`, sets its permission bits
 // and closes it; flush() later makes the content reach the disk. On any failure the temporary
 // file is removed.
@@ -218,7 +229,41 @@ mode_t modeFor(const fs::path& target, mode_t otherwise) {
     return otherwise;
 }
 
+// Copies inside the kernel, with no buffer of ours: true when all of `from` is copied, false
+// when nothing could be copied this way (another file system, or a kernel without it). Throws
+// the errno of a failure after the first piece.
+bool copyInKernel(int from, int to) {
+#ifdef __linux__
+    bool copiedAny = false;
+    for (;;) {
+        const ssize_t copied =
+            ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        if (copied < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (!copiedAny && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                               errno == EOPNOTSUPP || errno == EPERM)) {
+                return false;
+            }
+            throw errno;
+        }
+        if (copied == 0) {
+            return true;
+        }
+        copiedAny = true;
+    }
+#else
+    (void)from;
+    (void)to;
+    return false;
+#endif
+}
+
 void copyContent(int from, int to, const std::string& sourcePath) {
+    if (copyInKernel(from, to)) {
+        return;
+    }
     std::array<char, 1 << 18> buffer{};
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
@@ -257,16 +302,6 @@ std::string targetNameOf(const StagedFile& staged) {
     return (folderOf(staged.native) / name).string();
 }
 
-// Asks the kernel to start writing a file's dirty pages now, without waiting, so that the
-// writing of several files overlaps before each is waited for.
-void startWritingBack(int fd) {
-#ifdef __linux__
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)fd;
-#endif
-}
-
 int flushData(int fd) {
 #ifdef __linux__
     return ::fdatasync(fd);
@@ -275,20 +310,48 @@ int flushData(int fd) {
 #endif
 }
 
+// A waiting thread does nothing but one system call and so needs little stack; a small one
+// costs less to make than the default of several megabytes (AddressSanitizer's frames fit too).
+constexpr std::size_t kWaiterStack = std::size_t{256} * 1024;
+
+// One call of `wait(index)` on a thread of its own.
+template <typename Wait>
+struct Waiter {
+    Wait* wait = nullptr;
+    std::size_t index = 0;
+
+    static void* run(void* self) {
+        const auto* waiter = static_cast<const Waiter*>(self);
+        (*waiter->wait)(waiter->index);
+        return nullptr;
+    }
+};
+
 // Calls `wait(i)` for every i below `count`, each on a thread of its own, and returns once all
 // have returned. A flush waits for the disk; waiting for several at the same time lets the file
-// system write them in one go, where one after another would cost a disk flush each.
+// system write them in one go, where one after another would cost a disk flush each. `wait`
+// must not throw.
 template <typename Wait>
 void waitForAll(std::size_t count, Wait wait) {
-    std::vector<std::thread> others;
+    std::vector<Waiter<Wait>> waiters(count, Waiter<Wait>{&wait, 0});
+    std::vector<pthread_t> others;
     others.reserve(count);
-    std::size_t i = 1;
-    try {
-        for (; i < count; ++i) {
-            others.emplace_back(wait, i);
+    pthread_attr_t attributes;
+    const bool smallStack = ::pthread_attr_init(&attributes) == 0;
+    if (smallStack) {
+        ::pthread_attr_setstacksize(&attributes, kWaiterStack);
+    }
+    for (std::size_t i = 1; i < count; ++i) {
+        waiters[i].index = i;
+        pthread_t thread{};
+        if (::pthread_create(&thread, smallStack ? &attributes : nullptr, &Waiter<Wait>::run,
+                             &waiters[i]) != 0) {
+            break;  // no more threads to be had: the rest wait here, one after another
         }
-    } catch (const std::system_error&) {
-        // No more threads to be had: the rest wait here, one after another.
+        others.push_back(thread);
+    }
+    if (smallStack) {
+        ::pthread_attr_destroy(&attributes);
     }
     if (count > 0) {
         wait(std::size_t{0});
@@ -296,15 +359,15 @@ void waitForAll(std::size_t count, Wait wait) {
     for (std::size_t rest = others.size() + 1; rest < count; ++rest) {
         wait(rest);
     }
-    for (std::thread& thread : others) {
-        thread.join();
+    for (const pthread_t thread : others) {
+        ::pthread_join(thread, nullptr);
     }
 }
 
 }  // namespace
 
 void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
-    const fs::path native = existingFile(path);
+    const fs::path native = existingFile(path, m_foundFolders.get());
     FileDescriptor fd = openForReading(native, path);
     std::array<char, 1 << 16> buffer{};
     for (;;) {
@@ -322,11 +385,11 @@ void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& 
 }
 
 void NativeFileSystem::checkReadable(const std::string& path) {
-    openForReading(existingFile(path), path);
+    openForReading(existingFile(path, m_foundFolders.get()), path);
 }
 
 EntryKind NativeFileSystem::kindOf(const std::string& path) {
-    return native_lookup::kindOf(path);
+    return native_lookup::kindOf(path, m_foundFolders.get());
 }
 
 void NativeFileSystem::makeFolder(const std::string& path) {
@@ -337,27 +400,46 @@ void NativeFileSystem::makeFolder(const std::string& path) {
 }
 
 StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::string& target) {
-    const fs::path sourceNative = existingFile(source);
-    return stageCopyOfNative(sourceNative, source, targetFile(target), target);
+    const fs::path sourceNative = existingFile(source, m_foundFolders.get());
+    return stageCopyOfNative(sourceNative, source, targetFile(target, m_foundFolders.get()),
+                             target);
 }
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
-    const fs::path native = targetFile(target);
+    const fs::path native = targetFile(target, m_foundFolders.get());
     return stage(native, target, modeFor(native, 0666 & ~currentUmask()),
                  [&](int fd) { writeAll(fd, bytes); });
 }
 
+namespace {
+
+// The FlushFailure of the file at `index` of `staged`, failed with `error`.
+[[noreturn]] void failFlushOf(const std::vector<StagedFile>& staged, std::size_t index, int error) {
+    try {
+        fail(error, error_number::PathNotFound,
+             "cannot write " + quoted(targetNameOf(staged[index])));
+    } catch (const RuntimeError& failure) {
+        throw FlushFailure(failure, index);
+    }
+}
+
+}  // namespace
+
 void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
     std::vector<FileDescriptor> opened;
     opened.reserve(staged.size());
+    int openError = 0;  // of the file after the last one opened, which could not be
     for (const StagedFile& file : staged) {
         FileDescriptor fd(openExisting(file.native, O_RDONLY | O_CLOEXEC));
         if (fd.get() < 0) {
-            fail(errno, error_number::PathNotFound, "cannot write " + quoted(targetNameOf(file)));
+            openError = errno;
+            break;
         }
         startWritingBack(fd.get());
         opened.push_back(std::move(fd));
     }
+    // The files before one that could not be opened are flushed all the same, so that the
+    // failure names the first file that is not on the disk.
     std::vector<int> errors(opened.size(), 0);
     waitForAll(opened.size(), [&](std::size_t i) {
         if (flushData(opened[i].get()) != 0) {
@@ -366,14 +448,16 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
     });
     for (std::size_t i = 0; i < errors.size(); ++i) {
         if (errors[i] != 0) {
-            fail(errors[i], error_number::PathNotFound,
-                 "cannot write " + quoted(targetNameOf(staged[i])));
+            failFlushOf(staged, i, errors[i]);
         }
+    }
+    if (opened.size() < staged.size()) {
+        failFlushOf(staged, opened.size(), openError);
     }
 }
 
 std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
-    const fs::path native = targetFile(target);
+    const fs::path native = targetFile(target, m_foundFolders.get());
     struct stat info {};
     if (::lstat(native.c_str(), &info) != 0) {
         return std::nullopt;
@@ -397,7 +481,7 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
 }
 
 void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
-    const fs::path native = targetFile(target);
+    const fs::path native = targetFile(target, m_foundFolders.get());
     if (::rename(staged.native.c_str(), native.c_str()) != 0) {
         fail(errno, error_number::PathNotFound, "cannot replace " + quoted(target));
     }
@@ -408,7 +492,7 @@ bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noe
     try {
         for (const std::string& target : targets) {
             try {
-                folders.insert(folderOf(targetFile(target)));
+                folders.insert(folderOf(targetFile(target, m_foundFolders.get())));
             } catch (const RuntimeError&) {
                 // A folder that cannot be found has no rename to keep.
             }
@@ -431,7 +515,7 @@ bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
 }
 
 void NativeFileSystem::removeFile(const std::string& target) {
-    const fs::path native = targetFile(target);
+    const fs::path native = targetFile(target, m_foundFolders.get());
     if (::unlink(native.c_str()) != 0 && errno != ENOENT) {
         fail(errno, error_number::FileNotFound, "cannot remove " + quoted(target));
     }
@@ -443,15 +527,29 @@ void NativeFileSystem::discard(const StagedFile& staged) noexcept {
 
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
-        const fs::path native = targetFile(target);
+        const fs::path native = targetFile(target, m_foundFolders.get());
         const std::string targetName = native.filename().string();
-        std::error_code error;
-        for (fs::directory_iterator entry(folderOf(native), error), end; !error && entry != end;
-             entry.increment(error)) {
-            if (staged_name::isStagedNameOf(targetName, entry->path().filename().string()) &&
-                entry->symlink_status(error).type() == fs::file_type::regular) {
-                ::unlink(entry->path().c_str());
+        const fs::path folder = folderOf(native);
+        // Only a leftover's own name is looked at again: it must still be a regular file.
+        const auto discardIfLeftover = [&](const fs::path& name) {
+            struct stat info {};
+            const fs::path path = folder / name;
+            if (staged_name::isStagedNameOf(targetName, name.string()) &&
+                ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+                ::unlink(path.c_str());
             }
+        };
+        if (m_foundFolders) {
+            // The folder as it was listed first: no run of ours adds a leftover of this target.
+            for (const FoundFolders::Entry& entry : m_foundFolders->entriesOf(folder)) {
+                discardIfLeftover(entry.name);
+            }
+            return;
+        }
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            discardIfLeftover(entry->path().filename());
         }
     } catch (...) {
         // A folder that cannot be found or read holds nothing to delete.
@@ -459,7 +557,7 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
 }
 
 StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
-    const fs::path native = targetFile(target);
+    const fs::path native = targetFile(target, m_foundFolders.get());
     const fs::path parent = folderOf(native);
     fs::path folder = parent.root_path();
     for (const fs::path& component : parent.relative_path()) {
@@ -554,7 +652,7 @@ constexpr auto kLockPause = std::chrono::milliseconds(1);
 }  // namespace
 
 std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
-    const fs::path native = targetFile(path);
+    const fs::path native = targetFile(path, m_foundFolders.get());
     // Never through a symbolic link, and never waiting on a FIFO someone put there.
     const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     FileDescriptor fd(::open(native.c_str(), flags, 0666));  // NOLINT(*-pro-type-vararg): POSIX

@@ -366,7 +366,7 @@ StagedFile stageCopyOfNative(const NativePath& sourceNative, const std::string& 
 }  // namespace
 
 void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
-    const Handle handle = openForReading(existingFile(path), path);
+    const Handle handle = openForReading(existingFile(path, m_foundFolders.get()), path);
     std::array<char, 1 << 16> buffer{};
     for (;;) {
         DWORD got = 0;
@@ -381,11 +381,11 @@ void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& 
 }
 
 void NativeFileSystem::checkReadable(const std::string& path) {
-    openForReading(existingFile(path), path);
+    openForReading(existingFile(path, m_foundFolders.get()), path);
 }
 
 EntryKind NativeFileSystem::kindOf(const std::string& path) {
-    return native_lookup::kindOf(path);
+    return native_lookup::kindOf(path, m_foundFolders.get());
 }
 
 void NativeFileSystem::makeFolder(const std::string& path) {
@@ -397,12 +397,13 @@ void NativeFileSystem::makeFolder(const std::string& path) {
 }
 
 StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::string& target) {
-    const NativePath sourceNative = existingFile(source);
-    return stageCopyOfNative(sourceNative, source, targetFile(target), target);
+    const NativePath sourceNative = existingFile(source, m_foundFolders.get());
+    return stageCopyOfNative(sourceNative, source, targetFile(target, m_foundFolders.get()),
+                             target);
 }
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
-    const NativePath native = targetFile(target);
+    const NativePath native = targetFile(target, m_foundFolders.get());
     const bool readOnly = isReadOnly(::GetFileAttributesW(native.c_str()));
     return stage(native, target, readOnly,
                  [&](const Handle& to) { writeAll(to, bytes.data(), bytes.size()); });
@@ -414,7 +415,7 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& /*staged*/) {
 }
 
 std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
-    const NativePath native = targetFile(target);
+    const NativePath native = targetFile(target, m_foundFolders.get());
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return std::nullopt;
@@ -440,7 +441,7 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
 }
 
 void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
-    const NativePath native = targetFile(target);
+    const NativePath native = targetFile(target, m_foundFolders.get());
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
     const bool readOnly = isReadOnly(attributes);
     if (readOnly && !::SetFileAttributesW(native.c_str(), withoutReadOnly(attributes))) {
@@ -469,7 +470,7 @@ bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
 }
 
 void NativeFileSystem::removeFile(const std::string& target) {
-    const NativePath native = targetFile(target);
+    const NativePath native = targetFile(target, m_foundFolders.get());
     const DWORD error = tryWhileBusy([&] { return deleteFile(native); });
     if (error != 0 && error != ERROR_FILE_NOT_FOUND) {
         fail(error, error_number::FileNotFound, "cannot remove " + quoted(target));
@@ -482,7 +483,7 @@ void NativeFileSystem::discard(const StagedFile& staged) noexcept {
 
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
-        const NativePath native = targetFile(target);
+        const NativePath native = targetFile(target, m_foundFolders.get());
         const std::string targetName = programTextOf(native.filename());
         const NativePath folder = folderOf(native);
         WIN32_FIND_DATAW entry{};
@@ -507,7 +508,7 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
 }
 
 StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
-    const NativePath native = targetFile(target);
+    const NativePath native = targetFile(target, m_foundFolders.get());
     const NativePath parent = folderOf(native);
     // Each folder on the way, from the first below the root to the parent itself.
     const std::wstring& text = parent.native();
@@ -570,7 +571,7 @@ constexpr DWORD kLockPauseMs = 5;
 }  // namespace
 
 std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
-    const NativePath native = targetFile(path);
+    const NativePath native = targetFile(path, m_foundFolders.get());
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
         handle = Handle(::CreateFileW(

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/native_file_system.h"
 #include "platform/runtime_error.h"
 
 #ifdef _WIN32
@@ -36,8 +37,8 @@ void failLookup(const ResolvedPath& resolved, const std::string& path) {
     throw RuntimeError(error_number::FileNotFound, quoted(path) + " does not exist");
 }
 
-EntryKind kindOf(const std::string& path) {
-    const ResolvedPath resolved = resolveProgramPath(path);
+EntryKind kindOf(const std::string& path, FoundFolders* found) {
+    const ResolvedPath resolved = resolveProgramPath(path, found);
     switch (resolved.status) {
         case Status::Found:
             break;
@@ -102,8 +103,8 @@ EntryKind kindOf(const std::string& path) {
 #endif
 }
 
-NativePath existingFile(const std::string& path) {
-    const ResolvedPath resolved = resolveProgramPath(path);
+NativePath existingFile(const std::string& path, FoundFolders* found) {
+    const ResolvedPath resolved = resolveProgramPath(path, found);
     if (resolved.status != Status::Found) {
         failLookup(resolved, path);
     }
@@ -113,8 +114,8 @@ NativePath existingFile(const std::string& path) {
     return resolved.native;
 }
 
-NativePath targetFile(const std::string& path) {
-    const ResolvedPath resolved = resolveProgramPath(path);
+NativePath targetFile(const std::string& path, FoundFolders* found) {
+    const ResolvedPath resolved = resolveProgramPath(path, found);
     if (resolved.status == Status::FolderMissing || resolved.status == Status::Ambiguous) {
         failLookup(resolved, path);
     }
@@ -136,3 +137,39 @@ NativePath newFolder(const std::string& path) {
 }
 
 }  // namespace platform::native_lookup
+
+namespace platform {
+namespace {
+
+// Forgets the folders found when it ends, unless an outer one is still held.
+class NativeFolderLookups final : public FolderLookups {
+  public:
+    explicit NativeFolderLookups(std::unique_ptr<FoundFolders>& found) : m_found(found) {
+        if (!m_found) {
+            m_found = std::make_unique<FoundFolders>();
+            m_owns = true;
+        }
+    }
+    NativeFolderLookups(const NativeFolderLookups&) = delete;
+    NativeFolderLookups& operator=(const NativeFolderLookups&) = delete;
+    NativeFolderLookups(NativeFolderLookups&&) = delete;
+    NativeFolderLookups& operator=(NativeFolderLookups&&) = delete;
+    ~NativeFolderLookups() override {
+        if (m_owns) {
+            m_found.reset();
+        }
+    }
+
+  private:
+    std::unique_ptr<FoundFolders>& m_found;
+    bool m_owns = false;
+};
+
+}  // namespace
+
+// Shared by both systems' NativeFileSystem, as the look-ups are.
+std::unique_ptr<FolderLookups> NativeFileSystem::lookUpFoldersOnce() {
+    return std::make_unique<NativeFolderLookups>(m_foundFolders);
+}
+
+}  // namespace platform

@@ -17,14 +17,17 @@ std::string quoted(const std::string& path);
 // differ only by case, PathNotFound for a missing folder, FileNotFound otherwise.
 [[noreturn]] void failLookup(const ResolvedPath& resolved, const std::string& path);
 
+// Each look-up below takes its folder from `found` and adds it there, when given (see
+// resolveProgramPath).
+
 // What `path` names (FileSystem::kindOf).
-EntryKind kindOf(const std::string& path);
+EntryKind kindOf(const std::string& path, FoundFolders* found = nullptr);
 
 // The native path of an existing file that is not a folder.
-NativePath existingFile(const std::string& path);
+NativePath existingFile(const std::string& path, FoundFolders* found = nullptr);
 
 // The native path of a file to be written: its folder must exist, and it must not be a folder.
-NativePath targetFile(const std::string& path);
+NativePath targetFile(const std::string& path, FoundFolders* found = nullptr);
 
 // The native path of a folder to be created: its parent must exist, and it must not.
 NativePath newFolder(const std::string& path);

@@ -42,6 +42,10 @@ class NativePath {
         return path;
     }
     friend bool operator==(const NativePath& a, const NativePath& b) = default;
+    // By their text, as keys of a map.
+    friend bool operator<(const NativePath& a, const NativePath& b) noexcept {
+        return a.m_text < b.m_text;
+    }
 
     // The path as 8-bit text in the ANSI code page (programTextOf), for messages.
     std::string string() const;

@@ -99,32 +99,26 @@ bool isFolder(const NativePath& candidate, EntryType type) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-enum class Match { One, None, Several };
-
-// Looks for `name` in `folder` without regard to case; on One, `found` is the entry's path.
-Match findIgnoringCase(const NativePath& folder, std::string_view name, NativePath& found) {
+// The entries of `folder` ("" for the working folder), by their names; none when it cannot be
+// listed.
+std::vector<FoundFolders::Entry> entriesIn(const NativePath& folder) {
+    std::vector<FoundFolders::Entry> entries;
     const NativePath pattern = (folder.empty() ? NativePath(L".") : folder) / NativePath(L"*");
     WIN32_FIND_DATAW entry{};
     const HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
-        return Match::None;
+        return entries;
     }
-    int matches = 0;
     do {
-        const std::wstring entryName = entry.cFileName;
-        if (entryName == L"." || entryName == L"..") {
+        std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") {
             continue;
         }
-        if (equalsIgnoringCase(programTextOf(entryName), name)) {
-            ++matches;
-            found = folder / NativePath(entryName);
-        }
+        std::string text = programTextOf(NativePath(name));
+        entries.push_back({NativePath(std::move(name)), std::move(text)});
     } while (::FindNextFileW(search, &entry));
     ::FindClose(search);
-    if (matches == 0) {
-        return Match::None;
-    }
-    return matches == 1 ? Match::One : Match::Several;
+    return entries;
 }
 
 constexpr char kNativeSeparator = '\\';
@@ -158,24 +152,45 @@ bool isFolder(const fs::path& candidate, fs::file_type type) {
     return fs::is_directory(candidate, ec);
 }
 
-enum class Match { One, None, Several };
-
-// Looks for `name` in `folder` without regard to case; on One, `found` is the entry's path.
-Match findIgnoringCase(const fs::path& folder, std::string_view name, fs::path& found) {
+// The entries of `folder` ("" for the working folder), by their names; none when it cannot be
+// listed.
+std::vector<FoundFolders::Entry> entriesIn(const fs::path& folder) {
+    std::vector<FoundFolders::Entry> entries;
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     if (ec) {
-        return Match::None;
+        return entries;
     }
-    int matches = 0;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) {
             break;
         }
-        const fs::path entryName = it->path().filename();
-        if (equalsIgnoringCase(programTextOf(entryName), name)) {
+        fs::path name = it->path().filename();
+        std::string text = programTextOf(name);
+        entries.push_back({std::move(name), std::move(text)});
+    }
+    return entries;
+}
+
+constexpr char kNativeSeparator = '/';
+
+#endif
+
+enum class Match { One, None, Several };
+
+// Looks for `name` in `folder` without regard to case; on One, `match` is the entry's path.
+// With `found`, the folder is listed once and its entries taken from there afterwards.
+Match findIgnoringCase(const NativePath& folder, std::string_view name, NativePath& match,
+                       FoundFolders* found) {
+    std::vector<FoundFolders::Entry> listed;
+    if (found == nullptr) {
+        listed = entriesIn(folder);
+    }
+    int matches = 0;
+    for (const FoundFolders::Entry& entry : found != nullptr ? found->entriesOf(folder) : listed) {
+        if (equalsIgnoringCase(entry.text, name)) {
             ++matches;
-            found = folder / entryName;
+            match = folder / entry.name;
         }
     }
     if (matches == 0) {
@@ -183,10 +198,6 @@ Match findIgnoringCase(const fs::path& folder, std::string_view name, fs::path& 
     }
     return matches == 1 ? Match::One : Match::Several;
 }
-
-constexpr char kNativeSeparator = '/';
-
-#endif
 
 // The root a program path starts from, taken off the front of `rest`: on Windows a drive
 // ("C:") or a share ("\\server\share"), then the native separator if the path goes on from
@@ -247,14 +258,22 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-ResolvedPath resolveProgramPath(std::string_view programPath) {
-    std::string_view rest = programPath;
-    NativePath current = nativePathOf(takeRoot(rest));
+namespace {
 
-    const std::vector<std::string_view> parts = splitComponents(rest);
+// The text of a program path up to the end of its component `part` (a view into it).
+std::string_view textUpTo(std::string_view programPath, std::string_view part) {
+    return programPath.substr(
+        0, static_cast<std::size_t>(part.data() - programPath.data()) + part.size());
+}
+
+// Looks up `parts` from `from` on, one after another, starting in the folder `current`. With
+// `found`, each folder found on the way is remembered under the text of `programPath` that
+// names it, and the folders are listed through it.
+ResolvedPath resolveParts(NativePath current, const std::vector<std::string_view>& parts,
+                          std::size_t from, std::string_view programPath, FoundFolders* found) {
     // Whether the last component is a folder, once one has been looked up.
     std::optional<bool> lastIsFolder;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (std::size_t i = from; i < parts.size(); ++i) {
         const std::string_view part = parts[i];
         const bool last = i + 1 == parts.size();
         if (part == ".") {
@@ -269,10 +288,10 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
         NativePath candidate = current / nativePathOf(part);
         EntryType type = EntryType::not_found;
         if (!entryExists(candidate, type)) {
-            NativePath found;
-            switch (findIgnoringCase(current, part, found)) {
+            NativePath match;
+            switch (findIgnoringCase(current, part, match, found)) {
                 case Match::One:
-                    candidate = found;
+                    candidate = match;
                     break;
                 case Match::Several:
                     return {.status = ResolvedPath::Status::Ambiguous,
@@ -289,6 +308,9 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
         if (!last && !folder) {
             return failedAt(ResolvedPath::Status::FolderMissing, std::move(candidate), parts, i);
         }
+        if (!last && found != nullptr) {
+            found->remember(textUpTo(programPath, part), candidate);
+        }
         current = std::move(candidate);
         lastIsFolder = folder;
     }
@@ -297,6 +319,41 @@ ResolvedPath resolveProgramPath(std::string_view programPath) {
     // A path of its root alone ("C:\\", "\\\\.\\NUL") or of "." and ".." is asked directly.
     result.isFolder = lastIsFolder ? *lastIsFolder : isFolder(result.native, EntryType::not_found);
     return result;
+}
+
+}  // namespace
+
+const NativePath* FoundFolders::find(std::string_view folder) const {
+    const auto it = m_folders.find(folder);
+    return it == m_folders.end() ? nullptr : &it->second;
+}
+
+void FoundFolders::remember(std::string_view folder, const NativePath& native) {
+    m_folders.emplace(std::string(folder), native);
+}
+
+const std::vector<FoundFolders::Entry>& FoundFolders::entriesOf(const NativePath& folder) {
+    auto it = m_entries.find(folder);
+    if (it == m_entries.end()) {
+        it = m_entries.emplace(folder, entriesIn(folder)).first;
+    }
+    return it->second;
+}
+
+ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found) {
+    std::string_view rest = programPath;
+    NativePath current = nativePathOf(takeRoot(rest));
+    const std::vector<std::string_view> parts = splitComponents(rest);
+    std::size_t from = 0;
+    // From the deepest folder on the way that was found before.
+    for (std::size_t i = parts.size(); found != nullptr && i-- > 1;) {
+        if (const NativePath* folder = found->find(textUpTo(programPath, parts[i - 1]))) {
+            current = *folder;
+            from = i;
+            break;
+        }
+    }
+    return resolveParts(std::move(current), parts, from, programPath, found);
 }
 
 std::string shownPath(std::string_view programPath) {

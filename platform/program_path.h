@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/native_path.h"
 
@@ -27,9 +30,35 @@ struct ResolvedPath {
     bool isFolder = false;
 };
 
+// What a sequence of look-ups has found, so that it looks each folder up once and lists it at
+// most once: every folder found on the way, under the text that named it ("game\mods\cons" in
+// "game\mods\cons\stat.inf"), and the entries of every folder listed to find a name without
+// regard to case. A name is still looked for under its exact spelling each time, so a file made
+// since under that name is found. For changes made under the lock while no other program makes,
+// removes or renames anything on the way.
+class FoundFolders final {
+  public:
+    // An entry of a folder: its native name and that name as program text.
+    struct Entry {
+        NativePath name;
+        std::string text;
+    };
+
+    // The folder found for `folder` (the text of a path up to one of its components), or null.
+    const NativePath* find(std::string_view folder) const;
+    void remember(std::string_view folder, const NativePath& native);
+    // The entries of the native folder `folder`, as listed the first time they were asked for.
+    const std::vector<Entry>& entriesOf(const NativePath& folder);
+
+  private:
+    std::map<std::string, NativePath, std::less<>> m_folders;
+    std::map<NativePath, std::vector<Entry>> m_entries;
+};
+
 // Splits at backslashes (and, on systems that use it, the native slash); empty components
-// from doubled separators are dropped, "." is skipped and ".." steps up.
-ResolvedPath resolveProgramPath(std::string_view programPath);
+// from doubled separators are dropped, "." is skipped and ".." steps up. With `found`, the
+// look-up starts from the deepest folder on the way that it holds, and adds what it finds.
+ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found = nullptr);
 
 // A program path as the player knows it, for messages: the names of the folders and files that
 // exist as they are spelled on the disk (the game's "Mods" for "mods"), the rest as written,

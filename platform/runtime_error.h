@@ -22,7 +22,7 @@ inline constexpr int PathNotFound = 76;
 std::string describeErrorNumber(int number);
 
 // A failed file operation: its run-time error number, and what happened to which file.
-class RuntimeError final : public std::runtime_error {
+class RuntimeError : public std::runtime_error {
   public:
     RuntimeError(int number, const std::string& detail);
 

@@ -21,6 +21,7 @@
 #include "installer/core/deployment.h"
 #include "installer/tests/installed_files.h"
 #include "platform/native_file_system.h"
+#include "platform/program_path.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/case_name.h"
 #include "platform/testing/child_process.h"
@@ -526,10 +527,13 @@ std::string DeployedBytes(std::size_t row) {
     }
 }
 
-// One step of that deployment: the `nth` call of `operation`, made for row `row`. A set
-// script's row looks at its target, then at the game's script, then copies (written beside
-// the target, flushed, moved over it); the state and settings files' rows look at the target
-// and read it; a kept row only looks.
+// One step of that deployment: the `nth` call of `operation`, made for row `row`. First every
+// row in turn decides what it copies and writes its new version beside its target: a set
+// script's row looks at its target, then at the game's script, then writes; the state and
+// settings files' rows look at the target and read it; a kept row only looks. Then the new
+// versions are flushed together, moved over their targets in the order of the table, and
+// their folders flushed together. A flush names the first row with a new version, the flush of
+// the folders the last row.
 struct DeployStep {
     const char* name;
     std::size_t row;
@@ -537,64 +541,65 @@ struct DeployStep {
     int nth;
 };
 
-constexpr std::array<DeployStep, 52> kDeploySteps = {{
+constexpr std::array<DeployStep, 36> kDeploySteps = {{
     {"Lock", 0, Operation::Lock, 1},
     {"PurebfLookAtTarget", 0, Operation::KindOf, 1},
     {"PurebfLookAtGameScript", 0, Operation::KindOf, 2},
     {"PurebfWrite", 0, Operation::StageCopy, 1},
-    {"PurebfFlush", 0, Operation::Flush, 1},
-    {"PurebfReplace", 0, Operation::MoveOver, 1},
-    {"PurebfFlushFolder", 0, Operation::FlushFolders, 1},
     {"Purex1LookAtTarget", 1, Operation::KindOf, 3},
     {"Purex1LookAtGameScript", 1, Operation::KindOf, 4},
     {"Purex1Write", 1, Operation::StageCopy, 2},
-    {"Purex1Flush", 1, Operation::Flush, 2},
-    {"Purex1Replace", 1, Operation::MoveOver, 2},
-    {"Purex1FlushFolder", 1, Operation::FlushFolders, 2},
     {"Purex2LookAtTarget", 2, Operation::KindOf, 5},
     {"Purex2LookAtGameScript", 2, Operation::KindOf, 6},
     {"Purex2Write", 2, Operation::StageCopy, 3},
-    {"Purex2Flush", 2, Operation::Flush, 3},
-    {"Purex2Replace", 2, Operation::MoveOver, 3},
-    {"Purex2FlushFolder", 2, Operation::FlushFolders, 3},
     {"ReadmeWrite", 3, Operation::StageCopy, 4},
-    {"ReadmeFlush", 3, Operation::Flush, 4},
-    {"ReadmeReplace", 3, Operation::MoveOver, 4},
-    {"ReadmeFlushFolder", 3, Operation::FlushFolders, 4},
     {"SettingsLookAtTarget", 4, Operation::KindOf, 7},
     {"SettingsRead", 4, Operation::ReadFile, 1},
     {"SettingsWrite", 4, Operation::StageCopy, 5},
-    {"SettingsFlush", 4, Operation::Flush, 5},
-    {"SettingsReplace", 4, Operation::MoveOver, 5},
-    {"SettingsFlushFolder", 4, Operation::FlushFolders, 5},
     {"StateLookAtTarget", 5, Operation::KindOf, 8},
     {"StateRead", 5, Operation::ReadFile, 2},
     {"StateWrite", 5, Operation::StageCopy, 6},
-    {"StateFlush", 5, Operation::Flush, 6},
-    {"StateReplace", 5, Operation::MoveOver, 6},
-    {"StateFlushFolder", 5, Operation::FlushFolders, 6},
     {"UnbfLookAtTarget", 6, Operation::KindOf, 9},
     {"UnbfLookAtGameScript", 6, Operation::KindOf, 10},
     {"UnbfWrite", 6, Operation::StageCopy, 7},
-    {"UnbfFlush", 6, Operation::Flush, 7},
-    {"UnbfReplace", 6, Operation::MoveOver, 7},
-    {"UnbfFlushFolder", 6, Operation::FlushFolders, 7},
     {"Unx1LookAtTarget", 7, Operation::KindOf, 11},
     {"Unx2LookAtTarget", 8, Operation::KindOf, 12},
     {"Unx2LookAtGameScript", 8, Operation::KindOf, 13},
     {"Unx2Write", 8, Operation::StageCopy, 8},
-    {"Unx2Flush", 8, Operation::Flush, 8},
-    {"Unx2Replace", 8, Operation::MoveOver, 8},
-    {"Unx2FlushFolder", 8, Operation::FlushFolders, 8},
     {"SwitcherWrite", 9, Operation::StageCopy, 9},
-    {"SwitcherFlush", 9, Operation::Flush, 9},
+    {"Flush", 0, Operation::Flush, 1},
+    {"PurebfReplace", 0, Operation::MoveOver, 1},
+    {"Purex1Replace", 1, Operation::MoveOver, 2},
+    {"Purex2Replace", 2, Operation::MoveOver, 3},
+    {"ReadmeReplace", 3, Operation::MoveOver, 4},
+    {"SettingsReplace", 4, Operation::MoveOver, 5},
+    {"StateReplace", 5, Operation::MoveOver, 6},
+    {"UnbfReplace", 6, Operation::MoveOver, 7},
+    {"Unx2Replace", 8, Operation::MoveOver, 8},
     {"SwitcherReplace", 9, Operation::MoveOver, 9},
-    {"SwitcherFlushFolder", 9, Operation::FlushFolders, 9},
+    {"FlushFolders", 9, Operation::FlushFolders, 1},
 }};
 
-class DeployFaultMatrix : public ::testing::TestWithParam<std::tuple<DeployStep, Failure>> {
+// The rows with a new version, in the order of the table: all but the player's RTR script.
+constexpr std::array<std::size_t, 9> kCopiedRows = {0, 1, 2, 3, 4, 5, 6, 8, 9};
+
+// How many rows of the table are in place when the process is killed at `step`: those whose
+// new version was moved over its target before (a kept row counts as in place with the rows
+// before it); all of them once the last one is.
+std::size_t RowsInPlaceWhenKilledAt(const DeployStep& step) {
+    const auto at = std::find_if(
+        kDeploySteps.begin(), kDeploySteps.end(),
+        [&](const DeployStep& s) { return s.operation == step.operation && s.nth == step.nth; });
+    const auto nextReplace = std::find_if(at, kDeploySteps.end(), [](const DeployStep& s) {
+        return s.operation == Operation::MoveOver;
+    });
+    return nextReplace == kDeploySteps.end() ? installer::copyTable().size() : nextReplace->row;
+}
+
+// The game folder of the deployment and the installer's data folder beside it.
+class DeploymentFolder : public ::testing::Test {
   protected:
-    DeployFaultMatrix() {
+    DeploymentFolder() {
         for (std::size_t row = 0; row < installer::copyTable().size(); ++row) {
             const installer::CopyRow& entry = installer::copyTable()[row];
             m_folder.writeFile(installer::testing::slashed(entry.source), ShippedBytes(row));
@@ -633,6 +638,9 @@ class DeployFaultMatrix : public ::testing::TestWithParam<std::tuple<DeployStep,
     FaultyFileSystem m_files;
 };
 
+class DeployFaultMatrix : public DeploymentFolder,
+                          public ::testing::WithParamInterface<std::tuple<DeployStep, Failure>> {};
+
 TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
     ASSERT_FALSE(installer::deployFiles(m_files, gameFolder()).has_value());
     expectDeployedUpTo(installer::copyTable().size());
@@ -660,9 +668,10 @@ TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
 
 TEST_P(DeployFaultMatrix, RowsBeforeAreDeployedTheOthersUntouchedAndCopyAgainCompletes) {
     const auto& [step, failure] = GetParam();
-    // Killed once its row is in place, only the flush of its folder is missing.
+    // A failure puts the rows before its own in place first; a killed process leaves in place
+    // only what it had moved there.
     const std::size_t deployed =
-        step.operation == Operation::FlushFolders ? step.row + 1 : step.row;
+        failure == Failure::Killed ? RowsInPlaceWhenKilledAt(step) : step.row;
 
     if (failure == Failure::Killed) {
         RunKilledAt(m_files, step.operation, step.nth,
@@ -708,5 +717,43 @@ std::vector<std::tuple<DeployStep, Failure>> DeployFaults() {
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, DeployFaultMatrix, ::testing::ValuesIn(DeployFaults()),
                          DeployCaseName);
+
+// The one flush of the new versions fails at one file (the disk cannot write it): the rows
+// before it are put in place, that row and the later ones are not, and no new version is left.
+class DeployFlushFailure : public DeploymentFolder,
+                           public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(DeployFlushFailure, PutsTheRowsBeforeTheFileInPlaceAndNoOther) {
+    const std::size_t file = GetParam();
+    const std::size_t row = kCopiedRows.at(file);
+    m_files.failFlushOfFile(file, error_number::DeviceIo);
+
+    const std::optional<installer::CopyFailure> stopped =
+        installer::deployFiles(m_files, gameFolder());
+
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_EQ(stopped->row, row);
+    EXPECT_EQ(stopped->errorNumber, error_number::DeviceIo);
+    const std::string target =
+        platform::shownPath(installer::copyTarget(gameFolder(), installer::copyTable()[row]));
+    EXPECT_EQ(stopped->message.find(" to " + target + ": "), stopped->message.find(" to "))
+        << stopped->message;
+    EXPECT_EQ(m_files.callsOf(Operation::Flush), 1);
+    EXPECT_EQ(m_files.callsOf(Operation::MoveOver), static_cast<int>(file));
+    expectDeployedUpTo(row);
+    expectNoLeftovers();
+
+    platform::NativeFileSystem files;
+    const std::optional<installer::CopyFailure> again = installer::deployFiles(files, gameFolder());
+    ASSERT_FALSE(again.has_value()) << again->message;
+    expectDeployedUpTo(installer::copyTable().size());
+    expectNoLeftovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCopiedFile, DeployFlushFailure,
+                         ::testing::Range<std::size_t>(0, kCopiedRows.size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& file) {
+                             return "Row" + std::to_string(kCopiedRows.at(file.param));
+                         });
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "installer/core/deployment.h"
 
+#include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "installer/core/build_settings.h"
 #include "installer/core/messages.h"
@@ -81,32 +83,100 @@ std::string copyFailureMessage(const std::string& shownSource, const std::string
     return std::string(messages::kCannotCopy) + shownSource + " to " + shownTarget + ": " + reason;
 }
 
-// One row: what it copies, then the copy itself. Returns the failure that stops the sequence.
-std::optional<CopyFailure> deployRow(platform::FileSystem& files, const std::string& installDir,
-                                     std::size_t row) {
-    const CopyRow& entry = copyTable()[row];
-    const std::string target = copyTarget(installDir, entry);
-    // What an earlier, interrupted run left half-way beside the target goes first.
-    files.discardLeftovers(target);
-    std::string shownSource = fileNameOf(entry.source);
-    try {
-        const std::optional<std::string> source = sourceToCopy(files, installDir, entry);
-        if (!source) {
-            return std::nullopt;
+// A row's new version, written beside its target and not yet in place.
+struct StagedRow {
+    std::size_t row = 0;
+    std::string target;
+    std::string shownSource;  // the file copied, as the failure message names it
+    platform::StagedFile file;
+};
+
+// What the rows are to hold: each row in turn is looked at and its new version, if any, is
+// written beside its target. Stops at the first row that fails, returning its failure; the
+// rows before it are staged (or kept).
+std::optional<CopyFailure> stageRows(platform::FileSystem& files, const std::string& installDir,
+                                     std::vector<StagedRow>& staged) {
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
+        const CopyRow& entry = copyTable()[row];
+        std::string target = copyTarget(installDir, entry);
+        // What an earlier, interrupted run left half-way beside the target goes first.
+        files.discardLeftovers(target);
+        std::string shownSource = fileNameOf(entry.source);
+        try {
+            const std::optional<std::string> source = sourceToCopy(files, installDir, entry);
+            if (!source) {
+                continue;
+            }
+            if (*source != entry.source) {
+                shownSource = platform::shownPath(*source);
+            }
+            platform::StagedFile file = files.stageCopy(*source, target);
+            staged.push_back(StagedRow{row, std::move(target), std::move(shownSource), file});
+        } catch (const platform::RuntimeError& error) {
+            return CopyFailure{row, error.number(), copyFailureMessage(shownSource, target, error)};
         }
-        if (*source != entry.source) {
-            shownSource = platform::shownPath(*source);
-        }
-        platform::copyFile(files, *source, target);
-    } catch (const platform::RuntimeError& error) {
-        return CopyFailure{row, error.number(), copyFailureMessage(shownSource, target, error)};
     }
     return std::nullopt;
+}
+
+CopyFailure failureOf(const StagedRow& staged, const platform::RuntimeError& error) {
+    return CopyFailure{staged.row, error.number(),
+                       copyFailureMessage(staged.shownSource, staged.target, error)};
+}
+
+// Every row in one sequence: all new versions are written first, flushed to the disk in one
+// round, and put in place in the order of the table; then the folders are flushed in one
+// round. A failure anywhere leaves the rows before the one that failed in place, that row and
+// the later ones as they were, and none of the new versions this run wrote beside them.
+std::optional<CopyFailure> deployRows(platform::FileSystem& files, const std::string& installDir) {
+    std::vector<StagedRow> staged;
+    std::optional<CopyFailure> failure = stageRows(files, installDir, staged);
+
+    // Only rows whose new version is on the disk are put in place.
+    std::size_t onTheDisk = staged.size();
+    if (!staged.empty()) {
+        std::vector<platform::StagedFile> toFlush;
+        toFlush.reserve(staged.size());
+        for (const StagedRow& row : staged) {
+            toFlush.push_back(row.file);
+        }
+        try {
+            files.flush(toFlush);
+        } catch (const platform::FlushFailure& error) {
+            onTheDisk = error.file() < staged.size() ? error.file() : 0;
+            failure = failureOf(staged[onTheDisk], error);
+        } catch (const platform::RuntimeError& error) {
+            onTheDisk = 0;  // which file failed is not known: none counts as on the disk
+            failure = failureOf(staged.front(), error);
+        }
+    }
+
+    std::vector<std::string> placed;
+    placed.reserve(onTheDisk);
+    for (std::size_t i = 0; i < onTheDisk; ++i) {
+        try {
+            files.moveOver(staged[i].file, staged[i].target);
+        } catch (const platform::RuntimeError& error) {
+            failure = failureOf(staged[i], error);
+            break;
+        }
+        placed.push_back(staged[i].target);
+    }
+    for (std::size_t i = placed.size(); i < staged.size(); ++i) {
+        files.discard(staged[i].file);
+    }
+    if (!placed.empty()) {
+        // A folder that cannot be flushed is no failure of the copy: its files are in place.
+        files.flushFolders(placed);
+    }
+    return failure;
 }
 
 // Everything a deployment does in the game folder, in one sequence.
 std::optional<CopyFailure> deployInto(platform::FileSystem& files, const std::string& installDir) {
     makeConsFolder(files, installDir);
+    // From here on no folder is made or removed: each is looked up once.
+    const std::unique_ptr<platform::FolderLookups> lookups = files.lookUpFoldersOnce();
     // A switcher running in the game folder changes nothing while the files are copied.
     std::unique_ptr<platform::FileLock> lock;
     try {
@@ -120,12 +190,7 @@ std::optional<CopyFailure> deployInto(platform::FileSystem& files, const std::st
         }
         // No cons folder: the first copy reports the missing folder.
     }
-    for (std::size_t row = 0; row < copyTable().size(); ++row) {
-        if (std::optional<CopyFailure> failure = deployRow(files, installDir, row)) {
-            return failure;
-        }
-    }
-    return std::nullopt;
+    return deployRows(files, installDir);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/native_file_system.h"
@@ -77,6 +79,17 @@ class FaultyFileSystem final : public FileSystem {
     }
     void flush(const std::vector<StagedFile>& staged) override {
         count(Operation::Flush, "flush " + std::to_string(staged.size()) + " files");
+        if (m_flushedFileFault && *m_flushedFileFault < staged.size()) {
+            // The files before it reach the disk; that one, and those after it, do not.
+            const std::size_t failing = *std::exchange(m_flushedFileFault, std::nullopt);
+            if (!m_skipFlushes) {
+                m_real.flush({staged.begin(), staged.begin() + static_cast<long>(failing)});
+            }
+            throw FlushFailure(
+                RuntimeError(m_flushedFileError,
+                             "injected fault: flush of " + staged[failing].native.string()),
+                failing);
+        }
         if (!m_skipFlushes) {
             m_real.flush(staged);
         }
@@ -114,6 +127,9 @@ class FaultyFileSystem final : public FileSystem {
     std::string setAside(const std::string& path, std::string_view suffix) override {
         return m_real.setAside(path, suffix);
     }
+    std::unique_ptr<FolderLookups> lookUpFoldersOnce() override {
+        return m_real.lookUpFoldersOnce();
+    }
     std::unique_ptr<FileLock> lock(const std::string& path) override {
         count(Operation::Lock, "lock " + path);
         return m_real.lock(path);
@@ -124,6 +140,12 @@ class FaultyFileSystem final : public FileSystem {
     void skipFlushes() { m_skipFlushes = true; }
     // From now on every flush of the folders fails, as on a disk that reports I/O errors.
     void failFolderFlushes() { m_failFolderFlushes = true; }
+    // The next flush of at least `file` + 1 files fails at its file `file` (counting from 0)
+    // with `errorNumber`, as a disk that cannot write that one does: FlushFailure names it.
+    void failFlushOfFile(std::size_t file, int errorNumber) {
+        m_flushedFileFault = file;
+        m_flushedFileError = errorNumber;
+    }
 
   private:
     struct Fault {
@@ -164,6 +186,8 @@ class FaultyFileSystem final : public FileSystem {
     std::vector<Operation> m_operations;
     bool m_skipFlushes = false;
     bool m_failFolderFlushes = false;
+    std::optional<std::size_t> m_flushedFileFault;
+    int m_flushedFileError = 0;
     int m_killAtCall = 0;
 };
 

@@ -327,5 +327,26 @@ TEST_F(ModsFolder, LeftoversOfAnInterruptedChangeAreDeletedAndNothingElse) {
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
 }
 
+#ifndef _WIN32  // a Windows folder finds "cons" under any case, so the two would be one
+// While lookUpFoldersOnce() is held, the folder found first stays the folder of its paths: a
+// "CONS" made in place of "cons" is not noticed. Once it is released, and in a second scope,
+// every folder is looked up afresh.
+TEST_F(ModsFolder, FoldersAreLookedUpOnceWhileTheLookUpsAreHeld) {
+    {
+        const std::unique_ptr<FolderLookups> lookups = files.lookUpFoldersOnce();
+        {
+            const std::unique_ptr<FolderLookups> inner = files.lookUpFoldersOnce();
+            EXPECT_EQ(files.kindOf("CONS\\stat.inf"), EntryKind::File);
+        }
+        std::filesystem::rename(folder.path() / "cons", folder.path() / "CONS");
+        // The inner scope ended, the outer one still holds what it found.
+        EXPECT_EQ(files.kindOf("CONS\\stat.inf"), EntryKind::Missing);
+    }
+    EXPECT_EQ(files.kindOf("CONS\\stat.inf"), EntryKind::File);
+    const std::unique_ptr<FolderLookups> again = files.lookUpFoldersOnce();
+    EXPECT_EQ(files.readFile("CONS\\stat.inf", 100), "010\r\n");
+}
+#endif
+
 }  // namespace
 }  // namespace platform

@@ -35,13 +35,58 @@ class ProgramPathLookup : public ::testing::TestWithParam<LookupCase> {
     testing::TempWorkingFolder folder;
 };
 
+// Each path alone, then twice with the same FoundFolders: the first look-up remembers its
+// folder, the second starts from it; all three find the same.
 TEST_P(ProgramPathLookup, ResolvesEachComponentWithoutRegardToCase) {
     const LookupCase& c = GetParam();
-    const ResolvedPath resolved = resolveProgramPath(c.path);
-    EXPECT_EQ(resolved.status, c.status);
-    EXPECT_EQ(std::filesystem::path(resolved.native).lexically_normal(),
-              std::filesystem::path(c.native).lexically_normal());
-    EXPECT_EQ(resolved.failedComponent, c.failedComponent);
+    FoundFolders found;
+    for (FoundFolders* folders : {static_cast<FoundFolders*>(nullptr), &found, &found}) {
+        const ResolvedPath resolved = resolveProgramPath(c.path, folders);
+        EXPECT_EQ(resolved.status, c.status);
+        EXPECT_EQ(std::filesystem::path(resolved.native).lexically_normal(),
+                  std::filesystem::path(c.native).lexically_normal());
+        EXPECT_EQ(resolved.failedComponent, c.failedComponent);
+    }
+}
+
+// Once a folder is found, only the names in it are looked up: a folder renamed since is not
+// noticed, which is why FoundFolders is only for folders that stay where they are.
+TEST(FoundFolders, LookUpAFolderOnceThenOnlyTheNamesInIt) {
+    testing::TempWorkingFolder folder;
+    folder.writeFile("Mods/cons/stat.inf", "000\r\n");
+    FoundFolders found;
+    ASSERT_EQ(resolveProgramPath("mods\\cons\\stat.inf", &found).status, Status::Found);
+    std::filesystem::rename(folder.path() / "Mods/cons", folder.path() / "Mods/gone");
+
+    const ResolvedPath remembered = resolveProgramPath("mods\\cons\\settings.ini", &found);
+    EXPECT_EQ(remembered.status, Status::LastMissing);
+    EXPECT_EQ(std::filesystem::path(remembered.native),
+              std::filesystem::path("Mods/cons/settings.ini"));
+    EXPECT_EQ(resolveProgramPath("mods\\cons\\stat.inf", &found).status, Status::LastMissing);
+    // Another text for the same folder is another folder to look up.
+    EXPECT_EQ(resolveProgramPath("Mods\\cons\\stat.inf", &found).status, Status::FolderMissing);
+    EXPECT_EQ(resolveProgramPath("mods\\cons\\stat.inf").status, Status::FolderMissing);
+}
+
+// A name is looked for under its exact spelling each time, so a folder made since under that
+// name is found; the entries listed once stand for the rest, so one made in another case is not.
+TEST(FoundFolders, LookForEachNameUnderItsExactSpellingAgain) {
+    testing::TempWorkingFolder folder;
+    folder.makeFolder("Mods");
+    FoundFolders found;
+    EXPECT_EQ(resolveProgramPath("mods\\xpack2\\init.con", &found).status, Status::FolderMissing);
+    EXPECT_EQ(resolveProgramPath("mods\\xpack1\\init.con", &found).status, Status::FolderMissing);
+    folder.writeFile("Mods/xpack2/init.con", "sw");
+    folder.writeFile("Mods/XPACK1/init.con", "rtr");
+
+    const ResolvedPath resolved = resolveProgramPath("mods\\xpack2\\init.con", &found);
+    EXPECT_EQ(resolved.status, Status::Found);
+    EXPECT_EQ(std::filesystem::path(resolved.native),
+              std::filesystem::path("Mods/xpack2/init.con"));
+#ifndef _WIN32  // Windows itself finds a name in any case
+    EXPECT_EQ(resolveProgramPath("mods\\xpack1\\init.con", &found).status, Status::FolderMissing);
+#endif
+    EXPECT_EQ(resolveProgramPath("mods\\xpack1\\init.con").status, Status::Found);
 }
 
 constexpr std::array kLookupCases = {

@@ -147,14 +147,31 @@ SwitchResult Switcher::switchToUnpure() {
 
 SwitchResult Switcher::switchTo(ScriptSet wanted) {
     finishPendingWork();
-    const SetScripts& scripts = scriptsOf(wanted);
     std::unique_ptr<platform::FileLock> lock;
+    std::optional<platform::FileTransaction::CleanUp> cleanUp;
+    {
+        // Until the answer no folder is made or removed: each is looked up once. The clean-up
+        // looks them up afresh on its own thread.
+        const std::unique_ptr<platform::FolderLookups> lookups = m_files.lookUpFoldersOnce();
+        if (std::optional<SwitchResult> answer = commitSwitch(wanted, lock, cleanUp)) {
+            return *answer;
+        }
+    }
+    finishLater(std::move(*cleanUp), std::move(lock));
+    return {std::nullopt, wanted, true};
+}
+
+std::optional<SwitchResult> Switcher::commitSwitch(
+    ScriptSet wanted, std::unique_ptr<platform::FileLock>& lock,
+    std::optional<platform::FileTransaction::CleanUp>& cleanUp) {
+    const SetScripts& scripts = scriptsOf(wanted);
     try {
         lock = m_files.lock(files::kSwitchLock);
         using Outcome = platform::FileTransaction::Outcome;
         const platform::FileTransaction::Recovery recovery = endEarlierSwitch();
         if (recovery.outcome == Outcome::SetAside) {
-            return {setAsideMessage(recovery.setAsideAs), viewForMode(m_state.ModeFlag), false};
+            return SwitchResult{setAsideMessage(recovery.setAsideAs), viewForMode(m_state.ModeFlag),
+                                false};
         }
         if (recovery.outcome == Outcome::UndoPending) {
             throw RuntimeError(platform::error_number::PathFileAccess,
@@ -162,10 +179,10 @@ SwitchResult Switcher::switchTo(ScriptSet wanted) {
         }
         readSwitchState();
     } catch (const RuntimeError& error) {
-        return {switchFailureMessage(error), viewForMode(m_state.ModeFlag), false};
+        return SwitchResult{switchFailureMessage(error), viewForMode(m_state.ModeFlag), false};
     }
     if (m_state.ModeFlag == scripts.modeFlag) {
-        return {std::string(scripts.alreadyInstalled), wanted, false};
+        return SwitchResult{std::string(scripts.alreadyInstalled), wanted, false};
     }
 
     SwitchState next = m_state;
@@ -179,15 +196,13 @@ SwitchResult Switcher::switchTo(ScriptSet wanted) {
         change.copy(scripts.sw, files::kSwScript);
     }
     change.write(files::kStateFile, platform::joinLines({encodeStateLine(next)}));
-    std::optional<platform::FileTransaction::CleanUp> cleanUp;
     try {
         cleanUp.emplace(change.commitLeavingCleanUp());
     } catch (const RuntimeError& error) {
-        return {switchFailureMessage(error), viewForMode(m_state.ModeFlag), false};
+        return SwitchResult{switchFailureMessage(error), viewForMode(m_state.ModeFlag), false};
     }
     m_state = next;
-    finishLater(std::move(*cleanUp), std::move(lock));
-    return {std::nullopt, wanted, true};
+    return std::nullopt;
 }
 
 void Switcher::finishLater(platform::FileTransaction::CleanUp cleanUp,

@@ -111,6 +111,12 @@ class Switcher final {
 
   private:
     SwitchResult switchTo(ScriptSet wanted);
+    // Everything a switch does before its answer: takes the lock, ends an earlier switch,
+    // re-reads the state file and commits the change, leaving its clean-up in `cleanUp`.
+    // Returns the answer when there is nothing to clean up (a failure, the set already there).
+    std::optional<SwitchResult> commitSwitch(
+        ScriptSet wanted, std::unique_ptr<platform::FileLock>& lock,
+        std::optional<platform::FileTransaction::CleanUp>& cleanUp);
     // Under the lock: ends a switch that an earlier run, or this one, left unfinished.
     platform::FileTransaction::Recovery endEarlierSwitch();
     void finishLater(platform::FileTransaction::CleanUp cleanUp,
