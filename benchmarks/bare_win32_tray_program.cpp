@@ -1,6 +1,8 @@
 // The baseline for kordex.exe's start-up under Wine: a bare Win32 program with one window and
 // one tray icon, built as kordex.exe is (32-bit, static, -mwindows, stripped). It shows the
 // window, adds the icon with Shell_NotifyIconA and the 88-byte record, and waits for WM_CLOSE.
+// With --with-text the window also shows one word in a STATIC control in the 8-point dialog
+// font, as every program that shows text must load a font.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -21,8 +23,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
-                   int /*show*/) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, int /*show*/) {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = &windowProcedure;
     windowClass.hInstance = instance;
@@ -31,6 +32,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     RegisterClassA(&windowClass);
     HWND window = CreateWindowExA(0, "BareTray", "bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 120, 80, nullptr, nullptr, instance, nullptr);
+    if (lstrcmpA(commandLine, "--with-text") == 0) {
+        HWND text = CreateWindowExA(0, "STATIC", "bare", WS_CHILD | WS_VISIBLE | SS_LEFT, 8, 8,
+                                    60, 16, window, nullptr, instance, nullptr);
+        const HDC screen = GetDC(nullptr);
+        const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        HFONT font = CreateFontA(-MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Shell Dlg");
+        SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
 

@@ -48,6 +48,8 @@ STARTUP_FIGURES = [
 WINDOWS_FIGURES = [
     ("kordex.exe start-up to tray icon (Wine)", "kordex", "bare", "startup_s", "time", 1.2),
     ("kordex.exe private memory (Wine)", "kordex", "bare", "private_kib", "memory", 1.2),
+    ("  bare.exe + one label against bare.exe, start-up", "bare", "bare_without_text",
+     "startup_s", "time", None),
 ]
 # figure, program, target ratio to the most bytes a program may have
 SIZE_FIGURES = [
@@ -67,9 +69,10 @@ BASELINES = """baselines, measured in the same run:
               no other process maps them)
   dir list    directory_iterator over the folder + names sorted on lower-cased keys
   deployment  std::filesystem::copy_file of the same ten files into a fresh Mods folder
-  kordex.exe  benchmarks/bare_win32_tray_program.exe: one window and one tray icon, built as
-              kordex.exe is (static, stripped), under the same warm Wine; memory as
-              Private_Clean + Private_Dirty of the Wine process
+  kordex.exe  benchmarks/bare_win32_tray_program.exe --with-text: one window with one word of
+              text in the 8-point dialog font and one tray icon, built as kordex.exe is
+              (static, stripped), under the same warm Wine; memory as Private_Clean +
+              Private_Dirty of the Wine process
   size        the most bytes each .exe may have, 1 MB (1,048,576 bytes): static, stripped,
               no packer"""
 
@@ -148,6 +151,8 @@ def windows_rows(folder):
     rows = []
     for figure, program, baseline, key, kind, target in WINDOWS_FIGURES:
         show = show_time if kind == "time" else show_memory
+        if baseline not in windows:
+            continue
         measured, against = windows[program][key], windows[baseline][key]
         rows.append(row(figure, show(measured), show(against), measured / against, target))
     most = windows["most_bytes"]

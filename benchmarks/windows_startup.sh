@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # kordex.exe's start-up and memory under a warm Wine against a bare Win32 program with one
-# window and one tray icon built the same way, and each program's size.
+# window, one word of text in the dialog font and one tray icon built the same way (and, for
+# reference, the same program without the text), and each program's size.
 #
 #   windows_startup.sh <kordex.exe> <bare program> <setup.exe> <wine> [runs] [results.json]
 #
@@ -53,10 +54,11 @@ mapped_icon() {
 }
 
 # One start: prints "<seconds> <private KiB>".
-measure() {
+measure() { # <program> [argument]
     local program=$1 started pid seconds private
+    shift
     started=$(date +%s%N)
-    (cd "$mods" && exec "$wine" "$program") >/dev/null 2>&1 &
+    (cd "$mods" && exec "$wine" "$program" "$@") >/dev/null 2>&1 &
     pid=$!
     until mapped_icon; do
         kill -0 "$pid" 2>/dev/null || { echo "$program ended early" >&2; return 1; }
@@ -73,25 +75,30 @@ measure() {
 
 median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-measure "$bare" >/dev/null
+measure "$bare" --with-text >/dev/null
 measure "$kordex" >/dev/null
 : >"$work/kordex.txt"
 : >"$work/bare.txt"
+: >"$work/no-text.txt"
 for ((i = 0; i < runs; i++)); do
-    measure "$bare" >>"$work/bare.txt"
+    measure "$bare" --with-text >>"$work/bare.txt"
     measure "$kordex" >>"$work/kordex.txt"
+    measure "$bare" >>"$work/no-text.txt"
 done
 k_time=$(cut -d' ' -f1 "$work/kordex.txt" | median)
 b_time=$(cut -d' ' -f1 "$work/bare.txt" | median)
+n_time=$(cut -d' ' -f1 "$work/no-text.txt" | median)
 k_mem=$(cut -d' ' -f2 "$work/kordex.txt" | median)
 b_mem=$(cut -d' ' -f2 "$work/bare.txt" | median)
 k_size=$(stat -c %s "$kordex")
 s_size=$(stat -c %s "$setup")
-awk -v kt="$k_time" -v bt="$b_time" -v km="$k_mem" -v bm="$b_mem" -v ks="$k_size" \
+awk -v kt="$k_time" -v bt="$b_time" -v nt="$n_time" -v km="$k_mem" -v bm="$b_mem" -v ks="$k_size" \
     -v ss="$s_size" -v runs="$runs" 'BEGIN {
     printf "kordex.exe under Wine, medians of %d starts each:\n", runs
     printf "  start-up to a mapped icon  %7.3f s against %7.3f s: %.2fx (target <= 1.2x)\n",
         kt / 1e9, bt / 1e9, kt / bt
+    printf "  bare with text against bare without, start-up  %7.3f s against %7.3f s: %.2fx\n",
+        bt / 1e9, nt / 1e9, bt / nt
     printf "  private memory             %7d KiB against %7d KiB: %.2fx (target <= 1.2x)\n",
         km, bm, km / bm
     printf "  kordex.exe %d bytes, setup.exe %d bytes (target <= 1 MB = 1048576 each)\n", ks, ss
@@ -101,5 +108,7 @@ if [[ -n $results ]]; then
         "$(awk -v t="$k_time" 'BEGIN {print t / 1e9}')" "$k_mem" "$k_size" >"$results"
     printf ' "bare": {"startup_s": %s, "private_kib": %s},\n' \
         "$(awk -v t="$b_time" 'BEGIN {print t / 1e9}')" "$b_mem" >>"$results"
+    printf ' "bare_without_text": {"startup_s": %s},\n' \
+        "$(awk -v t="$n_time" 'BEGIN {print t / 1e9}')" >>"$results"
     printf ' "setup": {"bytes": %s}, "most_bytes": 1048576}\n' "$s_size" >>"$results"
 fi

@@ -206,6 +206,8 @@ StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, F
     TemporaryFile temp = createBeside(target, path);
     try {
         fill(temp.fd.get());
+        // Its writing starts now, while the next file is written.
+        startWritingBack(temp.fd.get());
         if (::fchmod(temp.fd.get(), mode) != 0 || temp.fd.close() != 0) {
             throw errno;
         }
