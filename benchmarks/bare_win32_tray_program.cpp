@@ -33,8 +33,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine
     HWND window = CreateWindowExA(0, "BareTray", "bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 120, 80, nullptr, nullptr, instance, nullptr);
     if (lstrcmpA(commandLine, "--with-text") == 0) {
-        HWND text = CreateWindowExA(0, "STATIC", "bare", WS_CHILD | WS_VISIBLE | SS_LEFT, 8, 8,
-                                    60, 16, window, nullptr, instance, nullptr);
+        HWND text = CreateWindowExA(0, "STATIC", "bare", WS_CHILD | WS_VISIBLE | SS_LEFT, 8, 8, 60,
+                                    16, window, nullptr, instance, nullptr);
         const HDC screen = GetDC(nullptr);
         const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
         ReleaseDC(nullptr, screen);
