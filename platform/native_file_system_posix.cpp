@@ -206,8 +206,12 @@ StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, F
     TemporaryFile temp = createBeside(target, path);
     try {
         fill(temp.fd.get());
-        // Its writing starts now, while the next file is written.
-        startWritingBack(temp.fd.get());
+        // A big file's writing to the disk starts now, while the next file is written; small
+        // ones start together in flush(), where the disk takes them in one go.
+        constexpr off_t kStartsAtOnce = off_t{1} << 18;
+        if (::lseek(temp.fd.get(), 0, SEEK_CUR) >= kStartsAtOnce) {
+            startWritingBack(temp.fd.get());
+        }
         if (::fchmod(temp.fd.get(), mode) != 0 || temp.fd.close() != 0) {
             throw errno;
         }
