@@ -101,6 +101,39 @@ kordex_wait_for() {
     done
 }
 
+# kordex_x_test <seconds> <tool>...: what an end-to-end test on a desktop of its own starts
+# with. Exits 77 (skipped) unless every tool is installed; makes the work folder $work; at the
+# end kills the processes in $pids, stops the desktop and removes $work; gives up after
+# <seconds>, before the test runner's own time limit, so that the clean-up still runs; and
+# defines fail "<why>", which prints the logs in $work and exits 1.
+kordex_x_test() {
+    local seconds=$1 tool
+    shift
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+    done
+    work=$(mktemp -d)
+    pids=()
+    desktop_pids=()
+    fail() {
+        echo "FAILED: $*" >&2
+        local log
+        for log in "$work"/*.log; do echo "--- $log" >&2; cat "$log" >&2; done
+        exit 1
+    }
+    trap kordex_x_test_cleanup EXIT
+    trap 'fail "timed out"' TERM
+    (sleep "$seconds"; kill -TERM $$) >/dev/null 2>&1 &
+    pids+=($!)
+}
+kordex_x_test_cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    kordex_stop_desktop
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+
 # ---- Driving the programs' windows with xdotool, for the end-to-end tests -----------------
 
 # kordex_px <twips>: pixels from twips, as the windows place their controls (15 to the pixel).

@@ -18,29 +18,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../../tools/lib.sh"
 dist=$(cd "${1:?usage: window_places_e2e.sh <dist folder>}" && pwd)
-for tool in Xvfb openbox trayer xdotool xwininfo xdpyinfo xprop; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-desktop_pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    kordex_stop_desktop
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'fail "timed out"' TERM
-( sleep 100; kill -TERM $$ ) >/dev/null 2>&1 &
-pids+=($!)
-
-fail() {
-    echo "FAILED: $*" >&2
-    for log in "$work"/*.log; do echo "--- $log" >&2; cat "$log" >&2; done
-    exit 1
-}
+kordex_x_test 100 Xvfb openbox trayer xdotool xwininfo xdpyinfo xprop
 
 # asks_for_no_place <window> <what it is>: fails if the window asked for a place of its own.
 asks_for_no_place() {

@@ -14,6 +14,7 @@
 
 #include "platform/native_text.h"
 #include "platform/program_path.h"
+#include "platform/widgets/folder_path.h"
 #include "platform/widgets/program_text.h"
 
 namespace platform {
@@ -21,19 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// `folder` as a clean absolute path, without a separator at its end unless it is a root.
-fs::path cleanAbsolute(const std::string& folder) {
+// `folder` (the working folder when empty) as a clean absolute path.
+fs::path cleanFolder(const std::string& folder) {
     std::error_code error;
-    fs::path path = folder.empty() ? fs::current_path(error) : nativePathOf(folder);
-    fs::path absolute = fs::absolute(path, error);
-    if (!error) {
-        path = std::move(absolute);
-    }
-    path = path.lexically_normal();
-    if (path.has_relative_path() && !path.has_filename()) {
-        path = path.parent_path();
-    }
-    return path;
+    return cleanAbsolute(folder.empty() ? fs::current_path(error) : nativePathOf(folder));
 }
 
 // Whether two clean paths name the same folder: without regard to case on Windows.
@@ -231,7 +223,7 @@ DirListBox::DirListBox(QWidget* parent)
     setItemDelegate(m_delegate);
     connect(this, &QListWidget::itemActivated, this, &DirListBox::activate);
 
-    const fs::path start = cleanAbsolute(std::string());
+    const fs::path start = cleanFolder(std::string());
     Subfolders subfolders;
     std::string reason;
     // A working directory that cannot be read still is where the list stands.
@@ -244,7 +236,7 @@ std::string DirListBox::path() const {
 }
 
 bool DirListBox::setPath(const std::string& folder, std::string* error) {
-    const fs::path target = cleanAbsolute(folder);
+    const fs::path target = cleanFolder(folder);
     Subfolders subfolders;
     std::string reason;
     if (!readSubfolders(target, &subfolders, &reason)) {

@@ -10,6 +10,7 @@
 
 #include "platform/native_text.h"
 #include "platform/program_path.h"
+#include "platform/widgets/folder_path.h"
 #include "platform/widgets/program_text.h"
 
 #ifdef Q_OS_WIN
@@ -37,18 +38,8 @@ constexpr char kSeparator = '/';
 #endif
 
 // A folder as an absolute, clean path, without a separator at its end unless it is a root.
-std::string cleanAbsolute(const std::string& folder) {
-    std::error_code error;
-    fs::path path = nativePathOf(folder);
-    fs::path absolute = fs::absolute(path, error);
-    if (!error) {
-        path = std::move(absolute);
-    }
-    path = path.lexically_normal();
-    if (path.has_relative_path() && !path.has_filename()) {
-        path = path.parent_path();
-    }
-    return programTextOf(path);
+std::string cleanFolderText(const std::string& folder) {
+    return programTextOf(platform::cleanAbsolute(nativePathOf(folder)));
 }
 
 bool samePath(std::string_view a, std::string_view b) {
@@ -150,7 +141,7 @@ QList<DriveListBox::Drive> DriveListBox::availableDrives() {
         mntent entry{};
         while (::getmntent_r(table, &entry, buffer.data(), static_cast<int>(buffer.size())) !=
                nullptr) {
-            const std::string root = cleanAbsolute(entry.mnt_dir);
+            const std::string root = cleanFolderText(entry.mnt_dir);
             if (root == "/" || isPseudoFileSystem(entry.mnt_type) || isSystemMountPoint(root) ||
                 !isFolder(root)) {
                 continue;
@@ -171,7 +162,7 @@ QList<DriveListBox::Drive> DriveListBox::availableDrives() {
 
 void DriveListBox::addDrive(const Drive& drive) {
     addItem(drive.text, QByteArray::fromStdString(drive.root));
-    m_roots.push_back(cleanAbsolute(drive.root));
+    m_roots.push_back(cleanFolderText(drive.root));
 }
 
 void DriveListBox::refreshDrives() {
@@ -228,7 +219,7 @@ void DriveListBox::setDrive(const std::string& folder) {
 }
 
 std::string DriveListBox::driveOf(const std::string& folder) const {
-    const std::string path = cleanAbsolute(folder);
+    const std::string path = cleanFolderText(folder);
     int best = -1;
     for (std::size_t i = 0; i < m_roots.size(); ++i) {
         if (holds(m_roots[i], path) &&

@@ -10,30 +10,7 @@ set -euo pipefail
 
 kordex=$(realpath "$1")
 . "$(dirname "$0")/../../../tools/lib.sh"
-for tool in Xvfb openbox trayer tint2 xmessage xdotool xwininfo xdpyinfo xprop; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-desktop_pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    kordex_stop_desktop
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# Give up before the test runner's own time limit, so that cleanup still runs.
-trap 'fail "timed out"' TERM
-( sleep 100; kill -TERM $$ ) >/dev/null 2>&1 &
-pids+=($!)
-
-fail() {
-    echo "FAILED: $*" >&2
-    for log in "$work"/*.log; do echo "--- $log" >&2; cat "$log" >&2; done
-    exit 1
-}
+kordex_x_test 100 Xvfb openbox trayer tint2 xmessage xdotool xwininfo xdpyinfo xprop
 
 wait_for() { kordex_wait_for "$@"; }
 
