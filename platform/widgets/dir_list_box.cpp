@@ -7,8 +7,15 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <cctype>
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -77,32 +84,109 @@ struct DirListBox::Subfolders {
 
 namespace {
 
+// Whether `name` is plain ASCII, as most folder names are.
+bool isAscii(const std::string& name) {
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The key a subfolder is sorted on: its shown name folded to one case, as UTF-8. ASCII names
+// (most of them) are folded byte by byte, the others through Qt's case folding; byte order of
+// UTF-8 is the order of the characters.
+std::string sortKeyOf(const std::string& name, const QString& shown) {
+    if (isAscii(name)) {
+        std::string key = name;
+        for (char& c : key) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return key;
+    }
+    const QByteArray folded = shown.toCaseFolded().toUtf8();
+    return {folded.constData(), static_cast<std::size_t>(folded.size())};
+}
+
+// Calls `found(name)` with the name's bytes for every subfolder of `folder` (following links,
+// so a link to a folder counts as the folder and a broken one does not), or returns why the
+// folder cannot be read.
+template <typename Found>
+std::error_code forEachSubfolder(const fs::path& folder, Found found) {
+#ifdef _WIN32
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    const fs::directory_iterator end;
+    while (!error && entries != end) {
+        std::error_code entryError;
+        if (entries->is_directory(entryError)) {
+            found(programTextOf(entries->path().filename()));
+        }
+        entries.increment(error);
+    }
+    return error;
+#else
+    // The system's own listing: its entry types spare a stat for all but links and the few
+    // file systems that give none.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return {errno, std::generic_category()};
+    }
+    DIR* listing = ::fdopendir(descriptor);
+    if (listing == nullptr) {
+        const int failure = errno;
+        ::close(descriptor);
+        return {failure, std::generic_category()};
+    }
+    std::error_code error;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                error.assign(errno, std::generic_category());
+            }
+            break;
+        }
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            isFolder =
+                ::fstatat(descriptor, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+        }
+        if (isFolder) {
+            found(std::string(name));
+        }
+    }
+    ::closedir(listing);
+    return error;
+#endif
+}
+
 // The subfolders of `folder`, sorted without regard to case as they are shown, or the reason
 // it cannot be read. Hidden (dot) folders are listed too: a game installed under Wine lives in
 // ~/.wine/drive_c, and the player has to be able to get there.
 bool readSubfolders(const fs::path& folder, DirListBox::Subfolders* subfolders,
                     std::string* reason) {
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
     std::vector<std::string> names;
     std::vector<QString> shown;
-    std::vector<std::pair<QString, std::size_t>> order;  // the shown name case-folded, index
-    const fs::directory_iterator end;
-    while (!error && entries != end) {
-        std::error_code entryError;
-        // Follows links, so a link to a folder is listed as the folder; a broken one is not.
-        if (entries->is_directory(entryError)) {
-            names.push_back(programTextOf(entries->path().filename()));
-            shown.push_back(fromProgramText(names.back()));
-            order.emplace_back(shown.back().toCaseFolded(), order.size());
-        }
-        entries.increment(error);
-    }
+    std::vector<std::pair<std::string, std::size_t>> order;  // the sort key, index
+    const std::error_code error = forEachSubfolder(folder, [&](std::string name) {
+        shown.push_back(isAscii(name)
+                            ? QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))
+                            : fromProgramText(name));
+        order.emplace_back(sortKeyOf(name, shown.back()), order.size());
+        names.push_back(std::move(name));
+    });
     if (error) {
         *reason = reasonFor(error);
         return false;
     }
-    // Sorting on keys folded once keeps 10,000 folders quick; equal keys fall back to the
+    // Sorting on keys folded once keeps 100,000 folders quick; equal keys fall back to the
     // names' bytes so the order never depends on the order the system lists them in.
     std::sort(order.begin(), order.end(), [&names](const auto& a, const auto& b) {
         const int byKey = a.first.compare(b.first);

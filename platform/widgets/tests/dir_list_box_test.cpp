@@ -120,28 +120,39 @@ void DirListBoxTest::startsAtWorkingDirectory() {
 void DirListBoxTest::showsAncestorsCurrentAndSortedSubfolders_data() {
     QTest::addColumn<QStringList>("made");
     QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("links");  // "name=target", the target relative to the folder
     QTest::addColumn<QStringList>("shown");
 
     QTest::newRow("mixed case") << QStringList{"beta", "Alpha", "gamma", "Delta"} << QStringList{}
-                                << QStringList{"Alpha", "beta", "Delta", "gamma"};
+                                << QStringList{} << QStringList{"Alpha", "beta", "Delta", "gamma"};
     QTest::newRow("files are not listed")
-        << QStringList{"Mods", "cons"} << QStringList{"readme.txt", "Kordex.exe"}
+        << QStringList{"Mods", "cons"} << QStringList{"readme.txt", "Kordex.exe"} << QStringList{}
         << QStringList{"cons", "Mods"};
     QTest::newRow("hidden folders are listed")
-        << QStringList{".wine", "Games", "_backup"} << QStringList{}
+        << QStringList{".wine", "Games", "_backup"} << QStringList{} << QStringList{}
         << QStringList{".wine", "_backup", "Games"};
     QTest::newRow("same letters, different case")
-        << QStringList{"abc", "ABC", "Abc", "abd"} << QStringList{}
+        << QStringList{"abc", "ABC", "Abc", "abd"} << QStringList{} << QStringList{}
         << QStringList{"ABC", "Abc", "abc", "abd"};
     QTest::newRow("spaces and digits")
         << QStringList{"EA GAMES", "ea", "10", "2", "Battlefield 1942"} << QStringList{}
-        << QStringList{"10", "2", "Battlefield 1942", "ea", "EA GAMES"};
-    QTest::newRow("no subfolders") << QStringList{} << QStringList{"init.con"} << QStringList{};
+        << QStringList{} << QStringList{"10", "2", "Battlefield 1942", "ea", "EA GAMES"};
+    QTest::newRow("letters beyond ASCII fold too, and sort after z")
+        << QStringList{"\u00FCber", "\u00DCber", "Zeta", "\u00C9clair", "alpha", "Ende"}
+        << QStringList{} << QStringList{}
+        << QStringList{"alpha", "Ende", "Zeta", "\u00C9clair", "\u00DCber", "\u00FCber"};
+    QTest::newRow("a link to a folder is listed, a broken one or one to a file is not")
+        << QStringList{"real"} << QStringList{"notes.txt"}
+        << QStringList{"Linked=real", "broken=gone", "toFile=notes.txt"}
+        << QStringList{"Linked", "real"};
+    QTest::newRow("no subfolders")
+        << QStringList{} << QStringList{"init.con"} << QStringList{} << QStringList{};
 }
 
 void DirListBoxTest::showsAncestorsCurrentAndSortedSubfolders() {
     QFETCH(QStringList, made);
     QFETCH(QStringList, files);
+    QFETCH(QStringList, links);
     QFETCH(QStringList, shown);
     FolderTree tree;
     QVERIFY(tree.make(QStringLiteral("Current")));
@@ -150,6 +161,10 @@ void DirListBoxTest::showsAncestorsCurrentAndSortedSubfolders() {
     }
     for (const QString& name : files) {
         QVERIFY(tree.makeFile(QStringLiteral("Current/") + name));
+    }
+    for (const QString& link : links) {
+        const QStringList parts = link.split(QLatin1Char('='));
+        QVERIFY(QFile::link(parts.at(1), tree.at(QStringLiteral("Current/") + parts.at(0))));
     }
 
     DirListBox list;
