@@ -36,6 +36,22 @@ std::string FileSystem::readFile(const std::string& path, std::size_t limit) {
     return content;
 }
 
+std::vector<StagedFile> FileSystem::stageCopies(const std::vector<FileCopy>& copies) {
+    std::vector<StagedFile> staged;
+    staged.reserve(copies.size());
+    try {
+        for (const FileCopy& copy : copies) {
+            staged.push_back(stageCopy(copy.source, copy.target));
+        }
+    } catch (...) {
+        for (const StagedFile& file : staged) {
+            discard(file);
+        }
+        throw;
+    }
+    return staged;
+}
+
 void replaceFile(FileSystem& files, const std::string& target, std::string_view bytes) {
     putInPlace(files, files.stageBytes(target, bytes), target);
 }

@@ -18,6 +18,12 @@ struct StagedFile {
     NativePath native;
 };
 
+// One copy to stage: `source` into a new file beside `target` (FileSystem::stageCopies).
+struct FileCopy {
+    std::string source;
+    std::string target;
+};
+
 // Held while one program changes the switcher's files; see FileSystem::lock().
 class FileLock {
   public:
@@ -101,6 +107,10 @@ class FileSystem {
     // Writes a copy of `source` (with its permission bits) into a new file beside `target`.
     // The content may not be on the disk until flush().
     virtual StagedFile stageCopy(const std::string& source, const std::string& target) = 0;
+    // Stages every copy as stageCopy() does, the results in the same order. When one fails, the
+    // copies this call staged are deleted and the error of the first that failed is thrown, as
+    // if they were staged one after another. A file system may copy several at the same time.
+    virtual std::vector<StagedFile> stageCopies(const std::vector<FileCopy>& copies);
     // Writes `bytes` into a new file beside `target`. The content may not be on the disk until
     // flush().
     virtual StagedFile stageBytes(const std::string& target, std::string_view bytes) = 0;

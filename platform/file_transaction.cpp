@@ -140,10 +140,26 @@ class FileTransaction::Commit final {
     // Writes every new version and the journal beside their targets, keeps every target's
     // current version, and flushes what was written. Touches no target.
     void prepare() {
+        // Copies that follow one another are staged together, so that the file system may
+        // make them at the same time.
+        std::vector<FileCopy> copies;
+        const auto stageCopies = [&] {
+            if (!copies.empty()) {
+                for (StagedFile& staged : m_files.stageCopies(copies)) {
+                    m_newVersions.push_back(std::move(staged));
+                }
+                copies.clear();
+            }
+        };
         for (const Step& step : m_steps) {
-            m_newVersions.push_back(step.source ? m_files.stageCopy(*step.source, step.target)
-                                                : m_files.stageBytes(step.target, step.bytes));
+            if (step.source) {
+                copies.push_back(FileCopy{*step.source, step.target});
+            } else {
+                stageCopies();
+                m_newVersions.push_back(m_files.stageBytes(step.target, step.bytes));
+            }
         }
+        stageCopies();
         for (const Step& step : m_steps) {
             m_keptVersions.push_back(m_files.keepCurrentVersion(step.target));
         }

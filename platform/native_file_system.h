@@ -15,6 +15,7 @@ class NativeFileSystem final : public FileSystem {
     void makeFolder(const std::string& path) override;
     EntryKind kindOf(const std::string& path) override;
     StagedFile stageCopy(const std::string& source, const std::string& target) override;
+    std::vector<StagedFile> stageCopies(const std::vector<FileCopy>& copies) override;
     StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
     void flush(const std::vector<StagedFile>& staged) override;
     std::optional<StagedFile> keepCurrentVersion(const std::string& target) override;

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>  // renameat2
+#include <exception>
+#include <optional>
+#include <random>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -145,14 +148,46 @@ FileDescriptor openForReading(const fs::path& native, const std::string& path) {
     return fd;
 }
 
+// The process's file mode mask, read once: it can only be read by setting it, which must not
+// happen while other threads create files.
 mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
     return mask;
 }
 
 fs::path folderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// A second name for the file `existing`: a staged name of `target`'s (staged_name.h) in its
+// folder, so that the file outlives a rename over `target`. Nothing when the file system has no
+// hard links or the folder cannot be written (errno tells).
+std::optional<fs::path> linkBeside(const fs::path& existing, const fs::path& target) {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    const std::string prefix =
+        (folderOf(target) / staged_name::prefixFor(target.filename().string())).string();
+    // As mkostemp() does: a name some file has already is tried again with other letters.
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = prefix;
+        for (std::size_t i = 0; i < staged_name::kUniqueLength; ++i) {
+            name += kLetters[pick(generator)];
+        }
+        if (::link(existing.c_str(), name.c_str()) == 0) {
+            return fs::path(std::move(name));
+        }
+        if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 // A new, empty temporary file in the folder of `target`, hidden by a leading dot.
@@ -198,6 +233,11 @@ void startWritingBack(int fd) {
 #endif
 }
 
+// A file of this size or more starts its writing to the disk as soon as it is written, while the
+// next file is written, and is copied on a thread of its own beside other such files; smaller
+// ones start together in flush(), where the disk takes them in one go.
+constexpr off_t kBigFile = off_t{1} << 18;
+
 // Fills a new temporary file beside `target` by calling `fill(fd)`, sets its permission bits
 // and closes it; flush() later makes the content reach the disk. On any failure the temporary
 // file is removed.
@@ -206,10 +246,7 @@ StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, F
     TemporaryFile temp = createBeside(target, path);
     try {
         fill(temp.fd.get());
-        // A big file's writing to the disk starts now, while the next file is written; small
-        // ones start together in flush(), where the disk takes them in one go.
-        constexpr off_t kStartsAtOnce = off_t{1} << 18;
-        if (::lseek(temp.fd.get(), 0, SEEK_CUR) >= kStartsAtOnce) {
+        if (::lseek(temp.fd.get(), 0, SEEK_CUR) >= kBigFile) {
             startWritingBack(temp.fd.get());
         }
         if (::fchmod(temp.fd.get(), mode) != 0 || temp.fd.close() != 0) {
@@ -270,7 +307,8 @@ void copyContent(int from, int to, const std::string& sourcePath) {
     if (copyInKernel(from, to)) {
         return;
     }
-    std::array<char, 1 << 18> buffer{};
+    // On the heap: a copy may run on a thread with a small stack.
+    std::vector<char> buffer(std::size_t{1} << 18);
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
         if (got < 0) {
@@ -319,6 +357,8 @@ int flushData(int fd) {
 // A waiting thread does nothing but one system call and so needs little stack; a small one
 // costs less to make than the default of several megabytes (AddressSanitizer's frames fit too).
 constexpr std::size_t kWaiterStack = std::size_t{256} * 1024;
+// A copying thread makes a file, copies into it and may build an error message.
+constexpr std::size_t kCopierStack = std::size_t{1024} * 1024;
 
 // One call of `wait(index)` on a thread of its own.
 template <typename Wait>
@@ -333,19 +373,19 @@ struct Waiter {
     }
 };
 
-// Calls `wait(i)` for every i below `count`, each on a thread of its own, and returns once all
-// have returned. A flush waits for the disk; waiting for several at the same time lets the file
-// system write them in one go, where one after another would cost a disk flush each. `wait`
-// must not throw.
+// Calls `wait(i)` for every i below `count`, each on a thread of its own with a stack of
+// `stackSize` bytes, and returns once all have returned. A flush waits for the disk; waiting for
+// several at the same time lets the file system write them in one go, where one after another
+// would cost a disk flush each. `wait` must not throw.
 template <typename Wait>
-void waitForAll(std::size_t count, Wait wait) {
+void waitForAll(std::size_t count, Wait wait, std::size_t stackSize = kWaiterStack) {
     std::vector<Waiter<Wait>> waiters(count, Waiter<Wait>{&wait, 0});
     std::vector<pthread_t> others;
     others.reserve(count);
     pthread_attr_t attributes;
     const bool smallStack = ::pthread_attr_init(&attributes) == 0;
     if (smallStack) {
-        ::pthread_attr_setstacksize(&attributes, kWaiterStack);
+        ::pthread_attr_setstacksize(&attributes, stackSize);
     }
     for (std::size_t i = 1; i < count; ++i) {
         waiters[i].index = i;
@@ -411,6 +451,74 @@ StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::str
                              target);
 }
 
+std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy>& copies) {
+    struct Planned {
+        fs::path source;
+        fs::path target;
+    };
+    std::vector<Planned> planned;
+    planned.reserve(copies.size());
+    std::exception_ptr lookUpFailure;  // of the copy after the last one planned
+    std::size_t big = 0;
+    for (const FileCopy& copy : copies) {
+        try {
+            Planned next{existingFile(copy.source, m_foundFolders.get()),
+                         targetFile(copy.target, m_foundFolders.get())};
+            struct stat info {};
+            if (::stat(next.source.c_str(), &info) == 0 && info.st_size >= kBigFile) {
+                ++big;
+            }
+            planned.push_back(std::move(next));
+        } catch (...) {
+            lookUpFailure = std::current_exception();
+            break;
+        }
+    }
+    // Copied at the same time, big files keep the disk busy from the start; small ones are
+    // quicker copied here than a thread is made.
+    std::vector<std::optional<StagedFile>> staged(planned.size());
+    std::vector<std::exception_ptr> failures(planned.size());
+    const auto stageOne = [&](std::size_t i) {
+        try {
+            staged[i] = stageCopyOfNative(planned[i].source, copies[i].source, planned[i].target,
+                                          copies[i].target);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    if (big >= 2 && !lookUpFailure) {
+        waitForAll(planned.size(), stageOne, kCopierStack);
+    } else {
+        for (std::size_t i = 0; i < planned.size(); ++i) {
+            stageOne(i);
+            if (failures[i]) {
+                break;
+            }
+        }
+    }
+    std::exception_ptr failure = lookUpFailure;
+    for (std::size_t i = planned.size(); i-- > 0;) {
+        if (failures[i]) {
+            failure = failures[i];
+        }
+    }
+    std::vector<StagedFile> result;
+    result.reserve(staged.size());
+    for (std::optional<StagedFile>& file : staged) {
+        if (file) {
+            if (failure) {
+                discard(*file);
+            } else {
+                result.push_back(std::move(*file));
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return result;
+}
+
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
     const fs::path native = targetFile(target, m_foundFolders.get());
     return stage(native, target, modeFor(native, 0666 & ~currentUmask()),
@@ -470,11 +578,8 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
     }
     // A second name for the current file costs nothing and survives the rename over it.
     // Where the file system has no hard links, a full copy does the same job.
-    TemporaryFile name = createBeside(native, target);
-    name.fd.close();
-    ::unlink(name.native.c_str());
-    if (::link(native.c_str(), name.native.c_str()) == 0) {
-        return StagedFile{name.native};
+    if (std::optional<fs::path> name = linkBeside(native, native)) {
+        return StagedFile{std::move(*name)};
     }
     StagedFile copy = stageCopyOfNative(native, target, native, target);
     try {

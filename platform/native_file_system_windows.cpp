@@ -396,6 +396,10 @@ void NativeFileSystem::makeFolder(const std::string& path) {
     }
 }
 
+std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy>& copies) {
+    return FileSystem::stageCopies(copies);
+}
+
 StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::string& target) {
     const NativePath sourceNative = existingFile(source, m_foundFolders.get());
     return stageCopyOfNative(sourceNative, source, targetFile(target, m_foundFolders.get()),

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -311,6 +314,77 @@ TEST_F(ModsFolder, KeptVersionSurvivesTheReplacementAndCanBePutBack) {
     EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
     EXPECT_FALSE(files.keepCurrentVersion("bf1942\\missing.con").has_value());
 }
+
+// Several copies staged in one call, small ones one after another and big ones (256 KiB or
+// more) at the same time: all of them in order, or, when one fails, the error of the first
+// that fails and none of them left behind.
+struct StageCopiesCase {
+    std::string name;
+    std::size_t size;  // of each source
+    std::vector<FileCopy> copies;
+    int number;  // the error thrown, 0 for none
+};
+
+class StageCopies : public ModsFolder, public ::testing::WithParamInterface<StageCopiesCase> {};
+
+TEST_P(StageCopies, StageAllInOrderOrNone) {
+    const StageCopiesCase& row = GetParam();
+    for (const char* source : {"cons/one.con", "cons/two.con", "cons/four.con"}) {
+        folder.writeFile(source, std::string(row.size, source[5]));
+    }
+#ifndef _WIN32
+    // A source that is found but cannot be read as a file: the copy itself fails.
+    ASSERT_EQ(::mkfifo((folder.path() / "cons/pipe.con").c_str(), 0644), 0);
+#endif
+    std::vector<StagedFile> staged;
+    const int number = errorNumberOf([&] { staged = files.stageCopies(row.copies); });
+    EXPECT_EQ(number, row.number);
+    if (row.number == 0) {
+        ASSERT_EQ(staged.size(), row.copies.size());
+        for (std::size_t i = 0; i < staged.size(); ++i) {
+            EXPECT_TRUE(files.isStaged(staged[i]));
+            files.moveOver(staged[i], row.copies[i].target);
+            // Each source holds its name's first letter, in either case of the name.
+            const char letter = static_cast<char>(
+                std::tolower(static_cast<unsigned char>(row.copies[i].source.at(5))));
+            EXPECT_EQ(folder.readFile(testing::slashed(row.copies[i].target)),
+                      std::string(row.size, letter));
+        }
+    }
+    EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
+    EXPECT_EQ(folder.hiddenEntries("cons"), "");
+}
+
+std::vector<StageCopiesCase> stageCopiesCases() {
+    const FileCopy one{"cons\\one.con", "bf1942\\one.con"};
+    const FileCopy two{"cons\\TWO.con", "bf1942\\two.con"};
+    const FileCopy three{"cons\\four.con", "cons\\copy.con"};
+    const FileCopy missingSource{"cons\\missing.con", "bf1942\\missing.con"};
+    const FileCopy missingFolder{"cons\\two.con", "xpack2\\init.con"};
+    std::vector<StageCopiesCase> cases;
+    for (const auto& [size, sizeName] :
+         {std::pair<std::size_t, std::string>{1024, "Small"}, {std::size_t{300} * 1024, "Big"}}) {
+        const auto add = [&](const std::string& name, std::vector<FileCopy> copies, int number) {
+            cases.push_back({sizeName + name, size, std::move(copies), number});
+        };
+        add("AllStaged", {one, two, three}, 0);
+        add("SourceMissingInTheMiddle", {one, missingSource, three}, error_number::FileNotFound);
+        add("FolderMissingInTheMiddle", {one, missingFolder, three}, error_number::PathNotFound);
+        add("SourceMissingLast", {one, two, missingSource}, error_number::FileNotFound);
+        add("FirstFailureWins", {one, missingFolder, missingSource}, error_number::PathNotFound);
+#ifndef _WIN32
+        const FileCopy pipe{"cons\\pipe.con", "bf1942\\pipe.con"};
+        add("CopyFailsInTheMiddle", {one, pipe, three}, error_number::PathFileAccess);
+        add("CopyFailsLast", {one, two, pipe}, error_number::PathFileAccess);
+        add("CopyFailsBeforeAFolderIsMissing", {one, pipe, missingFolder},
+            error_number::PathFileAccess);
+#endif
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, StageCopies, ::testing::ValuesIn(stageCopiesCases()),
+                         testing::CaseName());
 
 TEST_F(ModsFolder, LeftoversOfAnInterruptedChangeAreDeletedAndNothingElse) {
     const StagedFile staged = files.stageBytes("bf1942\\init.con", "half-way");
