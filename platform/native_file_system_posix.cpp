@@ -451,72 +451,87 @@ StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::str
                              target);
 }
 
-std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy>& copies) {
-    struct Planned {
+namespace {
+
+// Where each copy of a stageCopies() call comes from and goes to, looked up in order up to the
+// first that cannot be, and how many of the sources are big.
+struct CopyPlan {
+    struct Copy {
         fs::path source;
         fs::path target;
     };
-    std::vector<Planned> planned;
-    planned.reserve(copies.size());
-    std::exception_ptr lookUpFailure;  // of the copy after the last one planned
+    std::vector<Copy> copies;
     std::size_t big = 0;
+    std::exception_ptr lookUpFailure;  // of the copy after the last one planned
+};
+
+CopyPlan planCopies(const std::vector<FileCopy>& copies, FoundFolders* found) {
+    CopyPlan plan;
+    plan.copies.reserve(copies.size());
     for (const FileCopy& copy : copies) {
         try {
-            Planned next{existingFile(copy.source, m_foundFolders.get()),
-                         targetFile(copy.target, m_foundFolders.get())};
+            CopyPlan::Copy next{existingFile(copy.source, found), targetFile(copy.target, found)};
             struct stat info {};
             if (::stat(next.source.c_str(), &info) == 0 && info.st_size >= kBigFile) {
-                ++big;
+                ++plan.big;
             }
-            planned.push_back(std::move(next));
+            plan.copies.push_back(std::move(next));
         } catch (...) {
-            lookUpFailure = std::current_exception();
+            plan.lookUpFailure = std::current_exception();
             break;
         }
     }
-    // Copied at the same time, big files keep the disk busy from the start; small ones are
-    // quicker copied here than a thread is made.
-    std::vector<std::optional<StagedFile>> staged(planned.size());
-    std::vector<std::exception_ptr> failures(planned.size());
-    const auto stageOne = [&](std::size_t i) {
-        try {
-            staged[i] = stageCopyOfNative(planned[i].source, copies[i].source, planned[i].target,
-                                          copies[i].target);
-        } catch (...) {
-            failures[i] = std::current_exception();
-        }
-    };
-    if (big >= 2 && !lookUpFailure) {
-        waitForAll(planned.size(), stageOne, kCopierStack);
-    } else {
-        for (std::size_t i = 0; i < planned.size(); ++i) {
-            stageOne(i);
-            if (failures[i]) {
-                break;
-            }
-        }
-    }
-    std::exception_ptr failure = lookUpFailure;
-    for (std::size_t i = planned.size(); i-- > 0;) {
-        if (failures[i]) {
-            failure = failures[i];
-        }
-    }
+    return plan;
+}
+
+// The staged copies in order when none failed; otherwise deletes them and throws the first
+// failure in order (`failures` by copy, then `lastFailure`).
+std::vector<StagedFile> allOrNone(std::vector<std::optional<StagedFile>>& staged,
+                                  const std::vector<std::exception_ptr>& failures,
+                                  const std::exception_ptr& lastFailure) {
+    const auto failed = std::find_if(failures.begin(), failures.end(),
+                                     [](const std::exception_ptr& failure) { return !!failure; });
+    const std::exception_ptr failure = failed != failures.end() ? *failed : lastFailure;
     std::vector<StagedFile> result;
     result.reserve(staged.size());
     for (std::optional<StagedFile>& file : staged) {
-        if (file) {
-            if (failure) {
-                discard(*file);
-            } else {
-                result.push_back(std::move(*file));
-            }
+        if (file && failure) {
+            ::unlink(file->native.c_str());
+        } else if (file) {
+            result.push_back(std::move(*file));
         }
     }
     if (failure) {
         std::rethrow_exception(failure);
     }
     return result;
+}
+
+}  // namespace
+
+std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy>& copies) {
+    const CopyPlan plan = planCopies(copies, m_foundFolders.get());
+    const std::size_t count = plan.copies.size();
+    std::vector<std::optional<StagedFile>> staged(count);
+    std::vector<std::exception_ptr> failures(count);
+    const auto stageOne = [&](std::size_t i) {
+        try {
+            staged[i] = stageCopyOfNative(plan.copies[i].source, copies[i].source,
+                                          plan.copies[i].target, copies[i].target);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    // Copied at the same time, big files keep the disk busy from the start; small ones are
+    // quicker copied here than a thread is made.
+    if (plan.big >= 2 && !plan.lookUpFailure) {
+        waitForAll(count, stageOne, kCopierStack);
+    } else {
+        for (std::size_t i = 0; i < count && !(i > 0 && failures[i - 1]); ++i) {
+            stageOne(i);
+        }
+    }
+    return allOrNone(staged, failures, plan.lookUpFailure);
 }
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {

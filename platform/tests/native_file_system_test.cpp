@@ -329,8 +329,8 @@ class StageCopies : public ModsFolder, public ::testing::WithParamInterface<Stag
 
 TEST_P(StageCopies, StageAllInOrderOrNone) {
     const StageCopiesCase& row = GetParam();
-    for (const char* source : {"cons/one.con", "cons/two.con", "cons/four.con"}) {
-        folder.writeFile(source, std::string(row.size, source[5]));
+    for (const std::string source : {"cons/one.con", "cons/two.con", "cons/four.con"}) {
+        folder.writeFile(source, std::string(row.size, source.at(5)));
     }
 #ifndef _WIN32
     // A source that is found but cannot be read as a file: the copy itself fails.
@@ -362,10 +362,10 @@ std::vector<StageCopiesCase> stageCopiesCases() {
     const FileCopy missingSource{"cons\\missing.con", "bf1942\\missing.con"};
     const FileCopy missingFolder{"cons\\two.con", "xpack2\\init.con"};
     std::vector<StageCopiesCase> cases;
-    for (const auto& [size, sizeName] :
+    for (const std::pair<std::size_t, std::string>& size :
          {std::pair<std::size_t, std::string>{1024, "Small"}, {std::size_t{300} * 1024, "Big"}}) {
         const auto add = [&](const std::string& name, std::vector<FileCopy> copies, int number) {
-            cases.push_back({sizeName + name, size, std::move(copies), number});
+            cases.push_back({size.second + name, size.first, std::move(copies), number});
         };
         add("AllStaged", {one, two, three}, 0);
         add("SourceMissingInTheMiddle", {one, missingSource, three}, error_number::FileNotFound);

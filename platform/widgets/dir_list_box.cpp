@@ -15,6 +15,7 @@
 #endif
 #include <cctype>
 #include <cerrno>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -141,22 +142,23 @@ std::error_code forEachSubfolder(const fs::path& folder, Found found) {
     std::error_code error;
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(listing);
+        // Not thread safe only for one listing read by several threads; this one is ours.
+        const dirent* entry = ::readdir(listing);  // NOLINT(concurrency-mt-unsafe)
         if (entry == nullptr) {
             if (errno != 0) {
                 error.assign(errno, std::generic_category());
             }
             break;
         }
-        const std::string_view name(entry->d_name);
+        const char* const entryName = std::data(entry->d_name);
+        const std::string_view name(entryName);
         if (name == "." || name == "..") {
             continue;
         }
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             struct stat status {};
-            isFolder =
-                ::fstatat(descriptor, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+            isFolder = ::fstatat(descriptor, entryName, &status, 0) == 0 && S_ISDIR(status.st_mode);
         }
         if (isFolder) {
             found(std::string(name));
