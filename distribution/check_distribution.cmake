@@ -126,6 +126,8 @@ if(EXISTS "${readme}")
     endif()
     # What the players of the platform need to read, and nothing meant for the other one.
     set(needed "${SWITCHER_FILE}" "Mods" "tray" "Browse" "Copy" "Double-click" "single click")
+    # Every file an installation leaves in the game: the ten of data/ and the switcher's lock.
+    list(APPEND needed ${expected_data} "switch.lck")
     if(README_PLATFORM STREQUAL "Windows")
         list(APPEND needed "setup.exe" "\"Start in\"" "Mods\\cons")
         set(foreign ".wine" "kordex-setup" "Mods/cons" ".desktop")
