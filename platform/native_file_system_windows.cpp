@@ -497,10 +497,12 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
         }
         do {
             const NativePath name(entry.cFileName);
+            if (!staged_name::isStagedNameOf(targetName, programTextOf(name))) {
+                continue;
+            }
             const NativePath path = folder / name;
             const DWORD attributes = ::GetFileAttributesW(path.c_str());
-            if (staged_name::isStagedNameOf(targetName, programTextOf(name)) &&
-                attributes != INVALID_FILE_ATTRIBUTES &&
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
                 (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
                 deleteFile(path);
             }

@@ -17,9 +17,13 @@ void MainWindowLogic::addStartupNotice(std::string text) {
 }
 
 bool MainWindowLogic::start() {
+    return start([this] { return m_switcher.readStartupFiles(); });
+}
+
+bool MainWindowLogic::start(const std::function<bool()>& readStartupFiles) {
     bool started = false;
     try {
-        const bool askForGameFolder = m_switcher.readStartupFiles();
+        const bool askForGameFolder = readStartupFiles();
         if (const std::optional<std::string>& notice = m_switcher.startupNotice()) {
             addStartupNotice(*notice);  // a journal set aside
         }

@@ -83,6 +83,10 @@ class MainWindowLogic final : public TrayRequests {
     // when none is stored, sets the controls, shows the window and adds the tray icon. Returns
     // false when the program must end because it was not started in the game's Mods folder.
     bool start();
+    // The same, with the startup files read by `readStartupFiles`, which returns what
+    // Switcher::readStartupFiles() returns or throws what it throws: for a front end that has
+    // them read while it builds its windows (StartupReading).
+    bool start(const std::function<bool()>& readStartupFiles);
 
     // The player's events.
     void optionChosen(ScriptSet set);

@@ -83,6 +83,8 @@ platform::FileTransaction::Recovery Switcher::endEarlierSwitch() {
 bool Switcher::readStartupFiles() {
     finishPendingWork();
     m_startupNotice.reset();
+    // Nothing here makes, removes or renames a folder: each is looked up once.
+    const std::unique_ptr<platform::FolderLookups> lookups = m_files.lookUpFoldersOnce();
     std::unique_ptr<platform::FileLock> lock;
     try {
         lock = m_files.lock(files::kSwitchLock);

@@ -7,6 +7,7 @@
 #include "switcher/core/build_settings.h"
 #include "switcher/core/main_window_logic.h"
 #include "switcher/core/messages.h"
+#include "switcher/core/startup_reading.h"
 #include "switcher/core/switcher.h"
 #include "windows/kordex/main_window.h"
 #include "windows/kordex/shell_notification_area.h"
@@ -26,6 +27,8 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
                    int /*show*/) {
     platform::NativeFileSystem files;
     switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
+    // The files are read while the windows are made.
+    switcher::StartupReading reading(switcher);
     win32::Win32MessageBox messages{std::string(switcher::messages::kTitle)};
     kordex::MainWindow window(messages);
     kordex::ShellNotificationArea area;
@@ -34,7 +37,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     switcher::MainWindowLogic logic(switcher, window, &tray, [] { PostQuitMessage(0); });
     window.setLogic(logic);
 
-    if (!logic.start()) {
+    if (!logic.start([&reading] { return reading.result(); })) {
         return 1;
     }
     win32::runMessageLoop();

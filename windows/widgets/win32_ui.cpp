@@ -1,5 +1,6 @@
 #include "windows/widgets/win32_ui.h"
 
+#include <utility>
 #include <vector>
 
 namespace win32 {
@@ -91,8 +92,20 @@ std::string windowText(HWND window) {
 }
 
 HICON programIcon(int size) {
-    return static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON,
-                                         size, size, LR_DEFAULTCOLOR));
+    // Each size is made from the resource once, however many windows use it (LR_SHARED would
+    // hand out the first size loaded for every size).
+    static std::vector<std::pair<int, HICON>> loaded;
+    for (const auto& [loadedSize, icon] : loaded) {
+        if (loadedSize == size) {
+            return icon;
+        }
+    }
+    const auto icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1),
+                                                    IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    if (icon != nullptr) {
+        loaded.emplace_back(size, icon);
+    }
+    return icon;
 }
 
 Window::~Window() {

@@ -59,7 +59,8 @@ class Window {
 // through IsDialogMessage of the active window, so Tab moves between its controls.
 void runMessageLoop(const std::function<bool()>& done = nullptr);
 
-// The program's icon (resource 1) at the size asked for.
+// The program's icon (resource 1) at the size asked for, made once per size and kept for the
+// rest of the program (never to be destroyed). From the windows' thread only.
 HICON programIcon(int size);
 
 // A modal message box with the text, an OK button and no icon, owned by the active window.

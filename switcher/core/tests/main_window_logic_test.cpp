@@ -9,6 +9,7 @@
 #include "platform/program_path.h"
 #include "platform/testing/case_name.h"
 #include "switcher/core/messages.h"
+#include "switcher/core/startup_reading.h"
 #include "switcher/core/tests/fake_views.h"
 #include "switcher/core/tests/mods_folder.h"
 
@@ -60,8 +61,9 @@ struct StartupCase {
 
 class Startup : public ::testing::TestWithParam<StartupCase> {};
 
-TEST_P(Startup, SetsTheWindowAndTheTrayFromTheFiles) {
-    const StartupCase& c = GetParam();
+// Start-up from the files as the case lays them out; with `readOnAnotherThread`, they are
+// read by a StartupReading made before start(), as kordex.exe does.
+void checkStartup(const StartupCase& c, bool readOnAnotherThread) {
     Program program(c.stateFile.value_or(""), c.settingsFile);
     if (!c.stateFile) {
         std::filesystem::remove(program.mods.folder.path() / "cons/stat.inf");
@@ -72,12 +74,25 @@ TEST_P(Startup, SetsTheWindowAndTheTrayFromTheFiles) {
     program.tray.available = c.trayAvailable;
     program.tray.refusesIcon = c.trayRefuses;
 
-    EXPECT_EQ(program.logic.start(), c.programGoesOn);
+    if (readOnAnotherThread) {
+        StartupReading reading(program.switcher);
+        EXPECT_EQ(program.logic.start([&reading] { return reading.result(); }), c.programGoesOn);
+    } else {
+        EXPECT_EQ(program.logic.start(), c.programGoesOn);
+    }
 
     EXPECT_EQ(program.log, c.log);
     EXPECT_EQ(program.mods.stateFile(), c.stateFileAfter);
     EXPECT_EQ(program.mods.base(), "original bf1942");
     EXPECT_EQ(program.programEnds, 0);
+}
+
+TEST_P(Startup, SetsTheWindowAndTheTrayFromTheFiles) {
+    checkStartup(GetParam(), false);
+}
+
+TEST_P(Startup, SameWhenTheFilesAreReadOnAnotherThread) {
+    checkStartup(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
