@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>  // renameat2
 #include <exception>
 #include <optional>
@@ -163,13 +164,25 @@ fs::path folderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
+// A seed for the letters of staged names: from the system's random source, or, where it fails,
+// from the clock and the process (a name that is taken already is only tried again).
+std::uint32_t randomSeed() noexcept {
+    try {
+        return std::random_device{}();
+    } catch (...) {
+        return static_cast<std::uint32_t>(
+                   std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               static_cast<std::uint32_t>(::getpid());
+    }
+}
+
 // A second name for the file `existing`: a staged name of `target`'s (staged_name.h) in its
 // folder, so that the file outlives a rename over `target`. Nothing when the file system has no
 // hard links or the folder cannot be written (errno tells).
 std::optional<fs::path> linkBeside(const fs::path& existing, const fs::path& target) {
     static constexpr std::string_view kLetters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
+    thread_local std::mt19937 generator{randomSeed()};
     std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
     const std::string prefix =
         (folderOf(target) / staged_name::prefixFor(target.filename().string())).string();
