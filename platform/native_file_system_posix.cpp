@@ -540,8 +540,11 @@ std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy
     if (plan.big >= 2 && !plan.lookUpFailure) {
         waitForAll(count, stageOne, kCopierStack);
     } else {
-        for (std::size_t i = 0; i < count && !(i > 0 && failures[i - 1]); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             stageOne(i);
+            if (failures[i]) {
+                break;  // as one after another: nothing after the first failure is copied
+            }
         }
     }
     return allOrNone(staged, failures, plan.lookUpFailure);

@@ -83,7 +83,9 @@ platform::FileTransaction::Recovery Switcher::endEarlierSwitch() {
 bool Switcher::readStartupFiles() {
     finishPendingWork();
     m_startupNotice.reset();
-    // Nothing here makes, removes or renames a folder: each is looked up once.
+    // Each folder is looked up once. Recovery renames only files, with one exception: a folder
+    // in place of the journal is set aside. That folder is always the last name of its path, and
+    // the last name is looked up afresh each time.
     const std::unique_ptr<platform::FolderLookups> lookups = m_files.lookUpFoldersOnce();
     std::unique_ptr<platform::FileLock> lock;
     try {
