@@ -7,9 +7,13 @@
 
 namespace platform {
 
+class WaitingThreads;
+
 // The file system of the machine, relative to the process's working directory.
 class NativeFileSystem final : public FileSystem {
   public:
+    NativeFileSystem();
+
     void readChunks(const std::string& path, const ChunkConsumer& consume) override;
     void checkReadable(const std::string& path) override;
     void makeFolder(const std::string& path) override;
@@ -33,6 +37,8 @@ class NativeFileSystem final : public FileSystem {
   private:
     // The folders found so far, while lookUpFoldersOnce() holds; null otherwise.
     std::unique_ptr<FoundFolders> m_foundFolders;
+    // The threads that wait for the disk, on POSIX systems (waiting_threads.h).
+    std::shared_ptr<WaitingThreads> m_waitingThreads;
 };
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 // run-time error numbers. Whether a path is missing its folder or its file is decided by the
 // path lookup, not by errno.
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "platform/program_path.h"
 #include "platform/runtime_error.h"
 #include "platform/staged_name.h"
+#include "platform/waiting_threads.h"
 
 namespace fs = std::filesystem;
 
@@ -126,11 +126,16 @@ const char* kindOf(mode_t mode) {
 // never ends. Where the name already shows it, nothing is opened; the open descriptor is
 // checked again, so that a file swapped in between changes nothing. O_NONBLOCK keeps open()
 // from waiting for a FIFO's writer and O_NOCTTY keeps a terminal from becoming the process's;
-// for the regular file that is left, reads block as usual again.
-FileDescriptor openForReading(const fs::path& native, const std::string& path) {
+// for the regular file that is left, reads block as usual again. `looked` is what stat() of the
+// name gave a moment ago, if the caller has it; `opened` receives the open file's own.
+FileDescriptor openForReading(const fs::path& native, const std::string& path,
+                              const struct stat* looked = nullptr, struct stat* opened = nullptr) {
     struct stat info {};
-    if (::stat(native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        refuseToRead(path, info.st_mode);
+    if (looked == nullptr && ::stat(native.c_str(), &info) == 0) {
+        looked = &info;
+    }
+    if (looked != nullptr && !S_ISREG(looked->st_mode)) {
+        refuseToRead(path, looked->st_mode);
     }
     FileDescriptor fd(openExisting(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
@@ -145,6 +150,9 @@ FileDescriptor openForReading(const fs::path& native, const std::string& path) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
     if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
         fail(errno, error_number::FileNotFound, "cannot read " + quoted(path));
+    }
+    if (opened != nullptr) {
+        *opened = info;
     }
     return fd;
 }
@@ -251,15 +259,14 @@ void startWritingBack(int fd) {
 // ones start together in flush(), where the disk takes them in one go.
 constexpr off_t kBigFile = off_t{1} << 18;
 
-// Fills a new temporary file beside `target` by calling `fill(fd)`, sets its permission bits
-// and closes it; flush() later makes the content reach the disk. On any failure the temporary
-// file is removed.
+// Fills a new temporary file beside `target` by calling `fill(fd)`, which returns how many
+// bytes it wrote, sets its permission bits and closes it; flush() later makes the content reach
+// the disk. On any failure the temporary file is removed.
 template <typename Fill>
 StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, Fill fill) {
     TemporaryFile temp = createBeside(target, path);
     try {
-        fill(temp.fd.get());
-        if (::lseek(temp.fd.get(), 0, SEEK_CUR) >= kBigFile) {
+        if (fill(temp.fd.get()) >= kBigFile) {
             startWritingBack(temp.fd.get());
         }
         if (::fchmod(temp.fd.get(), mode) != 0 || temp.fd.close() != 0) {
@@ -285,10 +292,10 @@ mode_t modeFor(const fs::path& target, mode_t otherwise) {
     return otherwise;
 }
 
-// Copies inside the kernel, with no buffer of ours: true when all of `from` is copied, false
-// when nothing could be copied this way (another file system, or a kernel without it). Throws
-// the errno of a failure after the first piece.
-bool copyInKernel(int from, int to) {
+// Copies inside the kernel, with no buffer of ours: true when all of `from` is copied (adding
+// the bytes to `total`), false when nothing could be copied this way (another file system, or
+// a kernel without it). Throws the errno of a failure after the first piece.
+bool copyInKernel(int from, int to, off_t& total) {
 #ifdef __linux__
     bool copiedAny = false;
     for (;;) {
@@ -308,17 +315,21 @@ bool copyInKernel(int from, int to) {
             return true;
         }
         copiedAny = true;
+        total += copied;
     }
 #else
     (void)from;
     (void)to;
+    (void)total;
     return false;
 #endif
 }
 
-void copyContent(int from, int to, const std::string& sourcePath) {
-    if (copyInKernel(from, to)) {
-        return;
+// Copies all of `from` into `to`; returns how many bytes that was.
+off_t copyContent(int from, int to, const std::string& sourcePath) {
+    off_t total = 0;
+    if (copyInKernel(from, to, total)) {
+        return total;
     }
     // On the heap: a copy may run on a thread with a small stack.
     std::vector<char> buffer(std::size_t{1} << 18);
@@ -331,21 +342,21 @@ void copyContent(int from, int to, const std::string& sourcePath) {
             fail(errno, error_number::FileNotFound, "cannot read " + quoted(sourcePath));
         }
         if (got == 0) {
-            return;
+            return total;
         }
         writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        total += got;
     }
 }
 
+// `looked`: what stat() of the source gave a moment ago, if the caller has it.
 StagedFile stageCopyOfNative(const fs::path& sourceNative, const std::string& sourcePath,
-                             const fs::path& target, const std::string& targetPath) {
-    FileDescriptor source = openForReading(sourceNative, sourcePath);
+                             const fs::path& target, const std::string& targetPath,
+                             const struct stat* looked = nullptr) {
     struct stat info {};
-    if (::fstat(source.get(), &info) != 0) {
-        fail(errno, error_number::FileNotFound, "cannot read " + quoted(sourcePath));
-    }
+    FileDescriptor source = openForReading(sourceNative, sourcePath, looked, &info);
     return stage(target, targetPath, modeFor(target, info.st_mode & 07777),
-                 [&](int fd) { copyContent(source.get(), fd, sourcePath); });
+                 [&](int fd) { return copyContent(source.get(), fd, sourcePath); });
 }
 
 // The name a staged file will have in place, for messages: ".init.con.kordex-Ab12Cd" is
@@ -367,63 +378,9 @@ int flushData(int fd) {
 #endif
 }
 
-// A waiting thread does nothing but one system call and so needs little stack; a small one
-// costs less to make than the default of several megabytes (AddressSanitizer's frames fit too).
-constexpr std::size_t kWaiterStack = std::size_t{256} * 1024;
-// A copying thread makes a file, copies into it and may build an error message.
-constexpr std::size_t kCopierStack = std::size_t{1024} * 1024;
-
-// One call of `wait(index)` on a thread of its own.
-template <typename Wait>
-struct Waiter {
-    Wait* wait = nullptr;
-    std::size_t index = 0;
-
-    static void* run(void* self) {
-        const auto* waiter = static_cast<const Waiter*>(self);
-        (*waiter->wait)(waiter->index);
-        return nullptr;
-    }
-};
-
-// Calls `wait(i)` for every i below `count`, each on a thread of its own with a stack of
-// `stackSize` bytes, and returns once all have returned. A flush waits for the disk; waiting for
-// several at the same time lets the file system write them in one go, where one after another
-// would cost a disk flush each. `wait` must not throw.
-template <typename Wait>
-void waitForAll(std::size_t count, Wait wait, std::size_t stackSize = kWaiterStack) {
-    std::vector<Waiter<Wait>> waiters(count, Waiter<Wait>{&wait, 0});
-    std::vector<pthread_t> others;
-    others.reserve(count);
-    pthread_attr_t attributes;
-    const bool smallStack = ::pthread_attr_init(&attributes) == 0;
-    if (smallStack) {
-        ::pthread_attr_setstacksize(&attributes, stackSize);
-    }
-    for (std::size_t i = 1; i < count; ++i) {
-        waiters[i].index = i;
-        pthread_t thread{};
-        if (::pthread_create(&thread, smallStack ? &attributes : nullptr, &Waiter<Wait>::run,
-                             &waiters[i]) != 0) {
-            break;  // no more threads to be had: the rest wait here, one after another
-        }
-        others.push_back(thread);
-    }
-    if (smallStack) {
-        ::pthread_attr_destroy(&attributes);
-    }
-    if (count > 0) {
-        wait(std::size_t{0});
-    }
-    for (std::size_t rest = others.size() + 1; rest < count; ++rest) {
-        wait(rest);
-    }
-    for (const pthread_t thread : others) {
-        ::pthread_join(thread, nullptr);
-    }
-}
-
 }  // namespace
+
+NativeFileSystem::NativeFileSystem() : m_waitingThreads(std::make_shared<WaitingThreads>()) {}
 
 void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
     const fs::path native = existingFile(path, m_foundFolders.get());
@@ -472,6 +429,7 @@ struct CopyPlan {
     struct Copy {
         fs::path source;
         fs::path target;
+        std::optional<struct stat> looked;  // stat() of the source, when it answered
     };
     std::vector<Copy> copies;
     std::size_t big = 0;
@@ -483,10 +441,12 @@ CopyPlan planCopies(const std::vector<FileCopy>& copies, FoundFolders* found) {
     plan.copies.reserve(copies.size());
     for (const FileCopy& copy : copies) {
         try {
-            CopyPlan::Copy next{existingFile(copy.source, found), targetFile(copy.target, found)};
+            CopyPlan::Copy next{existingFile(copy.source, found), targetFile(copy.target, found),
+                                std::nullopt};
             struct stat info {};
-            if (::stat(next.source.c_str(), &info) == 0 && info.st_size >= kBigFile) {
-                ++plan.big;
+            if (::stat(next.source.c_str(), &info) == 0) {
+                next.looked = info;
+                plan.big += info.st_size >= kBigFile ? 1 : 0;
             }
             plan.copies.push_back(std::move(next));
         } catch (...) {
@@ -529,8 +489,9 @@ std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy
     std::vector<std::exception_ptr> failures(count);
     const auto stageOne = [&](std::size_t i) {
         try {
-            staged[i] = stageCopyOfNative(plan.copies[i].source, copies[i].source,
-                                          plan.copies[i].target, copies[i].target);
+            const CopyPlan::Copy& copy = plan.copies[i];
+            staged[i] = stageCopyOfNative(copy.source, copies[i].source, copy.target,
+                                          copies[i].target, copy.looked ? &*copy.looked : nullptr);
         } catch (...) {
             failures[i] = std::current_exception();
         }
@@ -538,7 +499,7 @@ std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy
     // Copied at the same time, big files keep the disk busy from the start; small ones are
     // quicker copied here than a thread is made.
     if (plan.big >= 2 && !plan.lookUpFailure) {
-        waitForAll(count, stageOne, kCopierStack);
+        m_waitingThreads->runAll(count, stageOne);
     } else {
         for (std::size_t i = 0; i < count; ++i) {
             stageOne(i);
@@ -552,8 +513,10 @@ std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
     const fs::path native = targetFile(target, m_foundFolders.get());
-    return stage(native, target, modeFor(native, 0666 & ~currentUmask()),
-                 [&](int fd) { writeAll(fd, bytes); });
+    return stage(native, target, modeFor(native, 0666 & ~currentUmask()), [&](int fd) {
+        writeAll(fd, bytes);
+        return static_cast<off_t>(bytes.size());
+    });
 }
 
 namespace {
@@ -586,11 +549,12 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
     // The files before one that could not be opened are flushed all the same, so that the
     // failure names the first file that is not on the disk.
     std::vector<int> errors(opened.size(), 0);
-    waitForAll(opened.size(), [&](std::size_t i) {
+    const auto flushOne = [&](std::size_t i) {
         if (flushData(opened[i].get()) != 0) {
             errors[i] = errno;
         }
-    });
+    };
+    m_waitingThreads->runAll(opened.size(), flushOne);
     for (std::size_t i = 0; i < errors.size(); ++i) {
         if (errors[i] != 0) {
             failFlushOf(staged, i, errors[i]);
@@ -603,14 +567,13 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
 
 std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
     const fs::path native = targetFile(target, m_foundFolders.get());
-    struct stat info {};
-    if (::lstat(native.c_str(), &info) != 0) {
-        return std::nullopt;
-    }
     // A second name for the current file costs nothing and survives the rename over it.
     // Where the file system has no hard links, a full copy does the same job.
     if (std::optional<fs::path> name = linkBeside(native, native)) {
         return StagedFile{std::move(*name)};
+    }
+    if (errno == ENOENT) {
+        return std::nullopt;  // there is no current version to keep
     }
     StagedFile copy = stageCopyOfNative(native, target, native, target);
     try {
@@ -644,10 +607,11 @@ bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noe
     }
     const std::vector<fs::path> distinct(folders.begin(), folders.end());
     std::vector<char> flushed(distinct.size(), 0);
-    waitForAll(distinct.size(), [&](std::size_t i) {
+    const auto flushFolder = [&](std::size_t i) {
         FileDescriptor fd(openExisting(distinct[i], O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         flushed[i] = static_cast<char>(fd.get() >= 0 && ::fsync(fd.get()) == 0);
-    });
+    };
+    m_waitingThreads->runAll(distinct.size(), flushFolder);
     return std::all_of(flushed.begin(), flushed.end(), [](char ok) { return ok != 0; });
 }
 

@@ -365,6 +365,8 @@ StagedFile stageCopyOfNative(const NativePath& sourceNative, const std::string& 
 
 }  // namespace
 
+NativeFileSystem::NativeFileSystem() = default;
+
 void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
     const Handle handle = openForReading(existingFile(path, m_foundFolders.get()), path);
     std::array<char, 1 << 16> buffer{};

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/native_file_system.h"
+#include "platform/native_text.h"
 #include "platform/runtime_error.h"
 
 #ifdef _WIN32
@@ -24,17 +25,33 @@ std::string quoted(const std::string& path) {
     return "\"" + shownPath(path) + "\"";
 }
 
+namespace {
+
+// quoted(path) for the path that `resolved` is the look-up of, without looking it up again: its
+// native path holds the folders found as spelled on the disk, then the rest as written.
+std::string quotedAsResolved(const ResolvedPath& resolved, const std::string& path) {
+    if (path.empty()) {
+        return quoted(path);
+    }
+    NativePath native = resolved.native;
+    native.make_preferred();
+    return "\"" + programTextOf(native) + "\"";
+}
+
+}  // namespace
+
 void failLookup(const ResolvedPath& resolved, const std::string& path) {
+    const std::string shown = quotedAsResolved(resolved, path);
     if (resolved.status == Status::Ambiguous) {
-        throw RuntimeError(error_number::PathFileAccess,
-                           quoted(path) + ": several entries are named \"" +
-                               resolved.failedComponent + "\" apart from case");
+        throw RuntimeError(error_number::PathFileAccess, shown + ": several entries are named \"" +
+                                                             resolved.failedComponent +
+                                                             "\" apart from case");
     }
     if (resolved.status == Status::FolderMissing) {
-        throw RuntimeError(error_number::PathNotFound, quoted(path) + ": there is no folder \"" +
-                                                           resolved.failedComponent + "\"");
+        throw RuntimeError(error_number::PathNotFound,
+                           shown + ": there is no folder \"" + resolved.failedComponent + "\"");
     }
-    throw RuntimeError(error_number::FileNotFound, quoted(path) + " does not exist");
+    throw RuntimeError(error_number::FileNotFound, shown + " does not exist");
 }
 
 EntryKind kindOf(const std::string& path, FoundFolders* found) {

@@ -213,11 +213,7 @@ void Switcher::finishLater(platform::FileTransaction::CleanUp cleanUp,
                            std::unique_ptr<platform::FileLock> lock) {
     if (m_cleanUpInBackground) {
         try {
-            m_pendingWork =
-                std::thread([cleanUp = std::move(cleanUp), lock = std::move(lock)]() mutable {
-                    cleanUp.finish();
-                    lock.reset();
-                });
+            m_cleanUpThread.start(std::move(cleanUp), std::move(lock));
             return;
         } catch (const std::system_error&) {
             // No thread to be had: done now, as without the background.
@@ -227,9 +223,7 @@ void Switcher::finishLater(platform::FileTransaction::CleanUp cleanUp,
 }
 
 void Switcher::finishPendingWork() noexcept {
-    if (m_pendingWork.joinable()) {
-        m_pendingWork.join();
-    }
+    m_cleanUpThread.wait();
 }
 
 Switcher::~Switcher() {

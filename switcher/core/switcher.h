@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/file_transaction.h"
 #include "platform/runtime_error.h"
+#include "switcher/core/clean_up_thread.h"
 #include "switcher/core/switch_state.h"
 
 namespace switcher {
@@ -129,7 +129,7 @@ class Switcher final {
     std::string m_gameDir;
     std::optional<std::string> m_startupNotice;
     bool m_cleanUpInBackground = false;
-    std::thread m_pendingWork;
+    CleanUpThread m_cleanUpThread;
 };
 
 // The tray tooltip at start-up: "pure" when the pure set is installed, "unpure" otherwise.
