@@ -223,6 +223,10 @@ def main():
                            if not key.startswith(("DBUS_", "QT_"))}
             environment["XDG_RUNTIME_DIR"] = runtime
             x11 = X11(os.environ["DISPLAY"])
+            # A program file written a moment ago (by the build) still has dirty pages in the
+            # page cache, and /proc counts its mapped pages as the program's Private_Dirty
+            # until they are written out: nothing the program itself wrote.
+            os.sync()
             samples = {name: [] for name in programs}
             with open(os.path.join(work, "programs.log"), "ab") as log:
                 for run in range(arguments.runs + 1):
