@@ -132,10 +132,6 @@ MainWindow::MainWindow(platform::MessageBox& messages)
 }
 
 MainWindow::~MainWindow() {
-    if (m_taskbarOwner != nullptr) {
-        setParent(nullptr);
-        delete m_taskbarOwner;
-    }
     delete m_gameFolderDialog;
 }
 
@@ -185,11 +181,6 @@ void MainWindow::openGameFolderDialog(bool modal) {
 
 void MainWindow::showWindow(bool taskbarButton) {
     m_taskbarButton = taskbarButton;
-    if (!taskbarButton && m_taskbarOwner == nullptr) {
-        m_taskbarOwner = new QWidget(nullptr);
-        m_taskbarOwner->setObjectName(QStringLiteral("taskbarOwner"));
-        setParent(m_taskbarOwner, windowFlags());
-    }
     platform::setTaskbarButton(this, m_taskbarButton);
     show();
     repaint();
@@ -197,7 +188,6 @@ void MainWindow::showWindow(bool taskbarButton) {
 
 void MainWindow::showTaskbarButton() {
     m_taskbarButton = true;
-    setParent(nullptr, windowFlags());
     platform::setTaskbarButton(this, true);
     show();
 }

@@ -33,6 +33,8 @@ class MainWindow final : public QMainWindow, public MainWindowView {
 
     // The game-folder dialog while it is loaded, or null.
     GameFolderDialog* gameFolderDialog() const { return m_gameFolderDialog; }
+    // Whether the window is to have a taskbar button (showWindow(), showTaskbarButton()).
+    bool hasTaskbarButton() const { return m_taskbarButton; }
 
     void showMessage(const std::string& text) override;
     void showScriptSet(ScriptSet set) override;
@@ -63,11 +65,9 @@ class MainWindow final : public QMainWindow, public MainWindowView {
     QAction* m_pureCommand;
     QAction* m_unpureCommand;
     QPointer<GameFolderDialog> m_gameFolderDialog;
-    // A hidden window that owns this one while the tray icon is there, which keeps the window
-    // off the taskbar: with the icon as the way back, the window needs no taskbar button.
-    QWidget* m_taskbarOwner = nullptr;
-    // Whether the window has a taskbar button; on X11 it is the window's state
-    // _NET_WM_STATE_SKIP_TASKBAR that taskbars follow (platform::setTaskbarButton).
+    // Whether the window has a taskbar button; with the tray icon as the way back it needs none.
+    // On X11 it is the window's state _NET_WM_STATE_SKIP_TASKBAR that taskbars follow
+    // (platform::setTaskbarButton).
     bool m_taskbarButton = true;
 };
 

@@ -274,7 +274,7 @@ void MainWindowTest::windowLayout() {
     QCOMPARE(popup, (QStringList{"&pure", "&Torvane", "-", "&exit"}));
     QCOMPARE(program.action("msep")->isSeparator(), true);
     // With the tray icon as the way back, the window has no taskbar button of its own.
-    QVERIFY(w.parentWidget() != nullptr);
+    QVERIFY(!w.hasTaskbarButton());
 }
 
 void MainWindowTest::optionButtonsSwitch_data() {
@@ -379,7 +379,7 @@ void MainWindowTest::minimisingHidesOnlyWithATrayIcon() {
         Program program("000\r\n", "C:\\BF\r\n", trayAvailable);
         QVERIFY(program.logic.start());
         QCOMPARE(program.logic.trayShown(), trayAvailable);
-        QCOMPARE(program.window.parentWidget() != nullptr, trayAvailable);
+        QCOMPARE(!program.window.hasTaskbarButton(), trayAvailable);
         program.window.setWindowState(Qt::WindowMinimized);
         QCOMPARE(program.window.isVisible(), !trayAvailable);
     }
