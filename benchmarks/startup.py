@@ -2,6 +2,7 @@
 """Start-up time and memory of kordex against a bare Qt program with a tray icon.
 
     startup.py --kordex PATH --bare PATH --demo-game SCRIPT --out FILE [--runs N]
+               [--memory-runs M]
 
 Runs on the display $DISPLAY, which must have a window manager and the trayer notification area:
 ./bench brings up a private one (Xvfb, openbox and trayer, with kordex_start_desktop from
@@ -20,10 +21,12 @@ measures:
                Private_Clean also counts library pages that no other process happens to map,
                so it swings from run to run for the same program; Private_Dirty does not
 
-The programs are kordex, the bare program, and the bare program with --with-text (one word of
-text in its window, to show what drawing any text costs). One start of each program comes
-first and is not counted (it fills the caches). The medians and every sample go to FILE as
-JSON, under "kordex", "bare" and "bare_text".
+The memory is read in the first M starts only (all N by default); the others end as soon as
+the icon is there, so that many starts, and a start-up median that one slow start does not
+move, take little time. The programs are kordex, the bare program, and the bare program with
+--with-text (one word of text in its window, to show what drawing any text costs). One start
+of each program comes first and is not counted (it fills the caches). The medians and every
+sample go to FILE as JSON, under "kordex", "bare" and "bare_text".
 """
 
 import argparse
@@ -167,7 +170,7 @@ def memory_of(pid):
     return peak, private, dirty
 
 
-def measure_once(x11, tray, command, mods, environment, log):
+def measure_once(x11, tray, command, mods, environment, log, with_memory):
     program = " ".join(command)
     if x11.embedded_icons(tray):
         raise RuntimeError("an icon from an earlier start is still in the notification area")
@@ -182,8 +185,11 @@ def measure_once(x11, tray, command, mods, environment, log):
                 raise RuntimeError(f"no icon from {program} within {START_TIMEOUT} s")
             time.sleep(0.001)
         startup = time.perf_counter() - started
-        time.sleep(IDLE_SECONDS)
-        peak, private, dirty = memory_of(process.pid)
+        sample = {"startup_s": startup}
+        if with_memory:
+            time.sleep(IDLE_SECONDS)
+            peak, private, dirty = memory_of(process.pid)
+            sample.update({"peak_kib": peak, "private_kib": private, "dirty_kib": dirty})
     finally:
         process.send_signal(signal.SIGTERM)
         try:
@@ -193,7 +199,7 @@ def measure_once(x11, tray, command, mods, environment, log):
             process.wait()
     if not wait_for(10, lambda: not x11.embedded_icons(tray), step=0.01):
         raise RuntimeError(f"the icon of {program} stayed after it ended")
-    return {"startup_s": startup, "peak_kib": peak, "private_kib": private, "dirty_kib": dirty}
+    return sample
 
 
 def main():
@@ -203,7 +209,9 @@ def main():
     parser.add_argument("--demo-game", required=True, help="tools/make-demo-game.sh")
     parser.add_argument("--out", required=True)
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--memory-runs", type=int, default=None)
     arguments = parser.parse_args()
+    memory_runs = arguments.runs if arguments.memory_runs is None else arguments.memory_runs
 
     bare = os.path.realpath(arguments.bare)
     # bare_text: the bare program with one word of text in its window, to show what text costs.
@@ -231,7 +239,8 @@ def main():
             with open(os.path.join(work, "programs.log"), "ab") as log:
                 for run in range(arguments.runs + 1):
                     for name, command in programs.items():
-                        sample = measure_once(x11, tray, command, mods, environment, log)
+                        sample = measure_once(x11, tray, command, mods, environment, log,
+                                              run <= memory_runs)
                         if run > 0:
                             samples[name].append(sample)
             x11.close()
@@ -245,11 +254,13 @@ def main():
 
     result = {}
     for name, runs in samples.items():
-        result[name] = {key: statistics.median(run[key] for run in runs) for key in runs[0]}
+        keys = dict.fromkeys(key for run in runs for key in run)
+        result[name] = {key: statistics.median(run[key] for run in runs if key in run)
+                        for key in keys}
         result[name]["samples"] = runs
-        print(f"{name:>9}: start-up {result[name]['startup_s'] * 1000:.1f} ms, peak "
-              f"{result[name]['peak_kib']:.0f} KiB, idle private {result[name]['private_kib']:.0f} KiB "
-              f"(median of {len(runs)})")
+        print(f"{name:>9}: start-up {result[name]['startup_s'] * 1000:.1f} ms (median of "
+              f"{len(runs)}), peak {result[name]['peak_kib']:.0f} KiB, idle private "
+              f"{result[name]['private_kib']:.0f} KiB (median of {min(memory_runs, len(runs))})")
     with open(arguments.out, "w") as out:
         json.dump(result, out, indent=2)
     return 0
