@@ -8,21 +8,25 @@
 #include "switcher/core/build_settings.h"
 #include "switcher/core/main_window_logic.h"
 #include "switcher/core/messages.h"
+#include "switcher/core/startup_reading.h"
 #include "switcher/core/switcher.h"
 #include "switcher/ui/main_window.h"
 #include "switcher/ui/qt_tray_icon.h"
 
 int main(int argc, char* argv[]) {
+    platform::NativeFileSystem files;
+    switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
+    // The player waits for one round of flushes; the rest of a switch follows on its own.
+    switcher.cleanUpInBackground();
+    // The files are read while Qt starts and the windows are made.
+    switcher::StartupReading reading(switcher);
+
     QApplication app(argc, argv);
     // The program ends by "&exit" or by closing the main window, not when its last window hides.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::useFontForTwipsLayout();
     platform::useMenuBarStyle();
 
-    platform::NativeFileSystem files;
-    switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
-    // The player waits for one round of flushes; the rest of a switch follows on its own.
-    switcher.cleanUpInBackground();
     platform::QtMessageBox messages(
         QString::fromLatin1(switcher::messages::kTitle.data(), switcher::messages::kTitle.size()));
     switcher::MainWindow window(messages);
@@ -30,7 +34,7 @@ int main(int argc, char* argv[]) {
     switcher::MainWindowLogic logic(switcher, window, &tray, [] { QCoreApplication::exit(0); });
     window.setLogic(logic);
 
-    if (!logic.start()) {
+    if (!logic.start([&reading] { return reading.result(); })) {
         return 1;
     }
     return QApplication::exec();
