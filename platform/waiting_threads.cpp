@@ -24,6 +24,44 @@ bool startThread(pthread_t& thread, void* (*body)(void*), void* argument, std::s
     return started;
 }
 
+struct NewThread {
+    void (*call)(const void*, std::size_t) = nullptr;
+    const void* context = nullptr;
+    std::size_t index = 0;
+
+    static void* run(void* self) {
+        const auto* thread = static_cast<const NewThread*>(self);
+        thread->call(thread->context, thread->index);
+        return nullptr;
+    }
+};
+
+// Calls `call(context, i)` for every i below `count`, each but the first on a new thread with a
+// stack of `stackSize` bytes, and returns once all have returned.
+void runOnNewThreads(std::size_t count, void (*call)(const void* context, std::size_t index),
+                     const void* context, std::size_t stackSize) {
+    std::vector<NewThread> threads(count, NewThread{call, context, 0});
+    std::vector<pthread_t> started;
+    started.reserve(count);
+    for (std::size_t i = 1; i < count; ++i) {
+        threads[i].index = i;
+        pthread_t thread{};
+        if (!startThread(thread, &NewThread::run, &threads[i], stackSize)) {
+            break;  // no more threads to be had: the rest run here, one after another
+        }
+        started.push_back(thread);
+    }
+    if (count > 0) {
+        call(context, 0);
+    }
+    for (std::size_t i = started.size() + 1; i < count; ++i) {
+        call(context, i);
+    }
+    for (const pthread_t thread : started) {
+        ::pthread_join(thread, nullptr);
+    }
+}
+
 }  // namespace
 
 struct WaitingThreads::Thread {
@@ -110,46 +148,6 @@ void WaitingThreads::runAll(std::size_t count, Call call, const void* context) {
     }
     m_call = nullptr;
     m_context = nullptr;
-}
-
-namespace {
-
-struct NewThread {
-    void (*call)(const void*, std::size_t) = nullptr;
-    const void* context = nullptr;
-    std::size_t index = 0;
-
-    static void* run(void* self) {
-        const auto* thread = static_cast<const NewThread*>(self);
-        thread->call(thread->context, thread->index);
-        return nullptr;
-    }
-};
-
-}  // namespace
-
-void runOnNewThreads(std::size_t count, void (*call)(const void* context, std::size_t index),
-                     const void* context, std::size_t stackSize) {
-    std::vector<NewThread> threads(count, NewThread{call, context, 0});
-    std::vector<pthread_t> started;
-    started.reserve(count);
-    for (std::size_t i = 1; i < count; ++i) {
-        threads[i].index = i;
-        pthread_t thread{};
-        if (!startThread(thread, &NewThread::run, &threads[i], stackSize)) {
-            break;  // no more threads to be had: the rest run here, one after another
-        }
-        started.push_back(thread);
-    }
-    if (count > 0) {
-        call(context, 0);
-    }
-    for (std::size_t i = started.size() + 1; i < count; ++i) {
-        call(context, i);
-    }
-    for (const pthread_t thread : started) {
-        ::pthread_join(thread, nullptr);
-    }
 }
 
 }  // namespace platform

@@ -60,9 +60,4 @@ class WaitingThreads final {
     std::atomic<std::size_t> m_running{0};
 };
 
-// Calls `call(context, i)` for every i below `count`, each but the first on a new thread with a
-// stack of `stackSize` bytes, and returns once all have returned.
-void runOnNewThreads(std::size_t count, void (*call)(const void* context, std::size_t index),
-                     const void* context, std::size_t stackSize);
-
 }  // namespace platform
