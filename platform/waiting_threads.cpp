@@ -105,7 +105,7 @@ bool WaitingThreads::addThread() noexcept {
         m_threads.reserve(m_threads.size() + 1);
         auto thread = std::make_unique<Thread>();
         thread->owner = this;
-        thread->index = m_threads.size() + 1;
+        thread->index = m_threads.size();
         if (!startThread(thread->handle, &WaitingThreads::loop, thread.get(), kStack)) {
             return false;
         }
@@ -128,7 +128,7 @@ void WaitingThreads::runAll(std::size_t count, Call call, const void* context) {
         runOnNewThreads(count, call, context, kStack);
         return;
     }
-    const std::size_t wanted = std::min(count - 1, kMostThreads);
+    const std::size_t wanted = std::min(count, kMostThreads);
     while (m_threads.size() < wanted && addThread()) {
     }
     const std::size_t helpers = std::min(wanted, m_threads.size());
@@ -138,8 +138,10 @@ void WaitingThreads::runAll(std::size_t count, Call call, const void* context) {
     for (std::size_t i = 0; i < helpers; ++i) {
         m_threads[i]->go.release();
     }
-    call(context, 0);
-    for (std::size_t i = helpers + 1; i < count; ++i) {
+    // The calling thread takes no work of its own while there are kept threads for it: a
+    // thread it has just woken may be queued on its processor, and would wait there until a
+    // copy done here had finished.
+    for (std::size_t i = helpers; i < count; ++i) {
         call(context, i);
     }
     for (std::size_t left = m_running.load(std::memory_order_acquire); left != 0;

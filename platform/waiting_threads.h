@@ -27,11 +27,12 @@ class WaitingThreads final {
     WaitingThreads& operator=(WaitingThreads&&) = delete;
     ~WaitingThreads();
 
-    // Calls `work(i)` for every i below `count` and returns once all have returned: work(0)
-    // on the calling thread, the others on threads of their own. These are the kept threads,
-    // made the first time they are needed; while another thread is using them, threads made
-    // for this call alone; where no thread can be made, the rest run here, one after another.
-    // `work` must not throw.
+    // Calls `work(i)` for every i below `count` and returns once all have returned, each on a
+    // thread of its own: the kept threads, made the first time they are needed, while the
+    // calling thread waits (work beyond the most threads kept runs on the calling thread); a
+    // count of one runs on the calling thread. While another thread is using the kept threads,
+    // work(0) runs here and the others on threads made for this call alone. Where no thread
+    // can be made, the rest run here, one after another. `work` must not throw.
     template <typename Work>
     void runAll(std::size_t count, const Work& work) {
         runAll(

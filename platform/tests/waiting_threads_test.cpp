@@ -58,11 +58,19 @@ TEST(WaitingThreads, RunEveryIndexOnceAndUpToTheMostThreadsAllAtTheSameTime) {
     for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5},
                                     std::size_t{3}, kMost + 1, kMost + 9, std::size_t{10}}) {
         SCOPED_TRACE("count " + std::to_string(count));
-        // Beyond the most threads kept, the rest run on the calling thread after its own.
+        // Each on a kept thread, the calling thread waiting, so that none queues behind work
+        // done there; beyond the most threads kept, the rest run on the calling thread.
         Rendezvous work(count, count <= kMost + 1 ? count : 0);
-        threads.runAll(count, [&](std::size_t index) { work(index); });
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<std::size_t> onCaller{0};
+        threads.runAll(count, [&](std::size_t index) {
+            onCaller += std::this_thread::get_id() == caller ? 1 : 0;
+            work(index);
+        });
         EXPECT_TRUE(work.eachCalledOnce());
         EXPECT_TRUE(work.ranTogether());
+        const std::size_t expectedOnCaller = count == 1 ? 1 : count > kMost ? count - kMost : 0;
+        EXPECT_EQ(onCaller, expectedOnCaller);
     }
 }
 
