@@ -1,7 +1,8 @@
 // One deployment of the ten shipped files into a game folder, as setup's Copy button does it,
 // against copying the same ten files with std::filesystem::copy_file. The data folder is a copy
-// of the distribution's (KORDEX_BENCH_DATA_DIR: the switcher itself, the sample scripts, the
-// state and settings files, the readme). Run by ./bench, which prints the ratio of the two.
+// of the distribution's (KORDEX_BENCH_DATA_DIR: the switcher itself, stripped as players get it,
+// the sample scripts, the state and settings files, the readme). Run by ./bench, which prints the
+// ratio of the two.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
