@@ -492,8 +492,11 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
         const NativePath native = targetFile(target, m_foundFolders.get());
         const std::string targetName = programTextOf(native.filename());
         const NativePath folder = folderOf(native);
+        // The system lists only names that start as the target's staged names do (a name
+        // cannot hold '*' or '?'); each is checked in full below.
+        const NativePath pattern = folder / nativePathOf(staged_name::prefixFor(targetName) + "*");
         WIN32_FIND_DATAW entry{};
-        const HANDLE search = ::FindFirstFileW((folder / NativePath(L"*")).c_str(), &entry);
+        const HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
         if (search == INVALID_HANDLE_VALUE) {
             return;
         }
