@@ -7,7 +7,6 @@
 #include "switcher/core/build_settings.h"
 #include "switcher/core/main_window_logic.h"
 #include "switcher/core/messages.h"
-#include "switcher/core/startup_reading.h"
 #include "switcher/core/switcher.h"
 #include "windows/kordex/main_window.h"
 #include "windows/kordex/shell_notification_area.h"
@@ -27,8 +26,6 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
                    int /*show*/) {
     platform::NativeFileSystem files;
     switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
-    // The files are read while the windows are made.
-    switcher::StartupReading reading(switcher);
     win32::Win32MessageBox messages{std::string(switcher::messages::kTitle)};
     kordex::MainWindow window(messages);
     kordex::ShellNotificationArea area;
@@ -37,7 +34,9 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     switcher::MainWindowLogic logic(switcher, window, &tray, [] { PostQuitMessage(0); });
     window.setLogic(logic);
 
-    if (!logic.start([&reading] { return reading.result(); })) {
+    // The start-up files are read on this thread: under Wine a second thread would keep about
+    // 1 MB of stack resident for the program's life, to bring the icon some 15 ms sooner.
+    if (!logic.start()) {
         return 1;
     }
     win32::runMessageLoop();
