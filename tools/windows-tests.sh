@@ -112,7 +112,7 @@ start_wineserver() {
 
 if [[ $bench -eq 1 ]]; then
     benchmarks/windows_startup.sh "$build/windows/kordex/kordex.exe" \
-        "$build/windows/bare_win32_tray_program.exe" "$build/windows/setup/setup.exe" "$wine" 7 \
+        "$build/windows/bare_win32_tray_program.exe" "$build/windows/setup/setup.exe" "$wine" 15 \
         "$bench_results"
     exit
 fi
