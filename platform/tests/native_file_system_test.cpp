@@ -392,12 +392,16 @@ TEST_F(ModsFolder, LeftoversOfAnInterruptedChangeAreDeletedAndNothingElse) {
     ASSERT_TRUE(kept.has_value());
     folder.writeFile("bf1942/.init.con", "the player's own");
     folder.writeFile("bf1942/.other.con.abcdef", "the player's own");
+    // Names that start as staged names do, with one letter too few or too many.
+    folder.writeFile("bf1942/.init.con.kordex-abcde", "the player's own");
+    folder.writeFile("bf1942/.init.con.kordex-abcdefg", "the player's own");
 
     files.discardLeftovers("BF1942\\INIT.CON");
 
     EXPECT_FALSE(files.isStaged(staged));
     EXPECT_FALSE(files.isStaged(*kept));
-    EXPECT_EQ(folder.hiddenEntries("bf1942"), ".init.con .other.con.abcdef");
+    EXPECT_EQ(folder.hiddenEntries("bf1942"),
+              ".init.con .init.con.kordex-abcde .init.con.kordex-abcdefg .other.con.abcdef");
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
 }
 
