@@ -34,6 +34,10 @@ OTHER_FIGURES = [
     ("dir list, 100,000 subfolders", "dir_list_box", "BM_SetPathToManySubfolders/100000",
      "BM_RawScanAndSort/100000", 1.2),
     ("deployment, ten files", "deployment", "BM_DeployFiles", "BM_RawCopyOfTheTenFiles", 6.0),
+    ("  bare durable copy, ten files", "deployment", "BM_DurableCopyOfTheTenFiles",
+     "BM_RawCopyOfTheTenFiles", None),
+    ("  deployment against the bare durable copy", "deployment", "BM_DeployFiles",
+     "BM_DurableCopyOfTheTenFiles", None),
 ]
 # figure, program measured, its baseline, key in startup.json, how to show it, target ratio
 STARTUP_FIGURES = [
@@ -68,7 +72,9 @@ BASELINES = """baselines, measured in the same run:
               run for the same program (Private_Clean counts library pages as private whenever
               no other process maps them)
   dir list    directory_iterator over the folder + names sorted on lower-cased keys
-  deployment  std::filesystem::copy_file of the same ten files into a fresh Mods folder
+  deployment  std::filesystem::copy_file of the same ten files into a fresh Mods folder (bare
+              durable copy: the same ten files put in place with only the flushes, in plain
+              POSIX calls)
   kordex.exe  benchmarks/bare_win32_tray_program.exe --with-text: one window with one word of
               text in the 8-point dialog font and one tray icon, built as kordex.exe is
               (static, stripped), under the same warm Wine; memory as Private_Clean +
