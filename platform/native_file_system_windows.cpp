@@ -172,11 +172,24 @@ class Handle final {
                        "cannot read " + quoted(path) + ": it is " + kind);
 }
 
+// The attributes of an open file, or false with the error in GetLastError(). Asked for alone:
+// GetFileInformationByHandle also asks for the volume's serial number, which under Wine is a
+// request to its mount manager, another process, for every file opened.
+bool attributesOf(const Handle& handle, DWORD& attributes) {
+    FILE_BASIC_INFO info{};
+    if (!::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &info, sizeof info)) {
+        return false;
+    }
+    attributes = info.FileAttributes;
+    return true;
+}
+
 // Opens an existing regular file for reading, sharing it with everyone so that the game is
 // never kept from its own files. Anything else is refused before a byte is read: a device
 // ("NUL", "CON", "COM1" are devices in every folder), a pipe, which may keep a read waiting for
-// a writer that never comes, or a folder.
-Handle openForReading(const NativePath& native, const std::string& path) {
+// a writer that never comes, or a folder. The file's attributes go to `attributes` when given.
+Handle openForReading(const NativePath& native, const std::string& path,
+                      DWORD* attributes = nullptr) {
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
         handle = Handle(::CreateFileW(
@@ -197,15 +210,18 @@ Handle openForReading(const NativePath& native, const std::string& path) {
     if (type != FILE_TYPE_DISK) {
         refuseToRead(path, "not a regular file");
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info)) {
+    DWORD kind = 0;
+    if (!attributesOf(handle, kind)) {
         fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(path));
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if ((kind & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         refuseToRead(path, "a folder");
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    if ((kind & FILE_ATTRIBUTE_DEVICE) != 0) {
         refuseToRead(path, "a device");
+    }
+    if (attributes != nullptr) {
+        *attributes = kind;
     }
     return handle;
 }
@@ -348,15 +364,12 @@ StagedFile stage(const NativePath& target, const std::string& path, bool readOnl
 
 StagedFile stageCopyOfNative(const NativePath& sourceNative, const std::string& sourcePath,
                              const NativePath& target, const std::string& targetPath) {
-    const Handle source = openForReading(sourceNative, sourcePath);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(source.get(), &info)) {
-        fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(sourcePath));
-    }
+    DWORD sourceAttributes = 0;
+    const Handle source = openForReading(sourceNative, sourcePath, &sourceAttributes);
     // A replaced file keeps its own attribute; a new one takes that of its source.
     const DWORD targetAttributes = ::GetFileAttributesW(target.c_str());
     const bool readOnly = isReadOnly(
-        targetAttributes == INVALID_FILE_ATTRIBUTES ? info.dwFileAttributes : targetAttributes);
+        targetAttributes == INVALID_FILE_ATTRIBUTES ? sourceAttributes : targetAttributes);
     return stage(target, targetPath, readOnly, [&](const Handle& to) {
         readAll(source, sourcePath,
                 [&](const char* data, std::size_t size) { writeAll(to, data, size); });
@@ -594,10 +607,9 @@ std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
     if (error != 0) {
         fail(error, error_number::PathNotFound, "cannot open " + quoted(path));
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(handle.get()) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandle(handle.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    DWORD attributes = 0;
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK || !attributesOf(handle, attributes) ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
         throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is not a file");
     }
     for (int tries = 0;; ++tries) {
