@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -184,6 +185,26 @@ bool attributesOf(const Handle& handle, DWORD& attributes) {
     return true;
 }
 
+constexpr DWORD kShareWithEveryone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kReadingFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+
+// `native` opened once with CreateFileW, if it is a file on a disk that is neither a folder nor
+// a device nor a link; an invalid handle otherwise, and for any failure, with nothing waited
+// for. The system finds the name without regard to case, as the look-up does, so a file found
+// here is the one the look-up finds; anything else is left to the look-up and its messages.
+Handle openIfPlainFile(const NativePath& native, DWORD access, DWORD flags) {
+    Handle handle(::CreateFileW(native.c_str(), access, kShareWithEveryone, nullptr, OPEN_EXISTING,
+                                flags, nullptr));
+    DWORD attributes = 0;
+    if (!handle.valid() || ::GetFileType(handle.get()) != FILE_TYPE_DISK ||
+        !attributesOf(handle, attributes) ||
+        (attributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        return Handle(INVALID_HANDLE_VALUE);
+    }
+    return handle;
+}
+
 // Opens an existing regular file for reading, sharing it with everyone so that the game is
 // never kept from its own files. Anything else is refused before a byte is read: a device
 // ("NUL", "CON", "COM1" are devices in every folder), a pipe, which may keep a read waiting for
@@ -192,9 +213,8 @@ Handle openForReading(const NativePath& native, const std::string& path,
                       DWORD* attributes = nullptr) {
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
-        handle = Handle(::CreateFileW(
-            native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        handle = Handle(::CreateFileW(native.c_str(), GENERIC_READ, kShareWithEveryone, nullptr,
+                                      OPEN_EXISTING, kReadingFlags, nullptr));
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
@@ -380,8 +400,26 @@ StagedFile stageCopyOfNative(const NativePath& sourceNative, const std::string& 
 
 NativeFileSystem::NativeFileSystem() = default;
 
+namespace {
+
+// openForReading() for a program path: a plain file is opened under its name as written in the
+// folders looked up, without a look-up of its own; anything else (a missing file, a folder, a
+// device, a file held by another program) is looked up and opened as before, with the same
+// messages.
+Handle openProgramFileForReading(const std::string& path, FoundFolders* found) {
+    if (const std::optional<NativePath> asWritten = resolveFoldersOf(path, found)) {
+        Handle handle = openIfPlainFile(*asWritten, GENERIC_READ, kReadingFlags);
+        if (handle.valid()) {
+            return handle;
+        }
+    }
+    return openForReading(existingFile(path, found), path);
+}
+
+}  // namespace
+
 void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
-    const Handle handle = openForReading(existingFile(path, m_foundFolders.get()), path);
+    const Handle handle = openProgramFileForReading(path, m_foundFolders.get());
     std::array<char, 1 << 16> buffer{};
     for (;;) {
         DWORD got = 0;
@@ -396,7 +434,7 @@ void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& 
 }
 
 void NativeFileSystem::checkReadable(const std::string& path) {
-    openForReading(existingFile(path, m_foundFolders.get()), path);
+    openProgramFileForReading(path, m_foundFolders.get());
 }
 
 EntryKind NativeFileSystem::kindOf(const std::string& path) {
@@ -592,16 +630,24 @@ class WindowsFileLock final : public FileLock {
 constexpr int kLockTries = 1000;  // 5 ms apart: five seconds
 constexpr DWORD kLockPauseMs = 5;
 
-}  // namespace
+constexpr DWORD kLockAccess = GENERIC_READ | GENERIC_WRITE;
+constexpr DWORD kLockFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
 
-std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
-    const NativePath native = targetFile(path, m_foundFolders.get());
+// The lock file opened (made when missing), a plain file.
+Handle openLockFile(const std::string& path, FoundFolders* found) {
+    // The lock file of an earlier start, opened under its name as written in the folders
+    // looked up; anything else is looked up, made or refused as before.
+    if (const std::optional<NativePath> asWritten = resolveFoldersOf(path, found)) {
+        Handle handle = openIfPlainFile(*asWritten, kLockAccess, kLockFlags);
+        if (handle.valid()) {
+            return handle;
+        }
+    }
+    const NativePath native = targetFile(path, found);
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
-        handle = Handle(::CreateFileW(
-            native.c_str(), GENERIC_READ | GENERIC_WRITE,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        handle = Handle(::CreateFileW(native.c_str(), kLockAccess, kShareWithEveryone, nullptr,
+                                      OPEN_ALWAYS, kLockFlags, nullptr));
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
@@ -612,6 +658,13 @@ std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
         throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is not a file");
     }
+    return handle;
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
+    Handle handle = openLockFile(path, m_foundFolders.get());
     for (int tries = 0;; ++tries) {
         OVERLAPPED whole{};
         if (::LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,13 @@ class FoundFolders final {
 // from doubled separators are dropped, "." is skipped and ".." steps up. With `found`, the
 // look-up starts from the deepest folder on the way that it holds, and adds what it finds.
 ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found = nullptr);
+
+// For a file that is opened or asked about under its name as written, the system finding the
+// name: the native path of every folder of `programPath` looked up as resolveProgramPath() does
+// (through `found`), then its last name as written. Nothing when a folder is not found or the
+// path names no file of a folder ("", ".", "..", a root alone); resolveProgramPath() tells why.
+std::optional<NativePath> resolveFoldersOf(std::string_view programPath,
+                                           FoundFolders* found = nullptr);
 
 // A program path as the player knows it, for messages: the names of the folders and files that
 // exist as they are spelled on the disk (the game's "Mods" for "mods"), the rest as written,
