@@ -538,16 +538,45 @@ void NativeFileSystem::discard(const StagedFile& staged) noexcept {
     tryWhileBusy([&] { return deleteFile(staged.native); });
 }
 
+namespace {
+
+// What the system is asked for to find the staged names of `target`: only names that start as
+// they do (a name cannot hold '*' or '?'); each is to be checked in full.
+NativePath stagedNamesPattern(const NativePath& target) {
+    return folderOf(target) /
+           nativePathOf(staged_name::prefixFor(programTextOf(target.filename())) + "*");
+}
+
+// Whether nothing beside the target `path` can be a leftover, told without looking the target
+// up: it is there under its name as written (the system finding it without regard to case),
+// and no name beside it starts as its staged names do. The system matches names to the search
+// under the same rule, so the name the look-up would find lists the same: nothing.
+bool nothingLeftBeside(const std::string& path, FoundFolders* found) {
+    const std::optional<NativePath> asWritten = resolveFoldersOf(path, found);
+    if (!asWritten || ::GetFileAttributesW(asWritten->c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = ::FindFirstFileW(stagedNamesPattern(*asWritten).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    ::FindClose(search);
+    return false;
+}
+
+}  // namespace
+
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
+        if (nothingLeftBeside(target, m_foundFolders.get())) {
+            return;
+        }
         const NativePath native = targetFile(target, m_foundFolders.get());
         const std::string targetName = programTextOf(native.filename());
         const NativePath folder = folderOf(native);
-        // The system lists only names that start as the target's staged names do (a name
-        // cannot hold '*' or '?'); each is checked in full below.
-        const NativePath pattern = folder / nativePathOf(staged_name::prefixFor(targetName) + "*");
         WIN32_FIND_DATAW entry{};
-        const HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
+        const HANDLE search = ::FindFirstFileW(stagedNamesPattern(native).c_str(), &entry);
         if (search == INVALID_HANDLE_VALUE) {
             return;
         }
