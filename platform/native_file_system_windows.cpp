@@ -192,9 +192,11 @@ constexpr DWORD kReadingFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCA
 // a device nor a link; an invalid handle otherwise, and for any failure, with nothing waited
 // for. The system finds the name without regard to case, as the look-up does, so a file found
 // here is the one the look-up finds; anything else is left to the look-up and its messages.
-Handle openIfPlainFile(const NativePath& native, DWORD access, DWORD flags) {
+// `missing` tells whether the system found no such name.
+Handle openIfPlainFile(const NativePath& native, DWORD access, DWORD flags, bool& missing) {
     Handle handle(::CreateFileW(native.c_str(), access, kShareWithEveryone, nullptr, OPEN_EXISTING,
                                 flags, nullptr));
+    missing = !handle.valid() && ::GetLastError() == ERROR_FILE_NOT_FOUND;
     DWORD attributes = 0;
     if (!handle.valid() || ::GetFileType(handle.get()) != FILE_TYPE_DISK ||
         !attributesOf(handle, attributes) ||
@@ -405,12 +407,17 @@ namespace {
 // openForReading() for a program path: a plain file is opened under its name as written in the
 // folders looked up, without a look-up of its own; anything else (a missing file, a folder, a
 // device, a file held by another program) is looked up and opened as before, with the same
-// messages.
+// messages. A name the system did not find is looked for among its folder's entries only.
 Handle openProgramFileForReading(const std::string& path, FoundFolders* found) {
     if (const std::optional<NativePath> asWritten = resolveFoldersOf(path, found)) {
-        Handle handle = openIfPlainFile(*asWritten, GENERIC_READ, kReadingFlags);
+        bool missing = false;
+        Handle handle = openIfPlainFile(*asWritten, GENERIC_READ, kReadingFlags, missing);
         if (handle.valid()) {
             return handle;
+        }
+        if (missing) {
+            return openForReading(existingFile(resolveProgramPathOfMissingName(path, found), path),
+                                  path);
         }
     }
     return openForReading(existingFile(path, found), path);
@@ -547,32 +554,40 @@ NativePath stagedNamesPattern(const NativePath& target) {
            nativePathOf(staged_name::prefixFor(programTextOf(target.filename())) + "*");
 }
 
-// Whether nothing beside the target `path` can be a leftover, told without looking the target
-// up: it is there under its name as written (the system finding it without regard to case),
-// and no name beside it starts as its staged names do. The system matches names to the search
-// under the same rule, so the name the look-up would find lists the same: nothing.
-bool nothingLeftBeside(const std::string& path, FoundFolders* found) {
-    const std::optional<NativePath> asWritten = resolveFoldersOf(path, found);
-    if (!asWritten || ::GetFileAttributesW(asWritten->c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return false;
+// The target `path` whose leftovers are to be deleted, as targetFile() finds it, or nothing when
+// none can be there, told without looking the target up: it is there under its name as written
+// (the system finding it without regard to case), and no name beside it starts as its staged
+// names do. The system matches names to the search under the same rule, so for the name the
+// look-up would find it lists the same: nothing. A name the system did not find is looked for
+// among its folder's entries only.
+std::optional<NativePath> targetWithLeftovers(const std::string& path, FoundFolders* found) {
+    bool missing = false;
+    if (const std::optional<NativePath> asWritten = resolveFoldersOf(path, found)) {
+        if (::GetFileAttributesW(asWritten->c_str()) != INVALID_FILE_ATTRIBUTES) {
+            WIN32_FIND_DATAW entry{};
+            const HANDLE search = ::FindFirstFileW(stagedNamesPattern(*asWritten).c_str(), &entry);
+            if (search == INVALID_HANDLE_VALUE) {
+                return std::nullopt;
+            }
+            ::FindClose(search);
+        } else {
+            missing = ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        }
     }
-    WIN32_FIND_DATAW entry{};
-    const HANDLE search = ::FindFirstFileW(stagedNamesPattern(*asWritten).c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return true;
-    }
-    ::FindClose(search);
-    return false;
+    return targetFile(
+        missing ? resolveProgramPathOfMissingName(path, found) : resolveProgramPath(path, found),
+        path);
 }
 
 }  // namespace
 
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
-        if (nothingLeftBeside(target, m_foundFolders.get())) {
+        const std::optional<NativePath> located = targetWithLeftovers(target, m_foundFolders.get());
+        if (!located) {
             return;
         }
-        const NativePath native = targetFile(target, m_foundFolders.get());
+        const NativePath& native = *located;
         const std::string targetName = programTextOf(native.filename());
         const NativePath folder = folderOf(native);
         WIN32_FIND_DATAW entry{};
@@ -666,13 +681,16 @@ constexpr DWORD kLockFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POIN
 Handle openLockFile(const std::string& path, FoundFolders* found) {
     // The lock file of an earlier start, opened under its name as written in the folders
     // looked up; anything else is looked up, made or refused as before.
+    bool missing = false;
     if (const std::optional<NativePath> asWritten = resolveFoldersOf(path, found)) {
-        Handle handle = openIfPlainFile(*asWritten, kLockAccess, kLockFlags);
+        Handle handle = openIfPlainFile(*asWritten, kLockAccess, kLockFlags, missing);
         if (handle.valid()) {
             return handle;
         }
     }
-    const NativePath native = targetFile(path, found);
+    const NativePath native = targetFile(
+        missing ? resolveProgramPathOfMissingName(path, found) : resolveProgramPath(path, found),
+        path);
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
         handle = Handle(::CreateFileW(native.c_str(), kLockAccess, kShareWithEveryone, nullptr,

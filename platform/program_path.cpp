@@ -393,6 +393,27 @@ std::optional<NativePath> resolveFoldersOf(std::string_view programPath, FoundFo
     return current / nativePathOf(parts.back());
 }
 
+ResolvedPath resolveProgramPathOfMissingName(std::string_view programPath, FoundFolders* found) {
+    std::string_view rest = programPath;
+    NativePath current = nativePathOf(takeRoot(rest));
+    const std::vector<std::string_view> parts = splitComponents(rest);
+    if (parts.empty() || parts.back() == "." || parts.back() == "..") {
+        return resolveProgramPath(programPath, found);
+    }
+    const std::size_t from = firstNotFound(programPath, parts, found, current);
+    std::optional<bool> lastIsFolder;
+    if (std::optional<ResolvedPath> failed =
+            lookUpParts(current, lastIsFolder, parts, from, parts.size() - 1, programPath, found)) {
+        return std::move(*failed);
+    }
+    NativePath match;
+    if (findIgnoringCase(current, parts.back(), match, found) != Match::None) {
+        return resolveProgramPath(programPath, found);
+    }
+    return failedAt(ResolvedPath::Status::LastMissing, current / nativePathOf(parts.back()), parts,
+                    parts.size() - 1);
+}
+
 std::string shownPath(std::string_view programPath) {
     if (programPath.empty()) {
         return {};

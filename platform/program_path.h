@@ -68,6 +68,13 @@ ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* foun
 std::optional<NativePath> resolveFoldersOf(std::string_view programPath,
                                            FoundFolders* found = nullptr);
 
+// resolveProgramPath() for a path whose last name the system has just not found under its
+// spelling as written, for a file it was to open or tell about: the name is not looked for
+// again under that spelling, only among the entries of its folder. Where they hold it apart
+// from case, or where the path names no file of a folder, the whole path is looked up.
+ResolvedPath resolveProgramPathOfMissingName(std::string_view programPath,
+                                             FoundFolders* found = nullptr);
+
 // A program path as the player knows it, for messages: the names of the folders and files that
 // exist as they are spelled on the disk (the game's "Mods" for "mods"), the rest as written,
 // joined with the system's own separator.

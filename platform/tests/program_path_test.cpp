@@ -118,6 +118,26 @@ constexpr std::array kLookupCases = {
 INSTANTIATE_TEST_SUITE_P(Paths, ProgramPathLookup, ::testing::ValuesIn(kLookupCases),
                          testing::CaseName());
 
+class MissingNameLookup : public ProgramPathLookup {};
+
+// A name the system did not find is looked for among its folder's entries only; whatever the
+// entries hold, the result is the full look-up's, alone and with the same FoundFolders.
+TEST_P(MissingNameLookup, FindsWhatTheFullLookUpFinds) {
+    const LookupCase& c = GetParam();
+    FoundFolders found;
+    for (FoundFolders* folders : {static_cast<FoundFolders*>(nullptr), &found, &found}) {
+        const ResolvedPath resolved = resolveProgramPathOfMissingName(c.path, folders);
+        EXPECT_EQ(resolved.status, c.status);
+        EXPECT_EQ(std::filesystem::path(resolved.native).lexically_normal(),
+                  std::filesystem::path(c.native).lexically_normal());
+        EXPECT_EQ(resolved.failedComponent, c.failedComponent);
+        EXPECT_EQ(resolved.isFolder, resolveProgramPath(c.path).isFolder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MissingNameLookup, ::testing::ValuesIn(kLookupCases),
+                         testing::CaseName());
+
 struct FoldersOfCase {
     const char* name;
     const char* path;
