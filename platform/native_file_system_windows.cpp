@@ -554,6 +554,29 @@ NativePath stagedNamesPattern(const NativePath& target) {
            nativePathOf(staged_name::prefixFor(programTextOf(target.filename())) + "*");
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether the entries of the folder of `target` (a native path ending in the target's name as
+// written), as listed once while the folders are looked up once, show that nothing beside it
+// can be a leftover: no run of ours adds one while the lock is held. Told only where a name
+// equal apart from case is one equal apart from ASCII case, for the target's name as the
+// look-up would find it too: where that name and every entry are ASCII, and no entry is a
+// staged name of it.
+bool listedWithoutLeftovers(const NativePath& target, const FoundFolders* found) {
+    const std::vector<FoundFolders::Entry>* entries =
+        found != nullptr ? found->listedEntriesOf(folderOf(target)) : nullptr;
+    const std::string name = programTextOf(target.filename());
+    if (entries == nullptr || !isAscii(name)) {
+        return false;
+    }
+    return std::none_of(entries->begin(), entries->end(), [&](const FoundFolders::Entry& entry) {
+        return !isAscii(entry.text) || staged_name::isStagedNameOf(name, entry.text);
+    });
+}
+
 // The target `path` whose leftovers are to be deleted, as targetFile() finds it, or nothing when
 // none can be there, told without looking the target up: it is there under its name as written
 // (the system finding it without regard to case), and no name beside it starts as its staged
@@ -563,6 +586,9 @@ NativePath stagedNamesPattern(const NativePath& target) {
 std::optional<NativePath> targetWithLeftovers(const std::string& path, FoundFolders* found) {
     bool missing = false;
     if (const std::optional<NativePath> asWritten = resolveFoldersOf(path, found)) {
+        if (listedWithoutLeftovers(*asWritten, found)) {
+            return std::nullopt;
+        }
         if (::GetFileAttributesW(asWritten->c_str()) != INVALID_FILE_ATTRIBUTES) {
             WIN32_FIND_DATAW entry{};
             const HANDLE search = ::FindFirstFileW(stagedNamesPattern(*asWritten).c_str(), &entry);

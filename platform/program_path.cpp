@@ -370,6 +370,12 @@ std::size_t firstNotFound(std::string_view programPath, const std::vector<std::s
 
 }  // namespace
 
+const std::vector<FoundFolders::Entry>* FoundFolders::listedEntriesOf(
+    const NativePath& folder) const {
+    const auto it = m_entries.find(folder);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
 ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found) {
     std::string_view rest = programPath;
     NativePath current = nativePathOf(takeRoot(rest));

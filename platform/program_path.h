@@ -50,6 +50,8 @@ class FoundFolders final {
     void remember(std::string_view folder, const NativePath& native);
     // The entries of the native folder `folder`, as listed the first time they were asked for.
     const std::vector<Entry>& entriesOf(const NativePath& folder);
+    // The same if `folder` has been listed, or null: listing nothing.
+    const std::vector<Entry>* listedEntriesOf(const NativePath& folder) const;
 
   private:
     std::map<std::string, NativePath, std::less<>> m_folders;

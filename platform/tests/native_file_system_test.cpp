@@ -467,6 +467,26 @@ INSTANTIATE_TEST_SUITE_P(
                      "xpack1/.init.con.d.kordex-a1B2c3", ".init.con.d.kordex-a1B2c3", true}),
     testing::CaseName());
 
+// While lookUpFoldersOnce() is held, a folder listed once stands for its entries in the search
+// for leftovers too: one made since by another program is noticed only by the next search.
+TEST_F(ModsFolder, LeftoversAreTakenFromTheFolderAsListedOnce) {
+    folder.writeFile("cons/.stat.inf.kordex-a1B2c3", "left over");
+    folder.writeFile("cons/.stat.inf", "the player's own");
+    {
+        const std::unique_ptr<FolderLookups> lookups = files.lookUpFoldersOnce();
+        // A missing file is looked for among the entries of cons, which are listed.
+        EXPECT_EQ(errorNumberOf([&] { files.readFile("cons\\switch.jnl", 64); }), FileNotFound);
+        folder.writeFile("cons/.settings.ini.kordex-d4E5f6", "made since");
+        files.discardLeftovers("cons\\stat.inf");
+        files.discardLeftovers("cons\\settings.ini");
+        files.discardLeftovers("CONS\\SWITCH.JNL");
+        EXPECT_EQ(folder.hiddenEntries("cons"), ".settings.ini.kordex-d4E5f6 .stat.inf");
+    }
+    files.discardLeftovers("cons\\settings.ini");
+    EXPECT_EQ(folder.hiddenEntries("cons"), ".stat.inf");
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
+}
+
 #ifndef _WIN32  // a Windows folder finds "cons" under any case, so the two would be one
 // While lookUpFoldersOnce() is held, the folder found first stays the folder of its paths: a
 // "CONS" made in place of "cons" is not noticed. Once it is released, and in a second scope,
