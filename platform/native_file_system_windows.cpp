@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -172,16 +173,50 @@ class Handle final {
                        "cannot read " + quoted(path) + ": it is " + kind);
 }
 
+// The attributes of an open file, or false with the error in GetLastError(). Asked for alone:
+// GetFileInformationByHandle also asks for the volume's serial number, which under Wine is a
+// request to its mount manager, another process, for every file opened.
+bool attributesOf(const Handle& handle, DWORD& attributes) {
+    FILE_BASIC_INFO info{};
+    if (!::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &info, sizeof info)) {
+        return false;
+    }
+    attributes = info.FileAttributes;
+    return true;
+}
+
+constexpr DWORD kShareWithEveryone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kReadingFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+
+// `native` opened once with CreateFileW, if it is a file on a disk that is neither a folder nor
+// a device nor a link; an invalid handle otherwise, and for any failure, with nothing waited
+// for. The system finds the name without regard to case, as the look-up does, so a file found
+// here is the one the look-up finds; anything else is left to the look-up and its messages.
+// `missing` tells whether the system found no such name.
+Handle openIfPlainFile(const NativePath& native, DWORD access, DWORD flags, bool& missing) {
+    Handle handle(::CreateFileW(native.c_str(), access, kShareWithEveryone, nullptr, OPEN_EXISTING,
+                                flags, nullptr));
+    missing = !handle.valid() && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    DWORD attributes = 0;
+    if (!handle.valid() || ::GetFileType(handle.get()) != FILE_TYPE_DISK ||
+        !attributesOf(handle, attributes) ||
+        (attributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        return Handle(INVALID_HANDLE_VALUE);
+    }
+    return handle;
+}
+
 // Opens an existing regular file for reading, sharing it with everyone so that the game is
 // never kept from its own files. Anything else is refused before a byte is read: a device
 // ("NUL", "CON", "COM1" are devices in every folder), a pipe, which may keep a read waiting for
-// a writer that never comes, or a folder.
-Handle openForReading(const NativePath& native, const std::string& path) {
+// a writer that never comes, or a folder. The file's attributes go to `attributes` when given.
+Handle openForReading(const NativePath& native, const std::string& path,
+                      DWORD* attributes = nullptr) {
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
-        handle = Handle(::CreateFileW(
-            native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        handle = Handle(::CreateFileW(native.c_str(), GENERIC_READ, kShareWithEveryone, nullptr,
+                                      OPEN_EXISTING, kReadingFlags, nullptr));
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
@@ -197,15 +232,18 @@ Handle openForReading(const NativePath& native, const std::string& path) {
     if (type != FILE_TYPE_DISK) {
         refuseToRead(path, "not a regular file");
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info)) {
+    DWORD kind = 0;
+    if (!attributesOf(handle, kind)) {
         fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(path));
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if ((kind & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         refuseToRead(path, "a folder");
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    if ((kind & FILE_ATTRIBUTE_DEVICE) != 0) {
         refuseToRead(path, "a device");
+    }
+    if (attributes != nullptr) {
+        *attributes = kind;
     }
     return handle;
 }
@@ -348,15 +386,12 @@ StagedFile stage(const NativePath& target, const std::string& path, bool readOnl
 
 StagedFile stageCopyOfNative(const NativePath& sourceNative, const std::string& sourcePath,
                              const NativePath& target, const std::string& targetPath) {
-    const Handle source = openForReading(sourceNative, sourcePath);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(source.get(), &info)) {
-        fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(sourcePath));
-    }
+    DWORD sourceAttributes = 0;
+    const Handle source = openForReading(sourceNative, sourcePath, &sourceAttributes);
     // A replaced file keeps its own attribute; a new one takes that of its source.
     const DWORD targetAttributes = ::GetFileAttributesW(target.c_str());
     const bool readOnly = isReadOnly(
-        targetAttributes == INVALID_FILE_ATTRIBUTES ? info.dwFileAttributes : targetAttributes);
+        targetAttributes == INVALID_FILE_ATTRIBUTES ? sourceAttributes : targetAttributes);
     return stage(target, targetPath, readOnly, [&](const Handle& to) {
         readAll(source, sourcePath,
                 [&](const char* data, std::size_t size) { writeAll(to, data, size); });
@@ -367,8 +402,31 @@ StagedFile stageCopyOfNative(const NativePath& sourceNative, const std::string& 
 
 NativeFileSystem::NativeFileSystem() = default;
 
+namespace {
+
+// openForReading() for a program path: a plain file is opened under its name as written in the
+// folders looked up, without a look-up of its own; anything else (a missing file, a folder, a
+// device, a file held by another program) is looked up and opened as before, with the same
+// messages. A name the system did not find is looked for among its folder's entries only.
+Handle openProgramFileForReading(const std::string& path, FoundFolders* found) {
+    if (const std::optional<NativePath> asWritten = resolveFoldersOf(path, found)) {
+        bool missing = false;
+        Handle handle = openIfPlainFile(*asWritten, GENERIC_READ, kReadingFlags, missing);
+        if (handle.valid()) {
+            return handle;
+        }
+        if (missing) {
+            return openForReading(existingFile(resolveProgramPathOfMissingName(path, found), path),
+                                  path);
+        }
+    }
+    return openForReading(existingFile(path, found), path);
+}
+
+}  // namespace
+
 void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
-    const Handle handle = openForReading(existingFile(path, m_foundFolders.get()), path);
+    const Handle handle = openProgramFileForReading(path, m_foundFolders.get());
     std::array<char, 1 << 16> buffer{};
     for (;;) {
         DWORD got = 0;
@@ -383,7 +441,7 @@ void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& 
 }
 
 void NativeFileSystem::checkReadable(const std::string& path) {
-    openForReading(existingFile(path, m_foundFolders.get()), path);
+    openProgramFileForReading(path, m_foundFolders.get());
 }
 
 EntryKind NativeFileSystem::kindOf(const std::string& path) {
@@ -487,16 +545,79 @@ void NativeFileSystem::discard(const StagedFile& staged) noexcept {
     tryWhileBusy([&] { return deleteFile(staged.native); });
 }
 
+namespace {
+
+// What the system is asked for to find the staged names of `target`: only names that start as
+// they do (a name cannot hold '*' or '?'); each is to be checked in full.
+NativePath stagedNamesPattern(const NativePath& target) {
+    return folderOf(target) /
+           nativePathOf(staged_name::prefixFor(programTextOf(target.filename())) + "*");
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether the entries of the folder of `target` (a native path ending in the target's name as
+// written), as listed once while the folders are looked up once, show that nothing beside it
+// can be a leftover: no run of ours adds one while the lock is held. Told only where a name
+// equal apart from case is one equal apart from ASCII case, for the target's name as the
+// look-up would find it too: where that name and every entry are ASCII, and no entry is a
+// staged name of it.
+bool listedWithoutLeftovers(const NativePath& target, const FoundFolders* found) {
+    const std::vector<FoundFolders::Entry>* entries =
+        found != nullptr ? found->listedEntriesOf(folderOf(target)) : nullptr;
+    const std::string name = programTextOf(target.filename());
+    if (entries == nullptr || !isAscii(name)) {
+        return false;
+    }
+    return std::none_of(entries->begin(), entries->end(), [&](const FoundFolders::Entry& entry) {
+        return !isAscii(entry.text) || staged_name::isStagedNameOf(name, entry.text);
+    });
+}
+
+// The target `path` whose leftovers are to be deleted, as targetFile() finds it, or nothing when
+// none can be there, told without looking the target up: it is there under its name as written
+// (the system finding it without regard to case), and no name beside it starts as its staged
+// names do. The system matches names to the search under the same rule, so for the name the
+// look-up would find it lists the same: nothing. A name the system did not find is looked for
+// among its folder's entries only.
+std::optional<NativePath> targetWithLeftovers(const std::string& path, FoundFolders* found) {
+    bool missing = false;
+    if (const std::optional<NativePath> asWritten = resolveFoldersOf(path, found)) {
+        if (listedWithoutLeftovers(*asWritten, found)) {
+            return std::nullopt;
+        }
+        if (::GetFileAttributesW(asWritten->c_str()) != INVALID_FILE_ATTRIBUTES) {
+            WIN32_FIND_DATAW entry{};
+            const HANDLE search = ::FindFirstFileW(stagedNamesPattern(*asWritten).c_str(), &entry);
+            if (search == INVALID_HANDLE_VALUE) {
+                return std::nullopt;
+            }
+            ::FindClose(search);
+        } else {
+            missing = ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        }
+    }
+    return targetFile(
+        missing ? resolveProgramPathOfMissingName(path, found) : resolveProgramPath(path, found),
+        path);
+}
+
+}  // namespace
+
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
-        const NativePath native = targetFile(target, m_foundFolders.get());
+        const std::optional<NativePath> located = targetWithLeftovers(target, m_foundFolders.get());
+        if (!located) {
+            return;
+        }
+        const NativePath& native = *located;
         const std::string targetName = programTextOf(native.filename());
         const NativePath folder = folderOf(native);
-        // The system lists only names that start as the target's staged names do (a name
-        // cannot hold '*' or '?'); each is checked in full below.
-        const NativePath pattern = folder / nativePathOf(staged_name::prefixFor(targetName) + "*");
         WIN32_FIND_DATAW entry{};
-        const HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
+        const HANDLE search = ::FindFirstFileW(stagedNamesPattern(native).c_str(), &entry);
         if (search == INVALID_HANDLE_VALUE) {
             return;
         }
@@ -579,27 +700,44 @@ class WindowsFileLock final : public FileLock {
 constexpr int kLockTries = 1000;  // 5 ms apart: five seconds
 constexpr DWORD kLockPauseMs = 5;
 
-}  // namespace
+constexpr DWORD kLockAccess = GENERIC_READ | GENERIC_WRITE;
+constexpr DWORD kLockFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
 
-std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
-    const NativePath native = targetFile(path, m_foundFolders.get());
+// The lock file opened (made when missing), a plain file.
+Handle openLockFile(const std::string& path, FoundFolders* found) {
+    // The lock file of an earlier start, opened under its name as written in the folders
+    // looked up; anything else is looked up, made or refused as before.
+    bool missing = false;
+    if (const std::optional<NativePath> asWritten = resolveFoldersOf(path, found)) {
+        Handle handle = openIfPlainFile(*asWritten, kLockAccess, kLockFlags, missing);
+        if (handle.valid()) {
+            return handle;
+        }
+    }
+    const NativePath native = targetFile(
+        missing ? resolveProgramPathOfMissingName(path, found) : resolveProgramPath(path, found),
+        path);
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
-        handle = Handle(::CreateFileW(
-            native.c_str(), GENERIC_READ | GENERIC_WRITE,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        handle = Handle(::CreateFileW(native.c_str(), kLockAccess, kShareWithEveryone, nullptr,
+                                      OPEN_ALWAYS, kLockFlags, nullptr));
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
         fail(error, error_number::PathNotFound, "cannot open " + quoted(path));
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(handle.get()) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandle(handle.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    DWORD attributes = 0;
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK || !attributesOf(handle, attributes) ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
         throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is not a file");
     }
+    return handle;
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
+    Handle handle = openLockFile(path, m_foundFolders.get());
     for (int tries = 0;; ++tries) {
         OVERLAPPED whole{};
         if (::LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,

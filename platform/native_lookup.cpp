@@ -121,7 +121,10 @@ EntryKind kindOf(const std::string& path, FoundFolders* found) {
 }
 
 NativePath existingFile(const std::string& path, FoundFolders* found) {
-    const ResolvedPath resolved = resolveProgramPath(path, found);
+    return existingFile(resolveProgramPath(path, found), path);
+}
+
+NativePath existingFile(const ResolvedPath& resolved, const std::string& path) {
     if (resolved.status != Status::Found) {
         failLookup(resolved, path);
     }
@@ -132,7 +135,10 @@ NativePath existingFile(const std::string& path, FoundFolders* found) {
 }
 
 NativePath targetFile(const std::string& path, FoundFolders* found) {
-    const ResolvedPath resolved = resolveProgramPath(path, found);
+    return targetFile(resolveProgramPath(path, found), path);
+}
+
+NativePath targetFile(const ResolvedPath& resolved, const std::string& path) {
     if (resolved.status == Status::FolderMissing || resolved.status == Status::Ambiguous) {
         failLookup(resolved, path);
     }

@@ -29,6 +29,10 @@ NativePath existingFile(const std::string& path, FoundFolders* found = nullptr);
 // The native path of a file to be written: its folder must exist, and it must not be a folder.
 NativePath targetFile(const std::string& path, FoundFolders* found = nullptr);
 
+// existingFile() and targetFile() for the look-up `resolved` of `path`.
+NativePath existingFile(const ResolvedPath& resolved, const std::string& path);
+NativePath targetFile(const ResolvedPath& resolved, const std::string& path);
+
 // The native path of a folder to be created: its parent must exist, and it must not.
 NativePath newFolder(const std::string& path);
 

@@ -266,14 +266,15 @@ std::string_view textUpTo(std::string_view programPath, std::string_view part) {
         0, static_cast<std::size_t>(part.data() - programPath.data()) + part.size());
 }
 
-// Looks up `parts` from `from` on, one after another, starting in the folder `current`. With
-// `found`, each folder found on the way is remembered under the text of `programPath` that
-// names it, and the folders are listed through it.
-ResolvedPath resolveParts(NativePath current, const std::vector<std::string_view>& parts,
-                          std::size_t from, std::string_view programPath, FoundFolders* found) {
-    // Whether the last component is a folder, once one has been looked up.
-    std::optional<bool> lastIsFolder;
-    for (std::size_t i = from; i < parts.size(); ++i) {
+// Looks up `parts` from `from` up to `to`, one after another, starting in the folder
+// `current`, which becomes the native path of the last one looked up. With `found`, each folder
+// found on the way is remembered under the text of `programPath` that names it, and the folders
+// are listed through it. Returns the result for a component not found, or nothing.
+std::optional<ResolvedPath> lookUpParts(NativePath& current, std::optional<bool>& lastIsFolder,
+                                        const std::vector<std::string_view>& parts,
+                                        std::size_t from, std::size_t to,
+                                        std::string_view programPath, FoundFolders* found) {
+    for (std::size_t i = from; i < to; ++i) {
         const std::string_view part = parts[i];
         const bool last = i + 1 == parts.size();
         if (part == ".") {
@@ -294,9 +295,9 @@ ResolvedPath resolveParts(NativePath current, const std::vector<std::string_view
                     candidate = match;
                     break;
                 case Match::Several:
-                    return {.status = ResolvedPath::Status::Ambiguous,
-                            .native = candidate,
-                            .failedComponent = std::string(part)};
+                    return ResolvedPath{.status = ResolvedPath::Status::Ambiguous,
+                                        .native = candidate,
+                                        .failedComponent = std::string(part)};
                 case Match::None:
                     return failedAt(last ? ResolvedPath::Status::LastMissing
                                          : ResolvedPath::Status::FolderMissing,
@@ -313,6 +314,18 @@ ResolvedPath resolveParts(NativePath current, const std::vector<std::string_view
         }
         current = std::move(candidate);
         lastIsFolder = folder;
+    }
+    return std::nullopt;
+}
+
+// Looks up `parts` from `from` on (see lookUpParts).
+ResolvedPath resolveParts(NativePath current, const std::vector<std::string_view>& parts,
+                          std::size_t from, std::string_view programPath, FoundFolders* found) {
+    // Whether the last component is a folder, once one has been looked up.
+    std::optional<bool> lastIsFolder;
+    if (std::optional<ResolvedPath> failed =
+            lookUpParts(current, lastIsFolder, parts, from, parts.size(), programPath, found)) {
+        return std::move(*failed);
     }
     ResolvedPath result;
     result.native = current.empty() ? nativePathOf(".") : current;
@@ -340,20 +353,71 @@ const std::vector<FoundFolders::Entry>& FoundFolders::entriesOf(const NativePath
     return it->second;
 }
 
+namespace {
+
+// The first of `parts` to look up: the one after the deepest folder on the way that `found`
+// holds, which becomes `current`.
+std::size_t firstNotFound(std::string_view programPath, const std::vector<std::string_view>& parts,
+                          FoundFolders* found, NativePath& current) {
+    for (std::size_t i = parts.size(); found != nullptr && i-- > 1;) {
+        if (const NativePath* folder = found->find(textUpTo(programPath, parts[i - 1]))) {
+            current = *folder;
+            return i;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+const std::vector<FoundFolders::Entry>* FoundFolders::listedEntriesOf(
+    const NativePath& folder) const {
+    const auto it = m_entries.find(folder);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
 ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found) {
     std::string_view rest = programPath;
     NativePath current = nativePathOf(takeRoot(rest));
     const std::vector<std::string_view> parts = splitComponents(rest);
-    std::size_t from = 0;
-    // From the deepest folder on the way that was found before.
-    for (std::size_t i = parts.size(); found != nullptr && i-- > 1;) {
-        if (const NativePath* folder = found->find(textUpTo(programPath, parts[i - 1]))) {
-            current = *folder;
-            from = i;
-            break;
-        }
-    }
+    const std::size_t from = firstNotFound(programPath, parts, found, current);
     return resolveParts(std::move(current), parts, from, programPath, found);
+}
+
+std::optional<NativePath> resolveFoldersOf(std::string_view programPath, FoundFolders* found) {
+    std::string_view rest = programPath;
+    NativePath current = nativePathOf(takeRoot(rest));
+    const std::vector<std::string_view> parts = splitComponents(rest);
+    if (parts.empty() || parts.back() == "." || parts.back() == "..") {
+        return std::nullopt;
+    }
+    const std::size_t from = firstNotFound(programPath, parts, found, current);
+    std::optional<bool> lastIsFolder;
+    if (lookUpParts(current, lastIsFolder, parts, from, parts.size() - 1, programPath, found)) {
+        return std::nullopt;
+    }
+    return current / nativePathOf(parts.back());
+}
+
+ResolvedPath resolveProgramPathOfMissingName(std::string_view programPath, FoundFolders* found) {
+    std::string_view rest = programPath;
+    NativePath current = nativePathOf(takeRoot(rest));
+    const std::vector<std::string_view> parts = splitComponents(rest);
+    if (parts.empty() || parts.back() == "." || parts.back() == "..") {
+        return resolveProgramPath(programPath, found);
+    }
+    const std::size_t from = firstNotFound(programPath, parts, found, current);
+    std::optional<bool> lastIsFolder;
+    if (std::optional<ResolvedPath> failed =
+            lookUpParts(current, lastIsFolder, parts, from, parts.size() - 1, programPath, found)) {
+        return std::move(*failed);
+    }
+    NativePath match;
+    if (findIgnoringCase(current, parts.back(), match, found) != Match::None) {
+        return resolveProgramPath(programPath, found);
+    }
+    return failedAt(ResolvedPath::Status::LastMissing, current / nativePathOf(parts.back()), parts,
+                    parts.size() - 1);
 }
 
 std::string shownPath(std::string_view programPath) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,8 @@ class FoundFolders final {
     void remember(std::string_view folder, const NativePath& native);
     // The entries of the native folder `folder`, as listed the first time they were asked for.
     const std::vector<Entry>& entriesOf(const NativePath& folder);
+    // The same if `folder` has been listed, or null: listing nothing.
+    const std::vector<Entry>* listedEntriesOf(const NativePath& folder) const;
 
   private:
     std::map<std::string, NativePath, std::less<>> m_folders;
@@ -59,6 +62,20 @@ class FoundFolders final {
 // from doubled separators are dropped, "." is skipped and ".." steps up. With `found`, the
 // look-up starts from the deepest folder on the way that it holds, and adds what it finds.
 ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found = nullptr);
+
+// For a file that is opened or asked about under its name as written, the system finding the
+// name: the native path of every folder of `programPath` looked up as resolveProgramPath() does
+// (through `found`), then its last name as written. Nothing when a folder is not found or the
+// path names no file of a folder ("", ".", "..", a root alone); resolveProgramPath() tells why.
+std::optional<NativePath> resolveFoldersOf(std::string_view programPath,
+                                           FoundFolders* found = nullptr);
+
+// resolveProgramPath() for a path whose last name the system has just not found under its
+// spelling as written, for a file it was to open or tell about: the name is not looked for
+// again under that spelling, only among the entries of its folder. Where they hold it apart
+// from case, or where the path names no file of a folder, the whole path is looked up.
+ResolvedPath resolveProgramPathOfMissingName(std::string_view programPath,
+                                             FoundFolders* found = nullptr);
 
 // A program path as the player knows it, for messages: the names of the folders and files that
 // exist as they are spelled on the disk (the game's "Mods" for "mods"), the rest as written,

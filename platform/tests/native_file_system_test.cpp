@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -403,6 +405,86 @@ TEST_F(ModsFolder, LeftoversOfAnInterruptedChangeAreDeletedAndNothingElse) {
     EXPECT_EQ(folder.hiddenEntries("bf1942"),
               ".init.con .init.con.kordex-abcde .init.con.kordex-abcdefg .other.con.abcdef");
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
+}
+
+struct LeftoverCase {
+    const char* name;
+    const char* target;       // as the program writes it
+    const char* folder;       // the target's folder, as on the disk
+    const char* made;         // the files made beside it, with slashes
+    const char* hiddenAfter;  // the hidden entries of its folder afterwards
+    bool lookUpFoldersOnce;
+};
+
+class Leftovers : public ModsFolder, public ::testing::WithParamInterface<LeftoverCase> {};
+
+// Only the target's staged names are deleted, whether the target is there (in any case) or
+// missing, and with the folders looked up afresh or once; beside a folder in the target's
+// place nothing is.
+TEST_P(Leftovers, OfTheTargetAloneAreDeleted) {
+    const LeftoverCase& c = GetParam();
+    const std::string made = c.made;
+    for (std::size_t start = 0; start < made.size();) {
+        const std::size_t end = std::min(made.find(' ', start), made.size());
+        folder.writeFile(made.substr(start, end - start), "made");
+        start = end + 1;
+    }
+    std::unique_ptr<FolderLookups> lookups;
+    if (c.lookUpFoldersOnce) {
+        lookups = files.lookUpFoldersOnce();
+    }
+    files.discardLeftovers(c.target);
+    EXPECT_EQ(folder.hiddenEntries(c.folder), c.hiddenAfter);
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
+}
+
+constexpr const char* kBesideStateFile = "cons/.stat.inf.kordex-a1B2c3 cons/.stat.inf.kordex-a1B2c";
+constexpr const char* kBesideJournal = "cons/.switch.jnl.kordex-a1B2c3 cons/.switch.jnl";
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Leftovers,
+    ::testing::Values(
+        LeftoverCase{"NoneBesideTheTarget", "cons\\stat.inf", "cons", "cons/.stat.inf", ".stat.inf",
+                     false},
+        LeftoverCase{"NoneBesideTheTargetFoldersOnce", "cons\\stat.inf", "cons", "cons/.stat.inf",
+                     ".stat.inf", true},
+        LeftoverCase{"BesideTheTarget", "cons\\stat.inf", "cons", kBesideStateFile,
+                     ".stat.inf.kordex-a1B2c", false},
+        LeftoverCase{"BesideTheTargetFoldersOnce", "cons\\stat.inf", "cons", kBesideStateFile,
+                     ".stat.inf.kordex-a1B2c", true},
+        LeftoverCase{"BesideTheTargetInOtherCase", "CONS\\Stat.Inf", "cons", kBesideStateFile,
+                     ".stat.inf.kordex-a1B2c", false},
+        LeftoverCase{"BesideTheTargetInOtherCaseFoldersOnce", "CONS\\Stat.Inf", "cons",
+                     kBesideStateFile, ".stat.inf.kordex-a1B2c", true},
+        LeftoverCase{"BesideAMissingTarget", "cons\\switch.jnl", "cons", kBesideJournal,
+                     ".switch.jnl", false},
+        LeftoverCase{"BesideAMissingTargetFoldersOnce", "cons\\switch.jnl", "cons", kBesideJournal,
+                     ".switch.jnl", true},
+        LeftoverCase{"BesideAFolderInTheTargetsPlace", "xpack1\\init.con.d", "xpack1",
+                     "xpack1/.init.con.d.kordex-a1B2c3", ".init.con.d.kordex-a1B2c3", false},
+        LeftoverCase{"BesideAFolderInTheTargetsPlaceFoldersOnce", "xpack1\\init.con.d", "xpack1",
+                     "xpack1/.init.con.d.kordex-a1B2c3", ".init.con.d.kordex-a1B2c3", true}),
+    testing::CaseName());
+
+// While lookUpFoldersOnce() is held, a folder listed once stands for its entries in the search
+// for leftovers too: one made since by another program is noticed only by the next search.
+TEST_F(ModsFolder, LeftoversAreTakenFromTheFolderAsListedOnce) {
+    folder.writeFile("cons/.stat.inf.kordex-a1B2c3", "left over");
+    folder.writeFile("cons/.stat.inf", "the player's own");
+    {
+        const std::unique_ptr<FolderLookups> lookups = files.lookUpFoldersOnce();
+        // A missing file is looked for among the entries of cons, which are listed.
+        EXPECT_EQ(errorNumberOf([&] { files.readFile("cons\\switch.jnl", 64); }), FileNotFound);
+        folder.writeFile("cons/.settings.ini.kordex-d4E5f6", "made since");
+        files.discardLeftovers("cons\\stat.inf");
+        files.discardLeftovers("cons\\settings.ini");
+        files.discardLeftovers("CONS\\SWITCH.JNL");
+        EXPECT_EQ(folder.hiddenEntries("cons"), ".settings.ini.kordex-d4E5f6 .stat.inf");
+    }
+    files.discardLeftovers("cons\\settings.ini");
+    EXPECT_EQ(folder.hiddenEntries("cons"), ".stat.inf");
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
 }
 
 #ifndef _WIN32  // a Windows folder finds "cons" under any case, so the two would be one

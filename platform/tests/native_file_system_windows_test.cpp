@@ -172,6 +172,67 @@ TEST_F(WindowsModsFolder, MissingFolderBehindADriveLetterIsPathNotFound) {
         FileNotFound);
 }
 
+// ---- Files opened under their names as written ----
+
+struct OpenedCase {
+    const char* name;
+    bool lookUpFoldersOnce;
+};
+
+class OpenedUnderAnyCase : public WindowsModsFolder,
+                           public ::testing::WithParamInterface<OpenedCase> {};
+
+// A file that is there is read and locked under its name in any case, with the folders looked
+// up afresh or once: the one file of that name, without a second one made beside it.
+TEST_P(OpenedUnderAnyCase, IsTheFileOfThatName) {
+    folder.writeFile("cons/SWITCH.LCK", "");
+    std::unique_ptr<FolderLookups> lookups;
+    if (GetParam().lookUpFoldersOnce) {
+        lookups = files.lookUpFoldersOnce();
+    }
+    EXPECT_EQ(files.readFile("CONS\\Stat.Inf", 64), "010\r\n");
+    EXPECT_EQ(files.readFile("cons\\stat.inf", 64), "010\r\n");
+    files.checkReadable("Cons\\UNBF.con");
+    {
+        const std::unique_ptr<FileLock> lock = files.lock("cons\\switch.lck");
+        EXPECT_NE(lock, nullptr);
+    }
+    const std::unique_ptr<FileLock> again = files.lock("CONS\\Switch.Lck");
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(namesIn(native("cons")),
+              (std::vector<std::wstring>{L"SWITCH.LCK", L"stat.inf", L"unbf.con", L"unx1.con"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scopes, OpenedUnderAnyCase,
+                         ::testing::Values(OpenedCase{"FoldersLookedUpEachTime", false},
+                                           OpenedCase{"FoldersLookedUpOnce", true}),
+                         testing::CaseName());
+
+// What is not a file that is there is refused with the look-up's own messages.
+TEST_F(WindowsModsFolder, LockFileThatIsAFolderIsRefusedByTheLookUp) {
+    folder.makeFolder("cons/switch.lck");
+    const auto error = testing::errorOf([&] { files.lock("cons\\switch.lck"); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number(), PathFileAccess);
+    EXPECT_EQ(std::string(error->what()),
+              "Path/File access error: \"cons\\switch.lck\" is a folder");
+}
+
+TEST_F(WindowsModsFolder, MissingLockFileIsMadeEmpty) {
+    {
+        const std::unique_ptr<FileLock> lock = files.lock("cons\\switch.lck");
+        EXPECT_NE(lock, nullptr);
+    }
+    EXPECT_EQ(folder.readFile("cons/switch.lck"), "");
+}
+
+TEST_F(WindowsModsFolder, MissingFileIsReportedByTheLookUp) {
+    const auto error = testing::errorOf([&] { files.readFile("cons\\switch.jnl", 64); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number(), FileNotFound);
+    EXPECT_EQ(std::string(error->what()), "File not found: \"cons\\switch.jnl\" does not exist");
+}
+
 // ---- Files that are no regular file ----
 
 struct NotAFileCase {

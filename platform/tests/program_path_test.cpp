@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "platform/testing/case_name.h"
@@ -24,14 +25,17 @@ struct LookupCase {
     const char* failedComponent;
 };
 
+// The Mods folder the look-ups are tried in.
+void layOutMods(testing::TempWorkingFolder& folder) {
+    folder.writeFile("Mods/BF1942/Init.con", "base");
+    folder.writeFile("Mods/cons/stat.inf", "000\r\n");
+    folder.makeFolder("Mods/Twin");
+    folder.makeFolder("Mods/twin");
+}
+
 class ProgramPathLookup : public ::testing::TestWithParam<LookupCase> {
   protected:
-    void SetUp() override {
-        folder.writeFile("Mods/BF1942/Init.con", "base");
-        folder.writeFile("Mods/cons/stat.inf", "000\r\n");
-        folder.makeFolder("Mods/Twin");
-        folder.makeFolder("Mods/twin");
-    }
+    void SetUp() override { layOutMods(folder); }
     testing::TempWorkingFolder folder;
 };
 
@@ -113,6 +117,87 @@ constexpr std::array kLookupCases = {
 
 INSTANTIATE_TEST_SUITE_P(Paths, ProgramPathLookup, ::testing::ValuesIn(kLookupCases),
                          testing::CaseName());
+
+class MissingNameLookup : public ProgramPathLookup {};
+
+// A name the system did not find is looked for among its folder's entries only; whatever the
+// entries hold, the result is the full look-up's, alone and with the same FoundFolders.
+TEST_P(MissingNameLookup, FindsWhatTheFullLookUpFinds) {
+    const LookupCase& c = GetParam();
+    FoundFolders found;
+    for (FoundFolders* folders : {static_cast<FoundFolders*>(nullptr), &found, &found}) {
+        const ResolvedPath resolved = resolveProgramPathOfMissingName(c.path, folders);
+        EXPECT_EQ(resolved.status, c.status);
+        EXPECT_EQ(std::filesystem::path(resolved.native).lexically_normal(),
+                  std::filesystem::path(c.native).lexically_normal());
+        EXPECT_EQ(resolved.failedComponent, c.failedComponent);
+        EXPECT_EQ(resolved.isFolder, resolveProgramPath(c.path).isFolder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MissingNameLookup, ::testing::ValuesIn(kLookupCases),
+                         testing::CaseName());
+
+struct FoldersOfCase {
+    const char* name;
+    const char* path;
+    const char* native;  // relative to the working folder, with slashes; null: no folders found
+};
+
+class FoldersOfPath : public ::testing::TestWithParam<FoldersOfCase> {
+  protected:
+    void SetUp() override { layOutMods(folder); }
+    testing::TempWorkingFolder folder;
+};
+
+// The folders are looked up as resolveProgramPath() looks them up, the last name is kept as
+// written; alone and twice with the same FoundFolders.
+TEST_P(FoldersOfPath, LookUpTheFoldersAndKeepTheLastNameAsWritten) {
+    const FoldersOfCase& c = GetParam();
+    FoundFolders found;
+    for (FoundFolders* folders : {static_cast<FoundFolders*>(nullptr), &found, &found}) {
+        const std::optional<NativePath> native = resolveFoldersOf(c.path, folders);
+        if (c.native == nullptr) {
+            EXPECT_FALSE(native.has_value())
+                << std::filesystem::path(native.value_or(NativePath()));
+            continue;
+        }
+        ASSERT_TRUE(native.has_value());
+        EXPECT_EQ(std::filesystem::path(*native).lexically_normal(),
+                  std::filesystem::path(c.native).lexically_normal());
+    }
+}
+
+constexpr std::array kFoldersOfCases = {
+    FoldersOfCase{"ExactNames", "Mods\\cons\\stat.inf", "Mods/cons/stat.inf"},
+    FoldersOfCase{"OtherCase", "mods\\CONS\\Stat.Inf", "Mods/cons/Stat.Inf"},
+    FoldersOfCase{"MissingFile", "mods\\cons\\settings.ini", "Mods/cons/settings.ini"},
+    FoldersOfCase{"InTheWorkingFolder", "stat.inf", "stat.inf"},
+    FoldersOfCase{"DotComponents", ".\\Mods\\.\\cons\\..\\cons\\stat.inf", "Mods/cons/stat.inf"},
+    FoldersOfCase{"MissingFolder", "mods\\xpack2\\init.con", nullptr},
+    FoldersOfCase{"FileUsedAsFolder", "mods\\cons\\stat.inf\\x", nullptr},
+    FoldersOfCase{"EndsInDot", "Mods\\cons\\.", nullptr},
+    FoldersOfCase{"EndsInDotDot", "Mods\\cons\\..", nullptr},
+    FoldersOfCase{"Empty", "", nullptr},
+#ifndef _WIN32  // a Windows folder cannot hold two names that differ only by case
+    FoldersOfCase{"CaseTwinsAreAmbiguous", "Mods\\TWIN\\x", nullptr},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, FoldersOfPath, ::testing::ValuesIn(kFoldersOfCases),
+                         testing::CaseName());
+
+// The folders found on the way are remembered as resolveProgramPath() remembers them.
+TEST(FoundFolders, RememberTheFoldersOfAPath) {
+    testing::TempWorkingFolder folder;
+    folder.writeFile("Mods/cons/stat.inf", "000\r\n");
+    FoundFolders found;
+    ASSERT_TRUE(resolveFoldersOf("mods\\cons\\stat.inf", &found).has_value());
+    ASSERT_NE(found.find("mods\\cons"), nullptr);
+    EXPECT_EQ(std::filesystem::path(*found.find("mods\\cons")), std::filesystem::path("Mods/cons"));
+    EXPECT_NE(found.find("mods"), nullptr);
+    EXPECT_EQ(found.find("mods\\cons\\stat.inf"), nullptr);
+}
 
 TEST(ProgramPathLookup, AbsolutePathWrittenWithBackslashes) {
     testing::TempWorkingFolder folder;
