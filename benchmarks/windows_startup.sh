@@ -38,9 +38,18 @@ trap cleanup EXIT
 "$(dirname "$0")/../tools/make-demo-game.sh" "$work/game" >/dev/null
 mods=$work/game/Mods
 printf 'C:\\Games\\Battlefield 1942\r\n' >"$mods/cons/settings.ini"
-kordex_start_desktop "$work" 1024x768x24 "" --edge top --align right --widthtype pixel \
-    --width 48 --height 32 --transparent false --tint 0x444444 --SetDockType true
-panel=$(xdotool search --name '^panel$' | head -n 1)
+start_desktop() {
+    kordex_start_desktop "$work" 1024x768x24 "" --edge top --align right --widthtype pixel \
+        --width 48 --height 32 --transparent false --tint 0x444444 --SetDockType true &&
+        panel=$(xdotool search --name '^panel$' | head -n 1) && [[ -n $panel ]]
+}
+# Once in a while the X server picks a display that goes away before the window manager is up:
+# a second try gets another.
+if ! start_desktop && ! { kordex_stop_desktop; start_desktop; }; then
+    echo "The desktop for kordex.exe's start-up did not start:" >&2
+    cat "$work"/*.log >&2
+    exit 1
+fi
 "$wineserver" -k 2>/dev/null || true
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
