@@ -20,16 +20,16 @@
 #include <thread>
 #include <vector>
 
+#include "files/native_file_system.h"
+#include "files/testing/slashed_path.h"
+#include "files/testing/temp_folder.h"
 #include "installer/core/deployment.h"
-#include "platform/native_file_system.h"
-#include "platform/testing/slashed_path.h"
-#include "platform/testing/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using platform::testing::slashed;
+using files::test_support::slashed;
 
 // The installer's working directory: a copy of the distribution's data folder, and a game
 // folder with an empty Mods folder.
@@ -60,12 +60,12 @@ class InstallerFolder final {
     }
 
   private:
-    platform::testing::TempWorkingFolder m_folder;
+    files::test_support::TempWorkingFolder m_folder;
 };
 
 void BM_DeployFiles(benchmark::State& state) {
     const InstallerFolder folder;
-    platform::NativeFileSystem files;
+    files::NativeFileSystem files;
     for (auto _ : state) {
         folder.resetGame(state);
         if (installer::deployFiles(files, folder.gameFolder()).has_value()) {

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/widgets/dir_list_box.h"
+#include "ui/qt/dir_list_box.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ const Tree& tree(int subfolders) {
 // Moving to the big folder from a small one, as the player does by activating it.
 void BM_SetPathToManySubfolders(benchmark::State& state) {
     const Tree& folders = tree(static_cast<int>(state.range(0)));
-    platform::DirListBox list;
+    ui::qt::DirListBox list;
     for (auto _ : state) {
         state.PauseTiming();
         list.setPath(folders.few());
@@ -104,7 +104,7 @@ BENCHMARK(BM_RawScanAndSort)->Arg(kBig)->Arg(kHuge)->Unit(benchmark::kMillisecon
 
 // The same on a list that is on screen, with the layout and painting that follow.
 void BM_SetPathToManySubfoldersShown(benchmark::State& state) {
-    platform::DirListBox list;
+    ui::qt::DirListBox list;
     list.resize(129, 126);
     list.show();
     QApplication::processEvents();

@@ -15,8 +15,8 @@
 #include <span>
 #include <string_view>
 
+#include "files/native_file_system.h"
 #include "installer/core/deployment.h"
-#include "platform/native_file_system.h"
 #include "switcher/core/switcher.h"
 
 namespace {
@@ -32,7 +32,7 @@ void mark(std::string_view line) {
 int main(int argc, char** argv) {
     const std::span<char*> args(argv, static_cast<std::size_t>(argc));
     const std::string_view change = args.size() > 1 ? args[1] : "";
-    platform::NativeFileSystem files;
+    files::NativeFileSystem files;
     if (change == "deploy" && args.size() == 3) {
         mark("start\n");
         const bool failed = installer::deployFiles(files, args[2]).has_value();

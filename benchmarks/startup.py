@@ -6,7 +6,7 @@
 
 Runs on the display $DISPLAY, which must have a window manager and the trayer notification area:
 ./bench brings up a private one (Xvfb, openbox and trayer, with kordex_start_desktop from
-tools/lib.sh, as switcher/ui/tests/tray_e2e.sh does). It starts each program N times,
+tools/lib.sh, as switcher/qt/tests/tray_e2e.sh does). It starts each program N times,
 taking turns, in a demo Mods folder (laid out by tools/make-demo-game.sh, with a game
 folder stored in settings.ini so kordex starts straight to the tray), and for each start
 measures:

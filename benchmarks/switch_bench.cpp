@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/native_file_system.h"
-#include "platform/testing/temp_folder.h"
+#include "files/native_file_system.h"
+#include "files/testing/temp_folder.h"
 #include "switcher/core/switcher.h"
 
 namespace {
@@ -32,7 +32,7 @@ constexpr std::size_t kKilobyte = std::size_t{1} << 10;
 constexpr std::size_t kMegabyte = std::size_t{1} << 20;
 
 // A Mods folder whose six scripts are `size` bytes each, both expansions ticked.
-void LayOut(const platform::testing::TempWorkingFolder& folder, std::size_t size) {
+void LayOut(const files::test_support::TempWorkingFolder& folder, std::size_t size) {
     const std::string content(size, 'x');
     for (const char* script :
          {"purebf.con", "purex1.con", "purex2.con", "unbf.con", "unx1.con", "unx2.con"}) {
@@ -57,9 +57,9 @@ void SettleDisk(benchmark::State& state) {
 // own thread, as in the program, and is waited for untimed before the next switch; with
 // `withCleanUp`, the wait for it is timed too.
 void BM_Switch(benchmark::State& state, std::size_t size, bool withCleanUp) {
-    platform::testing::TempWorkingFolder folder;
+    files::test_support::TempWorkingFolder folder;
     LayOut(folder, size);
-    platform::NativeFileSystem files;
+    files::NativeFileSystem files;
     switcher::Switcher switcher(files, "");
     switcher.cleanUpInBackground();
     bool pure = true;
@@ -84,7 +84,7 @@ void BM_Switch(benchmark::State& state, std::size_t size, bool withCleanUp) {
 }
 
 void BM_RawCopy(benchmark::State& state, std::size_t size) {
-    platform::testing::TempWorkingFolder folder;
+    files::test_support::TempWorkingFolder folder;
     LayOut(folder, size);
     bool pure = true;
     for (auto _ : state) {
@@ -120,7 +120,7 @@ void WaitForAll(int count, Wait wait) {
 }
 
 void BM_DurableCopy(benchmark::State& state, std::size_t size) {
-    platform::testing::TempWorkingFolder folder;
+    files::test_support::TempWorkingFolder folder;
     LayOut(folder, size);
     const std::array<std::string, 4> targets = {"bf1942/init.con", "xpack1/init.con",
                                                 "xpack2/init.con", "cons/stat.inf"};
@@ -162,7 +162,7 @@ void BM_DurableCopy(benchmark::State& state, std::size_t size) {
 // The floor of any switch that lasts through a power cut: one 4 KB write into a file and one
 // fdatasync of it, in the same folder layout.
 void BM_OneFlush(benchmark::State& state) {
-    platform::testing::TempWorkingFolder folder;
+    files::test_support::TempWorkingFolder folder;
     LayOut(folder, kKilobyte);
     const int fd = OpenExisting("cons/stat.inf", O_WRONLY);
     const std::string block(4 * kKilobyte, 'x');

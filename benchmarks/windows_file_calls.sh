@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
-kordex=$(realpath "${1:-build/mingw/windows/kordex/kordex.exe}")
+kordex=$(realpath "${1:-build/mingw/switcher/kordex.exe}")
 . tools/lib.sh
 wine=/usr/lib/wine/wine
 [[ -x $wine ]] || wine=$(command -v wine)

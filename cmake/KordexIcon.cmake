@@ -2,13 +2,10 @@
 set(KORDEX_ICON_FILE "${CMAKE_CURRENT_LIST_DIR}/../assets/kordex.ico")
 cmake_path(NORMAL_PATH KORDEX_ICON_FILE)
 
-# On Windows the programs carry more resources than the icon: windows/resources.cmake.
-include("${CMAKE_CURRENT_LIST_DIR}/../windows/resources.cmake")
-
 # kordex_add_icon_resource(<target>): compiles the icon into <target> as the Qt resource
 # ":/kordex.ico", so QIcon(":/kordex.ico") gives both its images (32 x 32 and 16 x 16).
 # Meant for executables (programs and test programs): the resource registers itself when
-# the program starts. On Windows an executable also gets the icon as its file icon.
+# the program starts. (The Win32 programs carry the icon in their Windows resources instead.)
 function(kordex_add_icon_resource target)
     if(NOT COMMAND qt_add_resources)
         message(FATAL_ERROR "kordex_add_icon_resource(${target}) needs Qt6 (find_package first)")
@@ -20,17 +17,4 @@ function(kordex_add_icon_resource target)
         BASE "${icon_dir}"
         FILES "${KORDEX_ICON_FILE}"
     )
-
-    get_target_property(type ${target} TYPE)
-    if(WIN32 AND type STREQUAL "EXECUTABLE")
-        if(EXISTS "${KORDEX_WINDOWS_DIR}/${target}.rc")
-            # The programs kordex and setup: the icon with version information and manifest.
-            kordex_add_windows_resources(${target} ${target})
-        else()
-            set(rc_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_kordex_icon.rc")
-            file(CONFIGURE OUTPUT "${rc_file}"
-                 CONTENT "1 ICON \"${KORDEX_ICON_FILE}\"\n" @ONLY)
-            target_sources(${target} PRIVATE "${rc_file}")
-        endif()
-    endif()
 endfunction()

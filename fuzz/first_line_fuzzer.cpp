@@ -1,6 +1,6 @@
 // Fuzzes the reading of the settings file cons\settings.ini, whose first line is the game
-// folder: any bytes as the file's content go through platform::firstLineOf, and through
-// platform::FirstLineReader, which readFirstLine feeds with the file's pieces, under several
+// folder: any bytes as the file's content go through files::firstLineOf, and through
+// files::FirstLineReader, which readFirstLine feeds with the file's pieces, under several
 // limits of the line's length and cut into pieces in several ways. Each property below must
 // hold for every content; a violation stops the program with a trap, which libFuzzer reports
 // with the input.
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void require(bool holds) {
 template <typename NextLength>
 void checkReader(std::string_view content, const std::optional<std::string>& line,
                  std::size_t maxLength, NextLength nextLength) {
-    platform::FirstLineReader reader(maxLength);
+    files::FirstLineReader reader(maxLength);
     std::size_t fedBefore = 0;  // the bytes of the pieces before the one that ended the reading
     bool stopped = false;
     for (std::string_view rest = content; !rest.empty() && !stopped;) {
@@ -56,7 +56,7 @@ void checkReader(std::string_view content, const std::optional<std::string>& lin
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes
     const std::string_view content(reinterpret_cast<const char*>(data), size);
-    const std::optional<std::string> line = platform::firstLineOf(content);
+    const std::optional<std::string> line = files::firstLineOf(content);
 
     // The reader finds the same line, or finds it too long, whatever the limit and the pieces.
     const std::size_t length = line ? line->size() : 0;
@@ -85,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(line->size() == content.size() || content[line->size()] == '\r');
 
     // It is the first of the file's lines.
-    const std::vector<std::string> lines = platform::splitLines(content);
+    const std::vector<std::string> lines = files::splitLines(content);
     require(!lines.empty() && lines.front() == *line);
 
     // Storing the folder (the line with CR LF, as the switcher writes the settings file) and
     // reading it back gives the same folder; so does rewriting the file's lines.
-    require(platform::firstLineOf(platform::joinLines({*line})) == line);
-    require(platform::firstLineOf(platform::joinLines(lines)) == line);
+    require(files::firstLineOf(files::joinLines({*line})) == line);
+    require(files::firstLineOf(files::joinLines(lines)) == line);
     return 0;
 }

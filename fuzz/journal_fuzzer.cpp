@@ -1,6 +1,6 @@
 // Fuzzes the recovery of an interrupted switch from its journal cons\switch.jnl, which anyone
 // can put into the game folder (a mod's archive may carry one): any bytes as the journal go
-// through platform::FileTransaction::recover() in a real Mods folder. Whatever the journal
+// through files::FileTransaction::recover() in a real Mods folder. Whatever the journal
 // says, recovery changes no file but the switch's four targets and the staged versions beside
 // them (".init.con.kordex-XXXXXX"), and a journal it does not act on changes nothing at all.
 // A violation stops the program with a trap, which libFuzzer reports with the input.
@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_transaction.h"
-#include "platform/native_file_system.h"
-#include "platform/staged_name.h"
+#include "files/file_transaction.h"
+#include "files/native_file_system.h"
+#include "files/staged_name.h"
 
 namespace fs = std::filesystem;
 
@@ -94,10 +94,10 @@ bool mayChange(const std::string& path) {
     const bool scriptFolder =
         folder == "Mods/bf1942" || folder == "Mods/xpack1" || folder == "Mods/xpack2";
     if (scriptFolder) {
-        return name == "init.con" || platform::staged_name::isStagedNameOf("init.con", name);
+        return name == "init.con" || files::staged_name::isStagedNameOf("init.con", name);
     }
     if (folder == "Mods/cons") {
-        return name == "stat.inf" || platform::staged_name::isStagedNameOf("stat.inf", name);
+        return name == "stat.inf" || files::staged_name::isStagedNameOf("stat.inf", name);
     }
     return false;
 }
@@ -129,13 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the folder it was started in.
     const fs::path started = fs::current_path();
     fs::current_path(root() / "Mods");
-    platform::NativeFileSystem files;
-    const platform::FileTransaction::Recovery recovery =
-        platform::FileTransaction::recover(files, "cons\\switch.jnl", Targets());
+    files::NativeFileSystem files;
+    const files::FileTransaction::Recovery recovery =
+        files::FileTransaction::recover(files, "cons\\switch.jnl", Targets());
     fs::current_path(started);
 
     Snapshot after = snapshotOf(root());
-    if (recovery.outcome == platform::FileTransaction::Outcome::SetAside) {
+    if (recovery.outcome == files::FileTransaction::Outcome::SetAside) {
         // Renamed, byte for byte, and nothing else changed.
         require(recovery.setAsideAs == "cons\\switch.jnl.unknown");
         require(after["Mods/cons/switch.jnl.unknown"] == journal);

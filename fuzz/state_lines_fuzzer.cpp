@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "switcher/core/switch_state.h"
 
 namespace {
@@ -63,8 +63,8 @@ void checkSplit(std::string_view content, const Lines& lines) {
     require(content.empty() == lines.empty());
 
     // Writing the lines (each with CR LF) and reading them back gives the same lines.
-    const std::string written = platform::joinLines(lines);
-    require(platform::splitLines(written) == lines);
+    const std::string written = files::joinLines(lines);
+    require(files::splitLines(written) == lines);
 }
 
 // The state that StateFileDecoder gives for `content` cut into pieces of the lengths that
@@ -101,7 +101,7 @@ void checkPieces(std::string_view content, const SwitchState& start, const Switc
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes
     const std::string_view content(reinterpret_cast<const char*>(data), size);
-    const Lines lines = platform::splitLines(content);
+    const Lines lines = files::splitLines(content);
     checkSplit(content, lines);
 
     std::optional<std::string_view> lastValid;
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string encoded = switcher::encodeStateLine(state);
     require(lastValid ? encoded == *lastValid : encoded.empty());
     SwitchState roundTrip;
-    switcher::decodeStateLines(roundTrip, platform::splitLines(platform::joinLines({encoded})));
+    switcher::decodeStateLines(roundTrip, files::splitLines(files::joinLines({encoded})));
     require(roundTrip == state);
 
     // The view follows the mode: unpure for "1" only.

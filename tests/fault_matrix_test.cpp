@@ -18,25 +18,25 @@
 #include <tuple>
 #include <vector>
 
+#include "files/native_file_system.h"
+#include "files/program_path.h"
+#include "files/runtime_error.h"
+#include "files/testing/case_name.h"
+#include "files/testing/child_process.h"
+#include "files/testing/faulty_file_system.h"
+#include "files/testing/temp_folder.h"
 #include "installer/core/deployment.h"
-#include "installer/tests/installed_files.h"
-#include "platform/native_file_system.h"
-#include "platform/program_path.h"
-#include "platform/runtime_error.h"
-#include "platform/testing/case_name.h"
-#include "platform/testing/child_process.h"
-#include "platform/testing/faulty_file_system.h"
-#include "platform/testing/temp_folder.h"
+#include "installer/core/testing/installed_files.h"
 #include "switcher/core/messages.h"
 #include "switcher/core/switcher.h"
-#include "switcher/core/tests/mods_folder.h"
+#include "switcher/core/testing/mods_folder.h"
 
 namespace {
 
-using platform::testing::FaultyFileSystem;
-using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+using files::test_support::FaultyFileSystem;
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 using Operation = FaultyFileSystem::Operation;
-namespace error_number = platform::error_number;
+namespace error_number = files::error_number;
 
 // How a step fails.
 enum class Failure { MissingFolder, MissingFile, TargetIsAFolder, WriteFailure, DiskFull, Killed };
@@ -84,7 +84,7 @@ constexpr std::array kFailures = {Failure::MissingFolder,   Failure::MissingFile
 // Runs `change` in a child process that is killed at the `nth` call of `operation`.
 void RunKilledAt(FaultyFileSystem& files, Operation operation, int nth,
                  const std::function<void()>& change) {
-    const int status = platform::testing::exitStatusOfChild([&] {
+    const int status = files::test_support::exitStatusOfChild([&] {
         files.killOn(operation, nth);
         change();
     });
@@ -144,7 +144,7 @@ bool CanFail(const SwitchStep& step) {
 }
 
 TEST(SwitchSteps, AreTheStepsOfARealSwitchInTheirOrder) {
-    switcher::testing::ModsFolder mods("011\r\n");
+    switcher::test_support::ModsFolder mods("011\r\n");
     switcher::Switcher switcher(mods.files, "support");
     ASSERT_TRUE(switcher.switchToUnpure().switched);
 
@@ -157,7 +157,7 @@ TEST(SwitchSteps, AreTheStepsOfARealSwitchInTheirOrder) {
 }
 
 // Every script and the state file: either all as before or all of the unpure set.
-void ExpectOldOrNew(const switcher::testing::ModsFolder& mods, bool installed) {
+void ExpectOldOrNew(const switcher::test_support::ModsFolder& mods, bool installed) {
     if (installed) {
         EXPECT_EQ(mods.base(), "unbf.con");
         EXPECT_EQ(mods.rtr(), "unx1.con");
@@ -179,7 +179,7 @@ class SwitchFaultMatrix : public ::testing::TestWithParam<std::tuple<SwitchStep,
 
 TEST_P(SwitchFaultMatrix, FilesStayOldOrNewAndTheNextStartAgrees) {
     const auto& [step, failure] = GetParam();
-    switcher::testing::ModsFolder mods("011\r\n");
+    switcher::test_support::ModsFolder mods("011\r\n");
     switcher::Switcher switcher(mods.files, "support");
     const bool installed = SwitchIsMadeDespite(step, failure);
 
@@ -197,7 +197,7 @@ TEST_P(SwitchFaultMatrix, FilesStayOldOrNewAndTheNextStartAgrees) {
         }
     }
 
-    platform::NativeFileSystem files;
+    files::NativeFileSystem files;
     switcher::Switcher nextStart(files, "support");
     nextStart.readStartupFiles();
     EXPECT_EQ(switcher::viewForMode(nextStart.state().ModeFlag),
@@ -235,12 +235,12 @@ TEST_P(KilledRecovery, IsEndedByTheStartAfterIt) {
     bool startGotThrough = false;
     for (int call = 1; call <= 60 && !startGotThrough; ++call) {
         SCOPED_TRACE("recovery killed at its call " + std::to_string(call));
-        switcher::testing::ModsFolder mods("011\r\n");
+        switcher::test_support::ModsFolder mods("011\r\n");
         switcher::Switcher switcher(mods.files, "support");
         RunKilledAt(mods.files, step.operation, step.nth, [&] { switcher.switchToUnpure(); });
 
         FaultyFileSystem startFiles;
-        const int status = platform::testing::exitStatusOfChild([&] {
+        const int status = files::test_support::exitStatusOfChild([&] {
             startFiles.killAtCall(call);
             switcher::Switcher killedStart(startFiles, "support");
             killedStart.readStartupFiles();
@@ -250,7 +250,7 @@ TEST_P(KilledRecovery, IsEndedByTheStartAfterIt) {
             ASSERT_EQ(status, 0) << "the start failed";
         }
 
-        platform::NativeFileSystem files;
+        files::NativeFileSystem files;
         switcher::Switcher nextStart(files, "support");
         nextStart.readStartupFiles();
         EXPECT_EQ(nextStart.startupNotice(), std::nullopt);
@@ -290,7 +290,7 @@ std::array<std::string, 3> ExpectedScripts(std::array<std::string, 3> installed,
 // Another program rewrites the state file between switches, as a player's editor or a second
 // switcher might. After every switch the scripts are those of the set the state file names.
 TEST(SwitchStress, TenThousandSwitchesWithTheStateFileRewrittenInBetween) {
-    switcher::testing::ModsFolder mods("000\r\n");
+    switcher::test_support::ModsFolder mods("000\r\n");
     mods.files.skipFlushes();
     switcher::Switcher switcher(mods.files, "support");
     std::mt19937 random(1942);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same rounds every run
@@ -330,7 +330,7 @@ TEST(SwitchStress, TenThousandSwitchesWithTheStateFileRewrittenInBetween) {
 // ---- Two switchers in one game folder ---------------------------------------------------------
 
 // The scripts agree with the set the state file names (both expansions ticked).
-void ExpectScriptsAgreeWithTheStateFile(const switcher::testing::ModsFolder& mods) {
+void ExpectScriptsAgreeWithTheStateFile(const switcher::test_support::ModsFolder& mods) {
     const std::string state = mods.stateFile();
     ASSERT_TRUE(state == "011\r\n" || state == "111\r\n") << state;
     const std::array<std::string, 3> expected =
@@ -339,7 +339,7 @@ void ExpectScriptsAgreeWithTheStateFile(const switcher::testing::ModsFolder& mod
 }
 
 // A Mods folder with the pure set installed and both expansions ticked.
-void InstallPureSet(const switcher::testing::ModsFolder& mods) {
+void InstallPureSet(const switcher::test_support::ModsFolder& mods) {
     mods.folder.writeFile("bf1942/init.con", "purebf.con");
     mods.folder.writeFile("xpack1/init.con", "purex1.con");
     mods.folder.writeFile("xpack2/init.con", "purex2.con");
@@ -351,7 +351,7 @@ pid_t StartSwitching(int rounds, std::chrono::microseconds pause = {}) {
     (void)std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        platform::NativeFileSystem files;
+        files::NativeFileSystem files;
         switcher::Switcher switcher(files, "support");
         for (int round = 0; rounds == 0 || round < rounds; ++round) {
             const switcher::SwitchResult result =
@@ -382,10 +382,10 @@ class BackgroundCleanUp : public ::testing::TestWithParam<SwitchStep> {};
 
 TEST_P(BackgroundCleanUp, KilledAtAnyStepLeavesTheSwitchMade) {
     const SwitchStep& step = GetParam();
-    switcher::testing::ModsFolder mods("011\r\n");
+    switcher::test_support::ModsFolder mods("011\r\n");
     switcher::Switcher switcher(mods.files, "support");
     switcher.cleanUpInBackground();
-    const int status = platform::testing::exitStatusOfChild([&] {
+    const int status = files::test_support::exitStatusOfChild([&] {
         mods.files.killOn(step.operation, step.nth);
         const switcher::SwitchResult result = switcher.switchToUnpure();
         // The answer: every file holds the new set, whatever the clean-up has done by now.
@@ -396,7 +396,7 @@ TEST_P(BackgroundCleanUp, KilledAtAnyStepLeavesTheSwitchMade) {
     });
     ASSERT_EQ(status, FaultyFileSystem::kKilledExitStatus);
 
-    platform::NativeFileSystem files;
+    files::NativeFileSystem files;
     switcher::Switcher nextStart(files, "support");
     nextStart.readStartupFiles();
     EXPECT_EQ(switcher::viewForMode(nextStart.state().ModeFlag), switcher::ScriptSet::Unpure);
@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SwitchStep>& row) { return std::string(row.param.name); });
 
 TEST(BackgroundCleanUp, NextSwitchWaitsForItAndNothingIsLeftOver) {
-    switcher::testing::ModsFolder mods("011\r\n");
+    switcher::test_support::ModsFolder mods("011\r\n");
     InstallPureSet(mods);
     switcher::Switcher switcher(mods.files, "support");
     switcher.cleanUpInBackground();
@@ -430,7 +430,7 @@ TEST(TwoSwitchers, KilledWhileBothSwitchLeaveFilesTheNextStartAgreesWith) {
     std::mt19937 random(1942);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same rounds every run
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        switcher::testing::ModsFolder mods("011\r\n");
+        switcher::test_support::ModsFolder mods("011\r\n");
         InstallPureSet(mods);
         const pid_t first = StartSwitching(0);
         const pid_t second = StartSwitching(0);
@@ -440,7 +440,7 @@ TEST(TwoSwitchers, KilledWhileBothSwitchLeaveFilesTheNextStartAgreesWith) {
         ExitStatusOf(first);
         ExitStatusOf(second);
 
-        platform::NativeFileSystem files;
+        files::NativeFileSystem files;
         switcher::Switcher nextStart(files, "support");
         nextStart.readStartupFiles();
         ASSERT_EQ(nextStart.startupNotice(), std::nullopt);
@@ -458,7 +458,7 @@ TEST(TwoSwitchers, KilledWhileBothSwitchLeaveFilesTheNextStartAgreesWith) {
 // again at once may take it back before the other one sees it free, so the switchers pause
 // between switches as a player's clicks do, if much more briefly.
 TEST(TwoSwitchers, SwitchingTogetherFailsNoSwitch) {
-    switcher::testing::ModsFolder mods("011\r\n");
+    switcher::test_support::ModsFolder mods("011\r\n");
     InstallPureSet(mods);
     const auto pause = std::chrono::milliseconds(1);
     const pid_t first = StartSwitching(500, pause);
@@ -469,10 +469,10 @@ TEST(TwoSwitchers, SwitchingTogetherFailsNoSwitch) {
 }
 
 TEST(TwoSwitchers, StartsWhileAnotherSwitchesFailNoneOfItsSwitches) {
-    switcher::testing::ModsFolder mods("011\r\n");
+    switcher::test_support::ModsFolder mods("011\r\n");
     InstallPureSet(mods);
     const pid_t switching = StartSwitching(1000);
-    platform::NativeFileSystem files;
+    files::NativeFileSystem files;
     for (int start = 0; start < 200; ++start) {
         switcher::Switcher starting(files, "support");
         starting.readStartupFiles();
@@ -602,9 +602,10 @@ class DeploymentFolder : public ::testing::Test {
     DeploymentFolder() {
         for (std::size_t row = 0; row < installer::copyTable().size(); ++row) {
             const installer::CopyRow& entry = installer::copyTable()[row];
-            m_folder.writeFile(installer::testing::slashed(entry.source), ShippedBytes(row));
+            m_folder.writeFile(installer::test_support::slashed(entry.source), ShippedBytes(row));
             if (EarlierBytes(row) != "<missing>") {
-                m_folder.writeFile(installer::testing::installedPath(entry), EarlierBytes(row));
+                m_folder.writeFile(installer::test_support::installedPath(entry),
+                                   EarlierBytes(row));
             }
         }
         m_folder.writeFile("game/Mods/bf1942/init.con", kOwnBase);
@@ -617,9 +618,9 @@ class DeploymentFolder : public ::testing::Test {
     // before; the game's own scripts are untouched.
     void expectDeployedUpTo(std::size_t firstOld) const {
         for (std::size_t row = 0; row < installer::copyTable().size(); ++row) {
-            EXPECT_EQ(
-                m_folder.readFile(installer::testing::installedPath(installer::copyTable()[row])),
-                row < firstOld ? DeployedBytes(row) : EarlierBytes(row))
+            EXPECT_EQ(m_folder.readFile(
+                          installer::test_support::installedPath(installer::copyTable()[row])),
+                      row < firstOld ? DeployedBytes(row) : EarlierBytes(row))
                 << "row " << row;
         }
         EXPECT_EQ(m_folder.readFile("game/Mods/bf1942/init.con"), kOwnBase);
@@ -634,7 +635,7 @@ class DeploymentFolder : public ::testing::Test {
         }
     }
 
-    platform::testing::TempWorkingFolder m_folder;
+    files::test_support::TempWorkingFolder m_folder;
     FaultyFileSystem m_files;
 };
 
@@ -687,7 +688,7 @@ TEST_P(DeployFaultMatrix, RowsBeforeAreDeployedTheOthersUntouchedAndCopyAgainCom
     }
     expectDeployedUpTo(deployed);
 
-    platform::NativeFileSystem files;
+    files::NativeFileSystem files;
     const std::optional<installer::CopyFailure> again = installer::deployFiles(files, gameFolder());
     ASSERT_FALSE(again.has_value()) << again->message;
     expectDeployedUpTo(installer::copyTable().size());
@@ -735,7 +736,7 @@ TEST_P(DeployFlushFailure, PutsTheRowsBeforeTheFileInPlaceAndNoOther) {
     EXPECT_EQ(stopped->row, row);
     EXPECT_EQ(stopped->errorNumber, error_number::DeviceIo);
     const std::string target =
-        platform::shownPath(installer::copyTarget(gameFolder(), installer::copyTable()[row]));
+        files::shownPath(installer::copyTarget(gameFolder(), installer::copyTable()[row]));
     EXPECT_EQ(stopped->message.find(" to " + target + ": "), stopped->message.find(" to "))
         << stopped->message;
     EXPECT_EQ(m_files.callsOf(Operation::Flush), 1);
@@ -743,7 +744,7 @@ TEST_P(DeployFlushFailure, PutsTheRowsBeforeTheFileInPlaceAndNoOther) {
     expectDeployedUpTo(row);
     expectNoLeftovers();
 
-    platform::NativeFileSystem files;
+    files::NativeFileSystem files;
     const std::optional<installer::CopyFailure> again = installer::deployFiles(files, gameFolder());
     ASSERT_FALSE(again.has_value()) << again->message;
     expectDeployedUpTo(installer::copyTable().size());

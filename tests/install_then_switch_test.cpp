@@ -8,17 +8,17 @@
 #include <functional>
 #include <string>
 
+#include "files/native_file_system.h"
+#include "files/testing/case_name.h"
+#include "files/testing/temp_folder.h"
 #include "installer/core/deployment.h"
-#include "installer/tests/installed_files.h"
-#include "platform/native_file_system.h"
-#include "platform/testing/case_name.h"
-#include "platform/testing/temp_folder.h"
+#include "installer/core/testing/installed_files.h"
 #include "switcher/core/switcher.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
 // The game's three scripts, base game first, as the game spells their folders.
 constexpr std::array<const char*, 3> kGameScripts = {
@@ -59,7 +59,7 @@ class InstallThenSwitch : public ::testing::TestWithParam<RoundTripCase> {
   protected:
     InstallThenSwitch() {
         for (const installer::CopyRow& row : installer::copyTable()) {
-            m_folder.writeFile(installer::testing::slashed(row.source),
+            m_folder.writeFile(installer::test_support::slashed(row.source),
                                "shipped sample of " + row.source + "\r\n");
         }
         m_folder.writeFile("data/stat.inf", "000\r\n");
@@ -76,8 +76,8 @@ class InstallThenSwitch : public ::testing::TestWithParam<RoundTripCase> {
         }
     }
 
-    platform::testing::TempWorkingFolder m_folder;
-    platform::NativeFileSystem m_files;
+    files::test_support::TempWorkingFolder m_folder;
+    files::NativeFileSystem m_files;
 };
 
 TEST_P(InstallThenSwitch, SwitchingBackRestoresTheGamesOwnScriptsByteForByte) {
@@ -108,6 +108,6 @@ TEST_P(InstallThenSwitch, SwitchingBackRestoresTheGamesOwnScriptsByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Sets, InstallThenSwitch,
                          ::testing::Values(RoundTripCase{"AsInstalled", false},
                                            RoundTripCase{"TorvaneScriptsInPlace", true}),
-                         platform::testing::CaseName());
+                         files::test_support::CaseName());
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "files/native_file_system.h"
+#include "files/testing/temp_folder.h"
 #include "installer/core/deployment.h"
-#include "installer/tests/installed_files.h"
-#include "platform/native_file_system.h"
-#include "platform/testing/temp_folder.h"
+#include "installer/core/testing/installed_files.h"
 #include "switcher/core/switcher.h"
 
 namespace {
@@ -61,10 +61,10 @@ class WorkingDirectory final {
 
 TEST(PlayerFiles, SurviveAStartASwitchAndAnInstall) {
     // The installer's folder with its data, and beside it the game, installed already.
-    platform::testing::TempWorkingFolder setup;
+    files::test_support::TempWorkingFolder setup;
     for (const installer::CopyRow& row : installer::copyTable()) {
-        setup.writeFile(installer::testing::slashed(row.source), "shipped");
-        setup.writeFile(installer::testing::installedPath(row), "installed\r\n");
+        setup.writeFile(installer::test_support::slashed(row.source), "shipped");
+        setup.writeFile(installer::test_support::installedPath(row), "installed\r\n");
     }
     setup.writeFile("game/Mods/cons/stat.inf", "011\r\n");
     for (const char* game : {"bf1942", "xpack1", "xpack2"}) {
@@ -86,7 +86,7 @@ TEST(PlayerFiles, SurviveAStartASwitchAndAnInstall) {
     std::filesystem::create_symlink("init.con", mods / "xpack1/.init.con.kordex-L1nk00");
 #endif
 
-    platform::NativeFileSystem files;
+    files::NativeFileSystem files;
     {
         const WorkingDirectory inMods(mods);
         switcher::Switcher switcher(files, "support");

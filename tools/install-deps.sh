@@ -30,7 +30,7 @@ packages=(
     desktop-file-utils # desktop-file-validate: the menu entries
     util-linux        # flock: one installed-package test at a time
     tint2             # a taskbar for the tray end-to-end test
-    libxcb1-dev       # the taskbar state of a window on X11 (platform/widgets)
+    libxcb1-dev       # the taskbar state of a window on X11 (ui/qt)
     fonts-liberation  # Liberation Sans: a scalable face with the metrics of the twips layout
 )
 

@@ -25,11 +25,10 @@ jobs=${JOBS:-$(nproc)}
 
 # Windows-only sources, as patterns on the path from the project folder.
 windows_only=(
-    'platform/native_file_system_windows.cpp'
-    'platform/native_path_windows.cpp'
-    'platform/tests/native_file_system_windows_test.cpp'
-    'platform/tests/native_path_windows_test.cpp'
-    'windows/tests/*'
+    'files/native_file_system_windows.cpp'
+    'files/native_path_windows.cpp'
+    'files/tests/native_file_system_windows_test.cpp'
+    'files/tests/native_path_windows_test.cpp'
 )
 
 if ! command -v "$clang_tidy" >/dev/null; then

@@ -6,13 +6,13 @@
 # Installs what is missing first (the MinGW-w64 compilers, 32-bit Wine, GoogleTest's sources;
 # wine32 is an i386 package, so the i386 architecture is added to dpkg first), and only then
 # runs apt-get. The build also compiles the programs' resource files
-# (windows/*.rc) with windres, for the test of the resources. The Wine prefix lives in
+# (switcher/win32/kordex.rc, installer/win32/setup.rc) with windres, for the test of the resources. The Wine prefix lives in
 # build/mingw/wineprefix and is made once. Prints one line per test program and exits
 # non-zero if any test failed. A second run rebuilds only what changed. Then the end-to-end
 # distribution folder build/mingw/dist (setup.exe beside data\) is checked and packed as a ZIP,
 # the size of each program is checked (at most 1 MB, check_program_sizes),
 # and the end-to-end tests run the real kordex.exe and setup.exe under Wine on a headless
-# desktop (windows/tests/*_e2e.sh), in the same prefix, with screenshots in
+# desktop (switcher/win32/tests/kordex_e2e.sh, installer/win32/tests/setup_e2e.sh), in the same prefix, with screenshots in
 # build/mingw/test-logs/end-to-end.
 #
 #   tools/windows-tests.sh          build, then run every suite and the end-to-end tests
@@ -45,7 +45,7 @@ packages=(
     cmake
     xvfb openbox trayer xdotool x11-utils imagemagick  # the end-to-end tests' desktop
     fonts-liberation            # the sans-serif face Wine draws "MS Shell Dlg" in, without
-                                # Windows' fonts (windows_widgets_tests checks that texts fit)
+                                # Windows' fonts (windows_dialog_font_tests checks that texts fit)
 )
 . tools/lib.sh
 kordex_add_i386_architecture || exit 1
@@ -111,13 +111,13 @@ start_wineserver() {
 }
 
 if [[ $bench -eq 1 ]]; then
-    benchmarks/windows_startup.sh "$build/windows/kordex/kordex.exe" \
-        "$build/windows/bare_win32_tray_program.exe" "$build/windows/setup/setup.exe" "$wine" 15 \
+    benchmarks/windows_startup.sh "$build/switcher/kordex.exe" \
+        "$build/benchmarks/bare_win32_tray_program.exe" "$build/installer/setup.exe" "$wine" 15 \
         "$bench_results"
     exit
 fi
 if [[ $show -eq 1 ]]; then
-    kordex=$PWD/$build/windows/kordex/kordex.exe
+    kordex=$PWD/$build/switcher/kordex.exe
     if [[ -n $display ]]; then
         [[ -d build/demo-game/Mods/cons ]] || tools/make-demo-game.sh build/demo-game >/dev/null
         export DISPLAY=$display
@@ -125,8 +125,8 @@ if [[ $show -eq 1 ]]; then
         exit
     fi
     mkdir -p build/screenshots/windows
-    windows/tests/kordex_e2e.sh "$kordex" "$wine" build/screenshots/windows || exit 1
-    windows/tests/setup_e2e.sh "$build/dist" "$wine" build/screenshots/windows || exit 1
+    switcher/win32/tests/kordex_e2e.sh "$kordex" "$wine" build/screenshots/windows || exit 1
+    installer/win32/tests/setup_e2e.sh "$build/dist" "$wine" build/screenshots/windows || exit 1
     echo "Screenshots: $(ls build/screenshots/windows/*.png | tr '\n' ' ')"
     exit 0
 fi
@@ -209,11 +209,13 @@ for check in kordex setup; do
     t0=$SECONDS
     log=$logs/${check}_e2e.log
     if [[ $check == kordex ]]; then
-        under_test=$build/windows/kordex/kordex.exe
+        script=switcher/win32/tests/kordex_e2e.sh
+        under_test=$build/switcher/kordex.exe
     else
+        script=installer/win32/tests/setup_e2e.sh
         under_test=$build/dist
     fi
-    windows/tests/${check}_e2e.sh "$under_test" "$wine" "$e2e_logs" >"$log" 2>&1
+    "$script" "$under_test" "$wine" "$e2e_logs" >"$log" 2>&1
     status=$?
     if [[ $status -eq 0 ]]; then
         echo "=== Windows end-to-end $check.exe: passed ($((SECONDS - t0)) s)"

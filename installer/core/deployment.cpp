@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/program_path.h"
+#include "files/runtime_error.h"
 #include "installer/core/build_settings.h"
 #include "installer/core/messages.h"
-#include "platform/file_system.h"
-#include "platform/program_path.h"
-#include "platform/runtime_error.h"
 
 namespace installer {
 namespace {
@@ -22,14 +22,14 @@ std::string fileNameOf(const std::string& programPath) {
 // Whether a state or settings file holds a copy worth keeping: a file with at least one line.
 // Anything else there that is no folder (a link, a pipe) is left alone unread. A file that
 // cannot be read is not replaced unseen: the failure stops the sequence.
-bool holdsEarlierCopy(platform::FileSystem& files, const std::string& target) {
+bool holdsEarlierCopy(files::FileSystem& files, const std::string& target) {
     switch (files.kindOf(target)) {
-        case platform::EntryKind::Missing:
-        case platform::EntryKind::Folder:
+        case files::EntryKind::Missing:
+        case files::EntryKind::Folder:
             return false;
-        case platform::EntryKind::Other:
+        case files::EntryKind::Other:
             return true;
-        case platform::EntryKind::File:
+        case files::EntryKind::File:
             break;
     }
     // Only the file's first piece is read, however long the file is.
@@ -42,35 +42,35 @@ bool holdsEarlierCopy(platform::FileSystem& files, const std::string& target) {
 }
 
 // Whether a set script is there already: anything but a folder, whatever it holds.
-bool holdsPlayersScript(platform::FileSystem& files, const std::string& target) {
-    const platform::EntryKind kind = files.kindOf(target);
-    return kind != platform::EntryKind::Missing && kind != platform::EntryKind::Folder;
+bool holdsPlayersScript(files::FileSystem& files, const std::string& target) {
+    const files::EntryKind kind = files.kindOf(target);
+    return kind != files::EntryKind::Missing && kind != files::EntryKind::Folder;
 }
 
 // The source of a set script that is not there yet: the game's own script, or the shipped
 // sample where the game has none.
-std::string startingScriptFor(platform::FileSystem& files, const std::string& installDir,
+std::string startingScriptFor(files::FileSystem& files, const std::string& installDir,
                               const CopyRow& row) {
     std::string gameScript = gameScriptOf(installDir, row);
     switch (files.kindOf(gameScript)) {
-        case platform::EntryKind::Missing:
+        case files::EntryKind::Missing:
             return row.source;
-        case platform::EntryKind::File:
+        case files::EntryKind::File:
             return gameScript;
-        case platform::EntryKind::Folder:
-        case platform::EntryKind::Other:
+        case files::EntryKind::Folder:
+        case files::EntryKind::Other:
             break;
     }
-    throw platform::RuntimeError(
-        platform::error_number::PathFileAccess,
-        "the game's own script \"" + platform::shownPath(gameScript) + "\" is not a plain file");
+    throw files::RuntimeError(
+        files::error_number::PathFileAccess,
+        "the game's own script \"" + files::shownPath(gameScript) + "\" is not a plain file");
 }
 
 // "Can't copy <file> to <target>: <reason>", naming the target once, as the player knows it
-// (platform::shownPath): where the reason names the target too, it says "it" instead.
+// (files::shownPath): where the reason names the target too, it says "it" instead.
 std::string copyFailureMessage(const std::string& shownSource, const std::string& target,
-                               const platform::RuntimeError& error) {
-    const std::string shownTarget = platform::shownPath(target);
+                               const files::RuntimeError& error) {
+    const std::string shownTarget = files::shownPath(target);
     const std::string quotedTarget = "\"" + shownTarget + "\"";
     std::string reason = error.what();
     for (const auto& [named, replacement] : {std::pair{quotedTarget + ": ", std::string()},
@@ -88,13 +88,13 @@ struct StagedRow {
     std::size_t row = 0;
     std::string target;
     std::string shownSource;  // the file copied, as the failure message names it
-    platform::StagedFile file;
+    files::StagedFile file;
 };
 
 // What the rows are to hold: each row in turn is looked at and its new version, if any, is
 // written beside its target. Stops at the first row that fails, returning its failure; the
 // rows before it are staged (or kept).
-std::optional<CopyFailure> stageRows(platform::FileSystem& files, const std::string& installDir,
+std::optional<CopyFailure> stageRows(files::FileSystem& files, const std::string& installDir,
                                      std::vector<StagedRow>& staged) {
     for (std::size_t row = 0; row < copyTable().size(); ++row) {
         const CopyRow& entry = copyTable()[row];
@@ -108,18 +108,18 @@ std::optional<CopyFailure> stageRows(platform::FileSystem& files, const std::str
                 continue;
             }
             if (*source != entry.source) {
-                shownSource = platform::shownPath(*source);
+                shownSource = files::shownPath(*source);
             }
-            platform::StagedFile file = files.stageCopy(*source, target);
+            files::StagedFile file = files.stageCopy(*source, target);
             staged.push_back(StagedRow{row, std::move(target), std::move(shownSource), file});
-        } catch (const platform::RuntimeError& error) {
+        } catch (const files::RuntimeError& error) {
             return CopyFailure{row, error.number(), copyFailureMessage(shownSource, target, error)};
         }
     }
     return std::nullopt;
 }
 
-CopyFailure failureOf(const StagedRow& staged, const platform::RuntimeError& error) {
+CopyFailure failureOf(const StagedRow& staged, const files::RuntimeError& error) {
     return CopyFailure{staged.row, error.number(),
                        copyFailureMessage(staged.shownSource, staged.target, error)};
 }
@@ -128,24 +128,24 @@ CopyFailure failureOf(const StagedRow& staged, const platform::RuntimeError& err
 // round, and put in place in the order of the table; then the folders are flushed in one
 // round. A failure anywhere leaves the rows before the one that failed in place, that row and
 // the later ones as they were, and none of the new versions this run wrote beside them.
-std::optional<CopyFailure> deployRows(platform::FileSystem& files, const std::string& installDir) {
+std::optional<CopyFailure> deployRows(files::FileSystem& files, const std::string& installDir) {
     std::vector<StagedRow> staged;
     std::optional<CopyFailure> failure = stageRows(files, installDir, staged);
 
     // Only rows whose new version is on the disk are put in place.
     std::size_t onTheDisk = staged.size();
     if (!staged.empty()) {
-        std::vector<platform::StagedFile> toFlush;
+        std::vector<files::StagedFile> toFlush;
         toFlush.reserve(staged.size());
         for (const StagedRow& row : staged) {
             toFlush.push_back(row.file);
         }
         try {
             files.flush(toFlush);
-        } catch (const platform::FlushFailure& error) {
+        } catch (const files::FlushFailure& error) {
             onTheDisk = error.file() < staged.size() ? error.file() : 0;
             failure = failureOf(staged[onTheDisk], error);
-        } catch (const platform::RuntimeError& error) {
+        } catch (const files::RuntimeError& error) {
             onTheDisk = 0;  // which file failed is not known: none counts as on the disk
             failure = failureOf(staged.front(), error);
         }
@@ -156,7 +156,7 @@ std::optional<CopyFailure> deployRows(platform::FileSystem& files, const std::st
     for (std::size_t i = 0; i < onTheDisk; ++i) {
         try {
             files.moveOver(staged[i].file, staged[i].target);
-        } catch (const platform::RuntimeError& error) {
+        } catch (const files::RuntimeError& error) {
             failure = failureOf(staged[i], error);
             break;
         }
@@ -173,16 +173,16 @@ std::optional<CopyFailure> deployRows(platform::FileSystem& files, const std::st
 }
 
 // Everything a deployment does in the game folder, in one sequence.
-std::optional<CopyFailure> deployInto(platform::FileSystem& files, const std::string& installDir) {
+std::optional<CopyFailure> deployInto(files::FileSystem& files, const std::string& installDir) {
     makeConsFolder(files, installDir);
     // From here on no folder is made or removed: each is looked up once.
-    const std::unique_ptr<platform::FolderLookups> lookups = files.lookUpFoldersOnce();
+    const std::unique_ptr<files::FolderLookups> lookups = files.lookUpFoldersOnce();
     // A switcher running in the game folder changes nothing while the files are copied.
-    std::unique_ptr<platform::FileLock> lock;
+    std::unique_ptr<files::FileLock> lock;
     try {
         lock = files.lock(installDir + kSwitcherLockSuffix);
-    } catch (const platform::RuntimeError& error) {
-        if (error.number() != platform::error_number::PathNotFound) {
+    } catch (const files::RuntimeError& error) {
+        if (error.number() != files::error_number::PathNotFound) {
             const CopyRow& first = copyTable().front();
             return CopyFailure{
                 0, error.number(),
@@ -230,7 +230,7 @@ std::string gameScriptOf(const std::string& installDir, const CopyRow& row) {
     return row.gameScriptSuffix.empty() ? std::string() : installDir + row.gameScriptSuffix;
 }
 
-std::optional<std::string> sourceToCopy(platform::FileSystem& files, const std::string& installDir,
+std::optional<std::string> sourceToCopy(files::FileSystem& files, const std::string& installDir,
                                         const CopyRow& row) {
     const std::string target = copyTarget(installDir, row);
     switch (row.whenPresent) {
@@ -251,20 +251,20 @@ std::optional<std::string> sourceToCopy(platform::FileSystem& files, const std::
     return row.source;
 }
 
-void checkSetupFiles(platform::FileSystem& files) {
+void checkSetupFiles(files::FileSystem& files) {
     files.checkReadable(kSetupCheckFile);
 }
 
-void makeConsFolder(platform::FileSystem& files, const std::string& installDir) {
+void makeConsFolder(files::FileSystem& files, const std::string& installDir) {
     try {
         files.makeFolder(installDir + "\\mods\\cons");
-    } catch (const platform::RuntimeError&) {
+    } catch (const files::RuntimeError&) {
         // An existing folder is what we want; a missing mods folder is reported by the first
         // copy, which names it.
     }
 }
 
-std::optional<CopyFailure> deployFiles(platform::FileSystem& files, const std::string& installDir,
+std::optional<CopyFailure> deployFiles(files::FileSystem& files, const std::string& installDir,
                                        const std::function<void(const std::string&)>& showCopying) {
     if (showCopying) {
         showCopying(switcherFileName());

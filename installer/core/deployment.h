@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "files/file_system.h"
 
 namespace installer {
 
@@ -67,18 +67,18 @@ std::string gameScriptOf(const std::string& installDir, const CopyRow& row);
 // nothing (the target is kept, see WhenPresent), the game's own script or the shipped file.
 // A game script that is there but is no plain file (a folder, a link, a pipe) is neither read
 // nor passed over for the sample: that fails with PathFileAccess. Throws
-// platform::RuntimeError when a target or a game script cannot be looked at.
-std::optional<std::string> sourceToCopy(platform::FileSystem& files, const std::string& installDir,
+// files::RuntimeError when a target or a game script cannot be looked at.
+std::optional<std::string> sourceToCopy(files::FileSystem& files, const std::string& installDir,
                                         const CopyRow& row);
 
 // Opens data\stat.inf for reading and closes it again; never creates it. Throws
-// platform::RuntimeError when it cannot be opened.
-void checkSetupFiles(platform::FileSystem& files);
+// files::RuntimeError when it cannot be opened.
+void checkSetupFiles(files::FileSystem& files);
 
 // Creates the one folder <installDir>\mods\cons (not its parents). Every failure is ignored:
 // a folder that exists already, a missing mods folder, anything else. A missing folder shows
 // up at the first copy instead.
-void makeConsFolder(platform::FileSystem& files, const std::string& installDir);
+void makeConsFolder(files::FileSystem& files, const std::string& installDir);
 
 // Why deployFiles stopped.
 struct CopyFailure {
@@ -95,7 +95,7 @@ struct CopyFailure {
 // in place and the later rows are not copied. The message names the file that was to be
 // copied: a shipped file by its name, the game's own script by its whole path.
 std::optional<CopyFailure> deployFiles(
-    platform::FileSystem& files, const std::string& installDir,
+    files::FileSystem& files, const std::string& installDir,
     const std::function<void(const std::string&)>& showCopying = {});
 
 }  // namespace installer

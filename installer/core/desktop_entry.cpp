@@ -5,9 +5,9 @@
 #include <system_error>
 #include <utility>
 
+#include "files/program_path.h"
+#include "files/runtime_error.h"
 #include "installer/core/deployment.h"
-#include "platform/program_path.h"
-#include "platform/runtime_error.h"
 
 #ifndef _WIN32
 #include "installer/core/xdg_menu_entry_folder.h"
@@ -161,11 +161,11 @@ std::optional<std::string> switcherDesktopEntry(const std::string& modsFolder,
 
 std::optional<std::string> writeSwitcherMenuEntry(MenuEntryFolder& folder,
                                                   const std::string& installDir) {
-    const platform::ResolvedPath mods = platform::resolveProgramPath(installDir + "\\mods");
-    const platform::ResolvedPath program =
-        platform::resolveProgramPath(installDir + "\\mods\\" + switcherFileName());
-    if (mods.status != platform::ResolvedPath::Status::Found ||
-        program.status != platform::ResolvedPath::Status::Found) {
+    const files::ResolvedPath mods = files::resolveProgramPath(installDir + "\\mods");
+    const files::ResolvedPath program =
+        files::resolveProgramPath(installDir + "\\mods\\" + switcherFileName());
+    if (mods.status != files::ResolvedPath::Status::Found ||
+        program.status != files::ResolvedPath::Status::Found) {
         return noEntry("its folder " + installDir + "\\mods cannot be found.");
     }
     std::error_code modsError;
@@ -187,13 +187,13 @@ std::optional<std::string> writeSwitcherMenuEntry(MenuEntryFolder& folder,
         if (existing && !isOwnEntry(*existing)) {
             return noEntry(target + " was not written by setup, so it is left as it is.");
         }
-    } catch (const platform::RuntimeError& failure) {
+    } catch (const files::RuntimeError& failure) {
         return noEntry(target + " is not a menu entry written by setup (" + failure.what() +
                        "), so it is left as it is.");
     }
     try {
         folder.replace(kSwitcherEntryName, *entry);
-    } catch (const platform::RuntimeError& failure) {
+    } catch (const files::RuntimeError& failure) {
         return noEntry(std::string("it cannot be written: ") + failure.what() + ".");
     }
     return std::nullopt;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/message_box.h"
+#include "ui/core/message_box.h"
 
 // The switcher's menu entry on Linux desktops. The switcher must run in the game's Mods folder;
 // a player who starts programs from the menu cannot give it a working directory, so after a
@@ -22,11 +22,11 @@ class MenuEntryFolder {
     // The folder, as the player's messages name it.
     virtual std::string location() const = 0;
     // The content of the entry `name`, or nothing when there is none (nor the folder). Throws
-    // platform::RuntimeError when `name` is something else than a plain file (a folder, a
+    // files::RuntimeError when `name` is something else than a plain file (a folder, a
     // link, a device, a pipe), is longer than `maxBytes`, or cannot be read.
     virtual std::optional<std::string> read(const std::string& name, std::size_t maxBytes) = 0;
     // Puts `content` in place as the entry `name` in one step, creating the folder and its
-    // missing parents first. Throws platform::RuntimeError; the earlier entry is then unchanged.
+    // missing parents first. Throws files::RuntimeError; the earlier entry is then unchanged.
     virtual void replace(const std::string& name, std::string_view content) = 0;
 };
 

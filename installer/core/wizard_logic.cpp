@@ -1,12 +1,12 @@
 #include "installer/core/wizard_logic.h"
 
+#include "files/runtime_error.h"
 #include "installer/core/deployment.h"
 #include "installer/core/messages.h"
-#include "platform/runtime_error.h"
 
 namespace installer {
 
-WizardLogic::WizardLogic(platform::FileSystem& files, WizardWindows& windows,
+WizardLogic::WizardLogic(files::FileSystem& files, WizardWindows& windows,
                          std::function<void()> endProgram, AfterCopy afterCopy)
     : m_files(files),
       m_windows(windows),
@@ -16,7 +16,7 @@ WizardLogic::WizardLogic(platform::FileSystem& files, WizardWindows& windows,
 bool WizardLogic::start() {
     try {
         checkSetupFiles(m_files);
-    } catch (const platform::RuntimeError&) {
+    } catch (const files::RuntimeError&) {
         m_windows.showMessage(std::string(messages::kSetupFilesMissing));
         endProgram();
         return false;

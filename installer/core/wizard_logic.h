@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_system.h"
+#include "files/file_system.h"
 
 namespace installer {
 
@@ -73,8 +73,8 @@ class WizardLogic final {
     using AfterCopy = std::function<std::optional<std::string>(const std::string& installDir)>;
 
     // `endProgram` ends the process at once (tests watch for it instead).
-    WizardLogic(platform::FileSystem& files, WizardWindows& windows,
-                std::function<void()> endProgram, AfterCopy afterCopy = {});
+    WizardLogic(files::FileSystem& files, WizardWindows& windows, std::function<void()> endProgram,
+                AfterCopy afterCopy = {});
 
     // Program start: checks for data\stat.inf. When it is there, shows the first window and
     // returns true. Otherwise the player is told, the program is ended before any window is
@@ -103,7 +103,7 @@ class WizardLogic final {
   private:
     void endProgram();
 
-    platform::FileSystem& m_files;
+    files::FileSystem& m_files;
     WizardWindows& m_windows;
     std::function<void()> m_endProgram;
     AfterCopy m_afterCopy;

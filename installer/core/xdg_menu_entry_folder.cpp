@@ -9,13 +9,13 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace installer {
 namespace {
 
 namespace fs = std::filesystem;
-namespace error_number = platform::error_number;
+namespace error_number = files::error_number;
 
 int numberFor(int error) {
     switch (error) {
@@ -39,8 +39,8 @@ int numberFor(int error) {
 }
 
 [[noreturn]] void fail(int error, const std::string& what) {
-    throw platform::RuntimeError(numberFor(error),
-                                 what + " (" + std::generic_category().message(error) + ")");
+    throw files::RuntimeError(numberFor(error),
+                              what + " (" + std::generic_category().message(error) + ")");
 }
 
 class Descriptor final {

@@ -15,8 +15,8 @@ CleanUpThread::~CleanUpThread() {
     }
 }
 
-void CleanUpThread::start(platform::FileTransaction::CleanUp&& cleanUp,
-                          std::unique_ptr<platform::FileLock>&& lock) {
+void CleanUpThread::start(files::FileTransaction::CleanUp&& cleanUp,
+                          std::unique_ptr<files::FileLock>&& lock) {
     if (!m_thread.joinable()) {
         m_thread = std::thread([this] { loop(); });  // may throw: nothing is taken yet
     }
@@ -41,9 +41,9 @@ void CleanUpThread::loop() {
         if (!m_busy) {
             return;  // ending, with nothing left to do
         }
-        std::optional<platform::FileTransaction::CleanUp> cleanUp(std::move(m_cleanUp));
+        std::optional<files::FileTransaction::CleanUp> cleanUp(std::move(m_cleanUp));
         m_cleanUp.reset();
-        std::unique_ptr<platform::FileLock> lock = std::move(m_lock);
+        std::unique_ptr<files::FileLock> lock = std::move(m_lock);
         guard.unlock();
         cleanUp->finish();
         cleanUp.reset();

@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/file_system.h"
-#include "platform/file_transaction.h"
+#include "files/file_system.h"
+#include "files/file_transaction.h"
 
 namespace switcher {
 
@@ -27,8 +27,7 @@ class CleanUpThread final {
 
     // Hands over a clean-up and the lock it holds, and returns at once; the last one must be
     // done (wait()). Throws std::system_error, taking nothing, when no thread can be made.
-    void start(platform::FileTransaction::CleanUp&& cleanUp,
-               std::unique_ptr<platform::FileLock>&& lock);
+    void start(files::FileTransaction::CleanUp&& cleanUp, std::unique_ptr<files::FileLock>&& lock);
     // Returns once the clean-up handed over last is done.
     void wait() noexcept;
 
@@ -37,8 +36,8 @@ class CleanUpThread final {
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::optional<platform::FileTransaction::CleanUp> m_cleanUp;
-    std::unique_ptr<platform::FileLock> m_lock;
+    std::optional<files::FileTransaction::CleanUp> m_cleanUp;
+    std::unique_ptr<files::FileLock> m_lock;
     bool m_busy = false;
     bool m_ending = false;
     std::thread m_thread;  // last: made after everything it uses, ended first

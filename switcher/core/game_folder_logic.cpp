@@ -1,6 +1,6 @@
 #include "switcher/core/game_folder_logic.h"
 
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 #include "switcher/core/messages.h"
 
 namespace switcher {
@@ -23,7 +23,7 @@ void GameFolderLogic::okClicked(const std::string& currentFolder) {
     m_switcher.setGameDir(m_selectedFolder);
     try {
         m_switcher.writeGameDir();
-    } catch (const platform::RuntimeError& error) {
+    } catch (const files::RuntimeError& error) {
         m_view.showMessage(std::string(messages::kCannotSaveGameDir) + error.what());
         return;
     }

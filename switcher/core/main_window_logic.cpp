@@ -1,6 +1,6 @@
 #include "switcher/core/main_window_logic.h"
 
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace switcher {
 
@@ -33,7 +33,7 @@ bool MainWindowLogic::start(const std::function<bool()>& readStartupFiles) {
         }
         showState();
         started = true;
-    } catch (const platform::RuntimeError& error) {
+    } catch (const files::RuntimeError& error) {
         const StartupFailure failure = m_switcher.startupFailureFor(error);
         m_view.showMessage(failure.message);
         if (failure.endsProgram) {

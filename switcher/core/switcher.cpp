@@ -3,16 +3,16 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/file_transaction.h"
-#include "platform/program_path.h"
-#include "platform/runtime_error.h"
-#include "platform/text_file.h"
+#include "files/file_transaction.h"
+#include "files/program_path.h"
+#include "files/runtime_error.h"
+#include "files/text_file.h"
 #include "switcher/core/messages.h"
 
 namespace switcher {
 namespace {
 
-using platform::RuntimeError;
+using files::RuntimeError;
 
 struct SetScripts {
     const char* base;
@@ -32,26 +32,27 @@ const SetScripts& scriptsOf(ScriptSet set) {
 
 // The files a switch replaces; a journal may name no others.
 const std::vector<std::string>& switchTargets() {
-    static const std::vector<std::string> targets = {files::kBaseScript, files::kRtrScript,
-                                                     files::kSwScript, files::kStateFile};
+    static const std::vector<std::string> targets = {game_files::kBaseScript,
+                                                     game_files::kRtrScript, game_files::kSwScript,
+                                                     game_files::kStateFile};
     return targets;
 }
 
 std::string setAsideMessage(const std::string& setAsideAs) {
-    return "The file " + platform::shownPath(files::kSwitchJournal) +
-           std::string(messages::kJournalSetAside) + platform::shownPath(setAsideAs) + ".";
+    return "The file " + files::shownPath(game_files::kSwitchJournal) +
+           std::string(messages::kJournalSetAside) + files::shownPath(setAsideAs) + ".";
 }
 
 std::string switchFailureMessage(const RuntimeError& error) {
-    return std::string(error.number() == platform::error_number::PathNotFound
+    return std::string(error.number() == files::error_number::PathNotFound
                            ? messages::kCheckYourOptions
                            : messages::kSwitchFailed);
 }
 
 // The state file, read in one pass in constant memory, however long it is.
-StateFileDecoder readStateFile(platform::FileSystem& files) {
+StateFileDecoder readStateFile(files::FileSystem& files) {
     StateFileDecoder decoder;
-    files.readChunks(files::kStateFile, [&](std::string_view piece) {
+    files.readChunks(game_files::kStateFile, [&](std::string_view piece) {
         decoder.feed(piece);
         return true;
     });
@@ -60,7 +61,7 @@ StateFileDecoder readStateFile(platform::FileSystem& files) {
 
 }  // namespace
 
-Switcher::Switcher(platform::FileSystem& files, std::string supportContact)
+Switcher::Switcher(files::FileSystem& files, std::string supportContact)
     : m_files(files), m_supportContact(std::move(supportContact)) {}
 
 void Switcher::readSwitchState() {
@@ -68,16 +69,16 @@ void Switcher::readSwitchState() {
 }
 
 void Switcher::writeSwitchState() {
-    platform::writeLines(m_files, files::kStateFile, {encodeStateLine(m_state)});
+    files::writeLines(m_files, game_files::kStateFile, {encodeStateLine(m_state)});
 }
 
 void Switcher::writeGameDir() {
     finishPendingWork();
-    platform::writeLines(m_files, files::kSettingsFile, {m_gameDir});
+    files::writeLines(m_files, game_files::kSettingsFile, {m_gameDir});
 }
 
-platform::FileTransaction::Recovery Switcher::endEarlierSwitch() {
-    return platform::FileTransaction::recover(m_files, files::kSwitchJournal, switchTargets());
+files::FileTransaction::Recovery Switcher::endEarlierSwitch() {
+    return files::FileTransaction::recover(m_files, game_files::kSwitchJournal, switchTargets());
 }
 
 bool Switcher::readStartupFiles() {
@@ -86,17 +87,17 @@ bool Switcher::readStartupFiles() {
     // Each folder is looked up once. Recovery renames only files, with one exception: a folder
     // in place of the journal is set aside. That folder is always the last name of its path, and
     // the last name is looked up afresh each time.
-    const std::unique_ptr<platform::FolderLookups> lookups = m_files.lookUpFoldersOnce();
-    std::unique_ptr<platform::FileLock> lock;
+    const std::unique_ptr<files::FolderLookups> lookups = m_files.lookUpFoldersOnce();
+    std::unique_ptr<files::FileLock> lock;
     try {
-        lock = m_files.lock(files::kSwitchLock);
+        lock = m_files.lock(game_files::kSwitchLock);
     } catch (const RuntimeError&) {
         // No cons folder (reading the state file reports it), or another switcher is in the
         // middle of a switch for longer than the lock is waited for: its files are left alone.
     }
     if (lock) {
-        using Outcome = platform::FileTransaction::Outcome;
-        const platform::FileTransaction::Recovery recovery = endEarlierSwitch();
+        using Outcome = files::FileTransaction::Outcome;
+        const files::FileTransaction::Recovery recovery = endEarlierSwitch();
         if (recovery.outcome == Outcome::SetAside) {
             m_startupNotice = setAsideMessage(recovery.setAsideAs);
         }
@@ -104,8 +105,8 @@ bool Switcher::readStartupFiles() {
         if (recovery.outcome != Outcome::CleanUpPending &&
             recovery.outcome != Outcome::UndoPending) {
             for (const char* file :
-                 {files::kBaseScript, files::kRtrScript, files::kSwScript, files::kStateFile,
-                  files::kSettingsFile, files::kSwitchJournal}) {
+                 {game_files::kBaseScript, game_files::kRtrScript, game_files::kSwScript,
+                  game_files::kStateFile, game_files::kSettingsFile, game_files::kSwitchJournal}) {
                 m_files.discardLeftovers(file);
             }
         }
@@ -114,11 +115,12 @@ bool Switcher::readStartupFiles() {
     const StateFileDecoder stateFile = readStateFile(m_files);
     std::string gameDir;
     try {
-        gameDir = platform::readFirstLine(m_files, files::kSettingsFile, files::kMaxSettingsLine);
+        gameDir =
+            files::readFirstLine(m_files, game_files::kSettingsFile, game_files::kMaxSettingsLine);
     } catch (const RuntimeError& error) {
         // A settings file with no line at all means, like an empty first line, that no folder
         // has been chosen yet.
-        if (error.number() != platform::error_number::InputPastEndOfFile) {
+        if (error.number() != files::error_number::InputPastEndOfFile) {
             throw;
         }
     }
@@ -131,7 +133,7 @@ bool Switcher::readStartupFiles() {
 }
 
 StartupFailure Switcher::startupFailureFor(const RuntimeError& error) const {
-    if (error.number() == platform::error_number::PathNotFound) {
+    if (error.number() == files::error_number::PathNotFound) {
         return {std::string(messages::kNotInModsFolder), true};
     }
     return {std::string(messages::kPleaseReportTo) + m_supportContact, false};
@@ -151,12 +153,12 @@ SwitchResult Switcher::switchToUnpure() {
 
 SwitchResult Switcher::switchTo(ScriptSet wanted) {
     finishPendingWork();
-    std::unique_ptr<platform::FileLock> lock;
-    std::optional<platform::FileTransaction::CleanUp> cleanUp;
+    std::unique_ptr<files::FileLock> lock;
+    std::optional<files::FileTransaction::CleanUp> cleanUp;
     {
         // Until the answer no folder is made or removed: each is looked up once. The clean-up
         // looks them up afresh on its own thread.
-        const std::unique_ptr<platform::FolderLookups> lookups = m_files.lookUpFoldersOnce();
+        const std::unique_ptr<files::FolderLookups> lookups = m_files.lookUpFoldersOnce();
         if (std::optional<SwitchResult> answer = commitSwitch(wanted, lock, cleanUp)) {
             return *answer;
         }
@@ -166,19 +168,19 @@ SwitchResult Switcher::switchTo(ScriptSet wanted) {
 }
 
 std::optional<SwitchResult> Switcher::commitSwitch(
-    ScriptSet wanted, std::unique_ptr<platform::FileLock>& lock,
-    std::optional<platform::FileTransaction::CleanUp>& cleanUp) {
+    ScriptSet wanted, std::unique_ptr<files::FileLock>& lock,
+    std::optional<files::FileTransaction::CleanUp>& cleanUp) {
     const SetScripts& scripts = scriptsOf(wanted);
     try {
-        lock = m_files.lock(files::kSwitchLock);
-        using Outcome = platform::FileTransaction::Outcome;
-        const platform::FileTransaction::Recovery recovery = endEarlierSwitch();
+        lock = m_files.lock(game_files::kSwitchLock);
+        using Outcome = files::FileTransaction::Outcome;
+        const files::FileTransaction::Recovery recovery = endEarlierSwitch();
         if (recovery.outcome == Outcome::SetAside) {
             return SwitchResult{setAsideMessage(recovery.setAsideAs), viewForMode(m_state.ModeFlag),
                                 false};
         }
         if (recovery.outcome == Outcome::UndoPending) {
-            throw RuntimeError(platform::error_number::PathFileAccess,
+            throw RuntimeError(files::error_number::PathFileAccess,
                                "an earlier switch could not be undone");
         }
         readSwitchState();
@@ -191,15 +193,15 @@ std::optional<SwitchResult> Switcher::commitSwitch(
 
     SwitchState next = m_state;
     next.ModeFlag = scripts.modeFlag;
-    platform::FileTransaction change(m_files, files::kSwitchJournal);
-    change.copy(scripts.base, files::kBaseScript);
+    files::FileTransaction change(m_files, game_files::kSwitchJournal);
+    change.copy(scripts.base, game_files::kBaseScript);
     if (m_state.RtrFlag == "1") {
-        change.copy(scripts.rtr, files::kRtrScript);
+        change.copy(scripts.rtr, game_files::kRtrScript);
     }
     if (m_state.SwFlag == "1") {
-        change.copy(scripts.sw, files::kSwScript);
+        change.copy(scripts.sw, game_files::kSwScript);
     }
-    change.write(files::kStateFile, platform::joinLines({encodeStateLine(next)}));
+    change.write(game_files::kStateFile, files::joinLines({encodeStateLine(next)}));
     try {
         cleanUp.emplace(change.commitLeavingCleanUp());
     } catch (const RuntimeError& error) {
@@ -209,8 +211,8 @@ std::optional<SwitchResult> Switcher::commitSwitch(
     return std::nullopt;
 }
 
-void Switcher::finishLater(platform::FileTransaction::CleanUp cleanUp,
-                           std::unique_ptr<platform::FileLock> lock) {
+void Switcher::finishLater(files::FileTransaction::CleanUp cleanUp,
+                           std::unique_ptr<files::FileLock> lock) {
     if (m_cleanUpInBackground) {
         try {
             m_cleanUpThread.start(std::move(cleanUp), std::move(lock));
@@ -242,7 +244,7 @@ std::optional<std::string> Switcher::setFlag(std::string SwitchState::*flag, boo
     finishPendingWork();
     const SwitchState before = m_state;
     try {
-        const std::unique_ptr<platform::FileLock> lock = m_files.lock(files::kSwitchLock);
+        const std::unique_ptr<files::FileLock> lock = m_files.lock(game_files::kSwitchLock);
         try {
             readSwitchState();
         } catch (const RuntimeError&) {

@@ -4,16 +4,16 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/file_transaction.h"
-#include "platform/runtime_error.h"
+#include "files/file_system.h"
+#include "files/file_transaction.h"
+#include "files/runtime_error.h"
 #include "switcher/core/clean_up_thread.h"
 #include "switcher/core/switch_state.h"
 
 namespace switcher {
 
 // The files the switcher works with, relative to its working directory (the game's Mods folder).
-namespace files {
+namespace game_files {
 inline constexpr const char* kStateFile = "cons\\stat.inf";
 inline constexpr const char* kSettingsFile = "cons\\settings.ini";
 inline constexpr const char* kBaseScript = "bf1942\\init.con";
@@ -28,7 +28,7 @@ inline constexpr const char* kSwitchLock = "cons\\switch.lck";
 // The longest first line of the settings file that is read as the game folder: far longer than
 // any folder's path. A longer one is not a folder and fails start-up with PathFileAccess.
 inline constexpr std::size_t kMaxSettingsLine = std::size_t{32} * 1024;
-}  // namespace files
+}  // namespace game_files
 
 // What a switch came to: the message to show first (if any), then the view to show.
 struct SwitchResult {
@@ -49,7 +49,7 @@ struct StartupFailure {
 // what they return; nothing here knows about widgets.
 class Switcher final {
   public:
-    Switcher(platform::FileSystem& files, std::string supportContact);
+    Switcher(files::FileSystem& files, std::string supportContact);
     // Waits for the clean-up of the last switch, if it is still going on.
     ~Switcher();
     Switcher(const Switcher&) = delete;
@@ -70,7 +70,7 @@ class Switcher final {
     const std::string& gameDir() const { return m_gameDir; }
 
     // Sets all three flags from the state file's last valid line; a file without one leaves
-    // them as they are. Throws platform::RuntimeError.
+    // them as they are. Throws files::RuntimeError.
     void readSwitchState();
     // Replaces the state file with the one line made from the flags in memory. Throws.
     void writeSwitchState();
@@ -80,14 +80,14 @@ class Switcher final {
 
     // Start-up's reading: the state file into the flags, and the settings file's first line
     // into GameDir. Returns true when that line is empty, so the player must be asked for the
-    // game folder. Throws platform::RuntimeError; see startupFailureFor().
+    // game folder. Throws files::RuntimeError; see startupFailureFor().
     // A switch that an earlier run left unfinished (the process was killed, the machine lost
     // power) is first undone, or finished if only its clean-up was missing, so the scripts and
     // the state file agree again.
     // A journal that names anything but the switcher's own files is never acted on: it is set
     // aside, and startupNotice() tells the player.
     bool readStartupFiles();
-    StartupFailure startupFailureFor(const platform::RuntimeError& error) const;
+    StartupFailure startupFailureFor(const files::RuntimeError& error) const;
     // What the player must be told once readStartupFiles() has returned, before start-up goes
     // on: that a journal was set aside. Nothing otherwise.
     const std::optional<std::string>& startupNotice() const { return m_startupNotice; }
@@ -115,15 +115,15 @@ class Switcher final {
     // re-reads the state file and commits the change, leaving its clean-up in `cleanUp`.
     // Returns the answer when there is nothing to clean up (a failure, the set already there).
     std::optional<SwitchResult> commitSwitch(
-        ScriptSet wanted, std::unique_ptr<platform::FileLock>& lock,
-        std::optional<platform::FileTransaction::CleanUp>& cleanUp);
+        ScriptSet wanted, std::unique_ptr<files::FileLock>& lock,
+        std::optional<files::FileTransaction::CleanUp>& cleanUp);
     // Under the lock: ends a switch that an earlier run, or this one, left unfinished.
-    platform::FileTransaction::Recovery endEarlierSwitch();
-    void finishLater(platform::FileTransaction::CleanUp cleanUp,
-                     std::unique_ptr<platform::FileLock> lock);
+    files::FileTransaction::Recovery endEarlierSwitch();
+    void finishLater(files::FileTransaction::CleanUp cleanUp,
+                     std::unique_ptr<files::FileLock> lock);
     std::optional<std::string> setFlag(std::string SwitchState::*flag, bool checked);
 
-    platform::FileSystem& m_files;
+    files::FileSystem& m_files;
     std::string m_supportContact;
     SwitchState m_state;
     std::string m_gameDir;

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "platform/testing/case_name.h"
+#include "files/testing/case_name.h"
 #include "switcher/core/messages.h"
-#include "switcher/core/tests/mods_folder.h"
+#include "switcher/core/testing/mods_folder.h"
 
 namespace switcher {
 namespace {
 
-using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
-using testing::ModsFolder;
-using testing::State;
-using Operation = platform::testing::FaultyFileSystem::Operation;
+using test_support::ModsFolder;
+using test_support::State;
+using Operation = files::test_support::FaultyFileSystem::Operation;
 
 enum class Box { Rtr, Sw };
 
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"NoValidLineOnDiskKeepsTheModeInMemory", "000\r\n", "junk\r\n", Box::Rtr, true,
                  "010\r\n"},
         FlagCase{"UndeterminedModeWritesShortLine", "", "", Box::Rtr, true, "1\r\n"}),
-    platform::testing::CaseName());
+    files::test_support::CaseName());
 
 TEST(ExpansionFlags, TickedRtrTakesPartInTheNextSwitch) {
     ModsFolder mods("000\r\n");
@@ -95,7 +95,7 @@ TEST(ExpansionFlags, FailedWriteIsReportedAndForgotten) {
     ModsFolder mods("000\r\n");
     Switcher switcher(mods.files, "support");
     switcher.readSwitchState();
-    mods.files.failOn(Operation::StageBytes, 1, platform::error_number::DiskFull);
+    mods.files.failOn(Operation::StageBytes, 1, files::error_number::DiskFull);
     const auto message = switcher.setRtrFlag(true);
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->rfind(messages::kCannotSaveFlags, 0), 0u) << *message;

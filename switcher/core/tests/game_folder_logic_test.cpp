@@ -4,21 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "switcher/core/messages.h"
-#include "switcher/core/tests/fake_views.h"
-#include "switcher/core/tests/mods_folder.h"
+#include "switcher/core/testing/fake_views.h"
+#include "switcher/core/testing/mods_folder.h"
 
 namespace switcher {
 namespace {
 
-using testing::Log;
+using test_support::Log;
 
 struct Dialog {
     Dialog() : mods("000\r\n", "C:\\BF\r\n"), switcher(mods.files, "support"), view(log) {}
 
-    testing::ModsFolder mods;
+    test_support::ModsFolder mods;
     Switcher switcher;
     Log log;
-    testing::FakeGameFolderDialog view;
+    test_support::FakeGameFolderDialog view;
     GameFolderLogic logic{switcher, view};
 };
 
@@ -52,8 +52,8 @@ TEST(GameFolderDialog, OkWritesEvenTheSameFolderAgain) {
 
 TEST(GameFolderDialog, OkThatCannotSaveStaysOpen) {
     Dialog dialog;
-    dialog.mods.files.failOn(platform::testing::FaultyFileSystem::Operation::StageBytes, 1,
-                             platform::error_number::DiskFull);
+    dialog.mods.files.failOn(files::test_support::FaultyFileSystem::Operation::StageBytes, 1,
+                             files::error_number::DiskFull);
 
     dialog.logic.okClicked("D:\\Games");
 

@@ -16,23 +16,23 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime_error.h"
-#include "platform/testing/case_name.h"
+#include "files/runtime_error.h"
+#include "files/testing/case_name.h"
 #include "switcher/core/messages.h"
-#include "switcher/core/tests/mods_folder.h"
+#include "switcher/core/testing/mods_folder.h"
 
 #ifndef _WIN32
-#include "platform/testing/child_process.h"
-#include "platform/testing/hostile_files.h"
+#include "files/testing/child_process.h"
+#include "files/testing/hostile_files.h"
 #endif
 
 namespace switcher {
 namespace {
 
 namespace fs = std::filesystem;
-namespace error_number = platform::error_number;
-using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
-using testing::State;
+namespace error_number = files::error_number;
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+using test_support::State;
 
 // How much more memory than at its start a row's child process may use at its peak. Reading
 // whole files of the sizes below would take from 64 MiB to several GiB.
@@ -99,9 +99,9 @@ std::string Expected(const HostileCase& c) {
 
 // Start-up, then a switch to the unpure set, as the program does them; the description of what
 // they came to, and the growth of peak memory in KiB on its last line.
-std::string StartAndSwitch(testing::ModsFolder& mods) {
+std::string StartAndSwitch(test_support::ModsFolder& mods) {
 #ifndef _WIN32
-    const long before = platform::testing::peakMemoryKiB();
+    const long before = files::test_support::peakMemoryKiB();
 #endif
     Switcher switcher(mods.files, "support");
     int errorNumber = 0;
@@ -109,7 +109,7 @@ std::string StartAndSwitch(testing::ModsFolder& mods) {
     std::optional<StartupFailure> failure;
     try {
         asks = switcher.readStartupFiles();
-    } catch (const platform::RuntimeError& error) {
+    } catch (const files::RuntimeError& error) {
         errorNumber = error.number();
         failure = switcher.startupFailureFor(error);
     }
@@ -118,7 +118,7 @@ std::string StartAndSwitch(testing::ModsFolder& mods) {
     std::string description =
         Describe(errorNumber, failure, state, asks, switcher.gameDir().size(), result);
 #ifndef _WIN32
-    description += std::to_string(platform::testing::peakMemoryKiB() - before);
+    description += std::to_string(files::test_support::peakMemoryKiB() - before);
 #else
     description += "0";
 #endif
@@ -141,7 +141,7 @@ class HostileFiles : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileFiles, NeitherHangNorAbortAndTakeTheirErrorPath) {
     const HostileCase& c = GetParam();
-    testing::ModsFolder mods;
+    test_support::ModsFolder mods;
     const fs::path file = mods.folder.path() / PathOf(c.file);
     if (!c.make(file)) {
         GTEST_SKIP() << "cannot make this file here (device nodes need root)";
@@ -150,7 +150,7 @@ TEST_P(HostileFiles, NeitherHangNorAbortAndTakeTheirErrorPath) {
 
 #ifndef _WIN32
     const std::optional<std::string> outcome =
-        platform::testing::resultOfChild([&] { return StartAndSwitch(mods); }, kHangSeconds);
+        files::test_support::resultOfChild([&] { return StartAndSwitch(mods); }, kHangSeconds);
     ASSERT_TRUE(outcome.has_value()) << "start-up or the switch hung, aborted or crashed";
 #else
     const std::optional<std::string> outcome = StartAndSwitch(mods);
@@ -194,13 +194,14 @@ const char* Named(std::string name) {
     return names.back()->c_str();
 }
 
-std::function<bool(const fs::path&)> Special(platform::testing::SpecialFile kind) {
-    return [kind](const fs::path& file) { return platform::testing::makeSpecialFile(file, kind); };
+std::function<bool(const fs::path&)> Special(files::test_support::SpecialFile kind) {
+    return
+        [kind](const fs::path& file) { return files::test_support::makeSpecialFile(file, kind); };
 }
 
 std::function<bool(const fs::path&)> Large(std::size_t size, char fill, const std::string& tail) {
     return [=](const fs::path& file) {
-        platform::testing::makeLargeFile(file, size, fill, tail);
+        files::test_support::makeLargeFile(file, size, fill, tail);
         return true;
     };
 }
@@ -278,16 +279,16 @@ std::vector<HostileCase> Rows() {
                           State("0", "0", "1"), "101\r\n"),
         ReadableSettingsFile("SettingsFileNulBytes", Small("C:\\B\0F\r\nmore"s), 6),
         ReadableSettingsFile("SettingsFileLongestFirstLine",
-                             Small(std::string(files::kMaxSettingsLine, 'C') + "\r\n"),
-                             files::kMaxSettingsLine),
+                             Small(std::string(game_files::kMaxSettingsLine, 'C') + "\r\n"),
+                             game_files::kMaxSettingsLine),
         UnreadableSettingsFile("SettingsFileFirstLineOneByteTooLong",
-                               Small(std::string(files::kMaxSettingsLine + 1, 'C') + "\r\n")),
+                               Small(std::string(game_files::kMaxSettingsLine + 1, 'C') + "\r\n")),
     };
 #ifndef _WIN32
-    using platform::testing::SpecialFile;
+    using files::test_support::SpecialFile;
     for (const SpecialFile kind : {SpecialFile::Fifo, SpecialFile::NullDevice,
                                    SpecialFile::SymlinkToDevZero, SpecialFile::Socket}) {
-        const std::string name = platform::testing::nameOf(kind);
+        const std::string name = files::test_support::nameOf(kind);
         rows.push_back(UnreadableStateFile(Named("StateFile" + name), Special(kind)));
         rows.push_back(UnreadableSettingsFile(Named("SettingsFile" + name), Special(kind)));
     }
@@ -314,7 +315,7 @@ std::vector<HostileCase> Rows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileFiles, ::testing::ValuesIn(Rows()),
-                         platform::testing::CaseName());
+                         files::test_support::CaseName());
 
 }  // namespace
 }  // namespace switcher

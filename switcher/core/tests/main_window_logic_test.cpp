@@ -6,18 +6,18 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/program_path.h"
-#include "platform/testing/case_name.h"
+#include "files/program_path.h"
+#include "files/testing/case_name.h"
 #include "switcher/core/messages.h"
 #include "switcher/core/startup_reading.h"
-#include "switcher/core/tests/fake_views.h"
-#include "switcher/core/tests/mods_folder.h"
+#include "switcher/core/testing/fake_views.h"
+#include "switcher/core/testing/mods_folder.h"
 
 namespace switcher {
 namespace {
 
-using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
-using testing::Log;
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+using test_support::Log;
 
 std::string Message(std::string_view text) {
     return "message: " + std::string(text);
@@ -38,11 +38,11 @@ struct Program {
         log.clear();
     }
 
-    testing::ModsFolder mods;
+    test_support::ModsFolder mods;
     Switcher switcher;
     Log log;
-    testing::FakeMainWindow window;
-    testing::FakeTrayIcon tray;
+    test_support::FakeMainWindow window;
+    test_support::FakeTrayIcon tray;
     int programEnds = 0;
     MainWindowLogic logic;
 };
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Log{"view: pure", "window: shown without taskbar button", "tray: add pure",
                         "window: taskbar button"},
                     "000\r\n"}),
-    platform::testing::CaseName());
+    files::test_support::CaseName());
 
 TEST(Startup, ShowsItsNoticesBeforeTheWindowAndGoesOn) {
     Program program("100\r\n", "\r\n");
@@ -150,10 +150,10 @@ TEST(Startup, ShowsItsNoticesBeforeTheWindowAndGoesOn) {
 
     ASSERT_TRUE(program.logic.start());
 
-    EXPECT_EQ(program.log,
-              (Log{"message: A damaged file was set aside.",
-                   Message(testing::SetAsideNotice("cons\\switch.jnl.unknown")), "dialog: modal",
-                   "view: unpure", "window: shown without taskbar button", "tray: add unpure"}));
+    EXPECT_EQ(program.log, (Log{"message: A damaged file was set aside.",
+                                Message(test_support::SetAsideNotice("cons\\switch.jnl.unknown")),
+                                "dialog: modal", "view: unpure",
+                                "window: shown without taskbar button", "tray: add unpure"}));
     EXPECT_EQ(program.mods.folder.readFile("cons/switch.jnl.unknown"), "not a journal");
 }
 
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"TrayRightClickOpensTheMenu", "000\r\n",
                   [](MainWindowLogic& logic) { logic.menuAsked(); }, Log{"popup menu"},
                   "original bf1942", "original xpack1", "000\r\n"}),
-    platform::testing::CaseName());
+    files::test_support::CaseName());
 
 TEST(Events, FailedSwitchWithTheModeUnknownStillOffersBothSetsAndNamesNone) {
     Program program("junk\r\n");
@@ -306,8 +306,8 @@ TEST(Events, StateFileChangedFromOutsideRefusesTheCommand) {
 TEST(Events, FlagThatCannotBeSavedPutsTheBoxBack) {
     Program program("000\r\n");
     program.started();
-    program.mods.files.failOn(platform::testing::FaultyFileSystem::Operation::StageBytes, 1,
-                              platform::error_number::DiskFull);
+    program.mods.files.failOn(files::test_support::FaultyFileSystem::Operation::StageBytes, 1,
+                              files::error_number::DiskFull);
 
     program.logic.swBoxClicked(true);
 

@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "platform/program_path.h"
-#include "platform/runtime_error.h"
-#include "platform/testing/case_name.h"
-#include "platform/testing/error_number_of.h"
+#include "files/program_path.h"
+#include "files/runtime_error.h"
+#include "files/testing/case_name.h"
+#include "files/testing/error_number_of.h"
 #include "switcher/core/messages.h"
-#include "switcher/core/tests/mods_folder.h"
+#include "switcher/core/testing/mods_folder.h"
 
 namespace switcher {
 namespace {
 
-using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
-using testing::State;
-namespace error_number = platform::error_number;
+using test_support::State;
+namespace error_number = files::error_number;
 
 using namespace std::string_literals;
 const std::optional<std::string> kMissing;
@@ -32,7 +32,7 @@ class StartupFiles : public ::testing::TestWithParam<StartupCase> {};
 
 TEST_P(StartupFiles, ReadStateAndGameFolder) {
     const StartupCase& c = GetParam();
-    testing::ModsFolder mods;
+    test_support::ModsFolder mods;
     const auto place = [&](const std::optional<std::string>& content, const char* file) {
         if (content) {
             mods.folder.writeFile(file, *content);
@@ -45,7 +45,7 @@ TEST_P(StartupFiles, ReadStateAndGameFolder) {
     Switcher switcher(mods.files, "support");
 
     bool asks = false;
-    EXPECT_EQ(platform::testing::errorNumberOf([&] { asks = switcher.readStartupFiles(); }),
+    EXPECT_EQ(files::test_support::errorNumberOf([&] { asks = switcher.readStartupFiles(); }),
               c.errorNumber);
     EXPECT_EQ(asks, c.asksForGameDir);
     EXPECT_EQ(switcher.state(), c.state);
@@ -68,13 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, State("", "", ""), ""},
                       StartupCase{"SettingsMissingDecodesNothing", "011\r\n", kMissing,
                                   error_number::FileNotFound, false, State("", "", ""), ""}),
-    platform::testing::CaseName());
+    files::test_support::CaseName());
 
 TEST(StartupFiles, MissingConsFolderIsPathNotFound) {
-    testing::ModsFolder mods;
+    test_support::ModsFolder mods;
     std::filesystem::remove_all(mods.folder.path() / "cons");
     Switcher switcher(mods.files, "support");
-    const auto error = platform::testing::errorOf([&] { switcher.readStartupFiles(); });
+    const auto error = files::test_support::errorOf([&] { switcher.readStartupFiles(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->number(), error_number::PathNotFound);
     const StartupFailure failure = switcher.startupFailureFor(*error);
@@ -83,11 +83,11 @@ TEST(StartupFiles, MissingConsFolderIsPathNotFound) {
 }
 
 TEST(StartupFiles, StateFileThatIsAFolderIsReportedAndStartUpGoesOn) {
-    testing::ModsFolder mods;
+    test_support::ModsFolder mods;
     std::filesystem::remove(mods.folder.path() / "cons/stat.inf");
     mods.folder.makeFolder("cons/stat.inf");
     Switcher switcher(mods.files, "help@example.org");
-    const auto error = platform::testing::errorOf([&] { switcher.readStartupFiles(); });
+    const auto error = files::test_support::errorOf([&] { switcher.readStartupFiles(); });
     ASSERT_TRUE(error);
     const StartupFailure failure = switcher.startupFailureFor(*error);
     EXPECT_EQ(failure.message, "We have an error please report to help@example.org");
@@ -97,7 +97,7 @@ TEST(StartupFiles, StateFileThatIsAFolderIsReportedAndStartUpGoesOn) {
 // A journal that names other files than a switch's own is set aside, start-up tells the player
 // and goes on, and a switch after it works.
 TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
-    testing::ModsFolder mods("011\r\n", "C:\\Games\r\n");
+    test_support::ModsFolder mods("011\r\n", "C:\\Games\r\n");
     const std::string journal = std::string("kordex file transaction 2") + '\0' + "..\\..\\victim" +
                                 '\0' + ".victim.kordex-AAAAAA" + '\0' + '\0';
     mods.folder.writeFile("cons/switch.jnl", journal);
@@ -105,7 +105,7 @@ TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
 
     EXPECT_FALSE(switcher.readStartupFiles());
     ASSERT_TRUE(switcher.startupNotice().has_value());
-    EXPECT_EQ(*switcher.startupNotice(), testing::SetAsideNotice("cons\\switch.jnl.unknown"));
+    EXPECT_EQ(*switcher.startupNotice(), test_support::SetAsideNotice("cons\\switch.jnl.unknown"));
     EXPECT_EQ(mods.folder.readFile("cons/switch.jnl.unknown"), journal);
     EXPECT_EQ(switcher.state(), State("0", "1", "1"));
     EXPECT_EQ(mods.base(), "original bf1942");
@@ -117,7 +117,7 @@ TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
     mods.folder.writeFile("cons/switch.jnl", "garbage");
     const SwitchResult refused = switcher.switchToPure();
     EXPECT_FALSE(refused.switched);
-    EXPECT_EQ(refused.message, testing::SetAsideNotice("cons\\switch.jnl.unknown-2"));
+    EXPECT_EQ(refused.message, test_support::SetAsideNotice("cons\\switch.jnl.unknown-2"));
     EXPECT_EQ(refused.view, ScriptSet::Unpure);
     EXPECT_TRUE(switcher.switchToPure().switched);
 
@@ -129,19 +129,19 @@ TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
 // A folder where the journal goes would stop every switch (its journal cannot be put there):
 // it is set aside like any other journal that is none of this program's.
 TEST(StartupFiles, FolderInPlaceOfTheJournalIsSetAside) {
-    testing::ModsFolder mods("011\r\n", "C:\\Games\r\n");
+    test_support::ModsFolder mods("011\r\n", "C:\\Games\r\n");
     mods.folder.writeFile("cons/switch.jnl/inside", "the player's");
     Switcher switcher(mods.files, "support");
 
     switcher.readStartupFiles();
-    EXPECT_EQ(switcher.startupNotice(), testing::SetAsideNotice("cons\\switch.jnl.unknown"));
+    EXPECT_EQ(switcher.startupNotice(), test_support::SetAsideNotice("cons\\switch.jnl.unknown"));
     EXPECT_EQ(mods.folder.readFile("cons/switch.jnl.unknown/inside"), "the player's");
     EXPECT_TRUE(switcher.switchToUnpure().switched);
     EXPECT_EQ(mods.base(), "unbf.con");
 }
 
 TEST(GameFolder, WritingStoresExactlyOneLine) {
-    testing::ModsFolder mods("000\r\n", "old\r\nlines\r\n");
+    test_support::ModsFolder mods("000\r\n", "old\r\nlines\r\n");
     Switcher switcher(mods.files, "support");
     switcher.setGameDir("/home/player/Battlefield 1942");
     switcher.writeGameDir();

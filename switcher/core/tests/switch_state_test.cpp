@@ -5,17 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/testing/case_name.h"
-#include "platform/testing/error_number_of.h"
-#include "platform/text_file.h"
-#include "switcher/core/tests/mods_folder.h"
+#include "files/testing/case_name.h"
+#include "files/testing/error_number_of.h"
+#include "files/text_file.h"
+#include "switcher/core/testing/mods_folder.h"
 
 namespace switcher {
 namespace {
 
-using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
-using testing::State;
+using test_support::State;
 using Lines = std::vector<std::string>;
 
 struct DecodeCase {
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                    State("1", "0", "1")},
         DecodeCase{
             "ValidAfterJunk", State("1", "1", "1"), {"\xff\xfe", "", "001"}, State("0", "0", "1")}),
-    platform::testing::CaseName());
+    files::test_support::CaseName());
 
 struct StreamCase {
     const char* name;
@@ -63,7 +63,7 @@ class StateFileInPieces : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(StateFileInPieces, AgreesWithTheLinesOfTheWholeFile) {
     const std::string& content = GetParam().content;
     SwitchState whole = State("1", "0", "1");
-    decodeStateLines(whole, platform::splitLines(content));
+    decodeStateLines(whole, files::splitLines(content));
     EXPECT_EQ(whole, GetParam().after);
     for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
                                    std::size_t{7}, content.size() + 1}) {
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"ValidAfterALongLine", std::string(10'000, '0') + "\r010", State("0", "1", "0")},
         StreamCase{"NulBytes", "01\0\r\n\0\0\0\r\n011\0"s, State("1", "0", "1")},
         StreamCase{"BinaryAroundAValidLine", "\xff\xfe\r\n\r\n001\r\x01"s, State("0", "0", "1")}),
-    platform::testing::CaseName());
+    files::test_support::CaseName());
 
 TEST(StateLine, EmptyFlagsAddNothing) {
     EXPECT_EQ(encodeStateLine(State("0", "1", "1")), "011");
@@ -118,7 +118,7 @@ TEST(StateLine, viewForMode) {
 }
 
 TEST(StateFile, WritingLeavesExactlyOneLine) {
-    testing::ModsFolder mods("011\r\n100\r\njunk\r\n");
+    test_support::ModsFolder mods("011\r\n100\r\njunk\r\n");
     Switcher switcher(mods.files, "support");
     switcher.readSwitchState();
     EXPECT_EQ(switcher.state(), State("1", "0", "0"));
@@ -127,14 +127,14 @@ TEST(StateFile, WritingLeavesExactlyOneLine) {
 }
 
 TEST(StateFile, ReadingAMissingFileFailsWithItsNumber) {
-    testing::ModsFolder mods;
+    test_support::ModsFolder mods;
     std::filesystem::remove(mods.folder.path() / "cons/stat.inf");
     Switcher switcher(mods.files, "support");
-    EXPECT_EQ(platform::testing::errorNumberOf([&] { switcher.readSwitchState(); }),
-              platform::error_number::FileNotFound);
+    EXPECT_EQ(files::test_support::errorNumberOf([&] { switcher.readSwitchState(); }),
+              files::error_number::FileNotFound);
     std::filesystem::remove_all(mods.folder.path() / "cons");
-    EXPECT_EQ(platform::testing::errorNumberOf([&] { switcher.readSwitchState(); }),
-              platform::error_number::PathNotFound);
+    EXPECT_EQ(files::test_support::errorNumberOf([&] { switcher.readSwitchState(); }),
+              files::error_number::PathNotFound);
 }
 
 }  // namespace

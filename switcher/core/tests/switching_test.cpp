@@ -2,20 +2,20 @@
 
 #include <functional>
 
-#include "platform/runtime_error.h"
-#include "platform/testing/case_name.h"
+#include "files/runtime_error.h"
+#include "files/testing/case_name.h"
 #include "switcher/core/messages.h"
-#include "switcher/core/tests/mods_folder.h"
+#include "switcher/core/testing/mods_folder.h"
 
 namespace switcher {
 namespace {
 
-using platform::testing::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 
-using testing::ModsFolder;
-using testing::State;
-using Operation = platform::testing::FaultyFileSystem::Operation;
-namespace error_number = platform::error_number;
+using test_support::ModsFolder;
+using test_support::State;
+using Operation = files::test_support::FaultyFileSystem::Operation;
+namespace error_number = files::error_number;
 
 constexpr const char* kOriginalBase = "original bf1942";
 constexpr const char* kOriginalRtr = "original xpack1";
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  ScriptSet::Pure,
                                  true,
                                  State("0", "", "")}),
-    platform::testing::CaseName());
+    files::test_support::CaseName());
 
 // A fault at any step leaves every script and the state file as they were, reports the
 // error with the switch's message, and shows the set the state file still names.
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
             "StateFileUnreadable", "000\r\n", ScriptSet::Unpure,
             [](ModsFolder& m) { m.files.failOn(Operation::ReadFile, 1, error_number::DeviceIo); },
             messages::kSwitchFailed}),
-    platform::testing::CaseName());
+    files::test_support::CaseName());
 
 TEST(Switching, StateFileGoneIsReportedAndKeepsTheMemory) {
     ModsFolder mods("010\r\n");
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, OptionButtons,
                          ::testing::Values(OptionCase{"PureInstalled", "0", false, true},
                                            OptionCase{"UnpureInstalled", "1", true, false},
                                            OptionCase{"Undetermined", "", true, true}),
-                         platform::testing::CaseName());
+                         files::test_support::CaseName());
 
 TEST(Tooltips, NameTheSet) {
     EXPECT_EQ(startupTooltip(State("0", "1", "1")), "pure");

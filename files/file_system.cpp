@@ -1,0 +1,63 @@
+#include "files/file_system.h"
+
+#include "files/runtime_error.h"
+
+namespace files {
+namespace {
+
+void putInPlace(FileSystem& files, const StagedFile& staged, const std::string& target) {
+    try {
+        files.flush({staged});
+        files.moveOver(staged, target);
+    } catch (...) {
+        files.discard(staged);
+        throw;
+    }
+    files.flushFolders({target});
+}
+
+}  // namespace
+
+std::string FileSystem::readFile(const std::string& path, std::size_t limit) {
+    std::string content;
+    bool tooLong = false;
+    readChunks(path, [&](std::string_view chunk) {
+        if (chunk.size() > limit - content.size()) {
+            tooLong = true;
+            return false;
+        }
+        content.append(chunk);
+        return true;
+    });
+    if (tooLong) {
+        throw RuntimeError(error_number::PathFileAccess,
+                           "\"" + path + "\" is longer than " + std::to_string(limit) + " bytes");
+    }
+    return content;
+}
+
+std::vector<StagedFile> FileSystem::stageCopies(const std::vector<FileCopy>& copies) {
+    std::vector<StagedFile> staged;
+    staged.reserve(copies.size());
+    try {
+        for (const FileCopy& copy : copies) {
+            staged.push_back(stageCopy(copy.source, copy.target));
+        }
+    } catch (...) {
+        for (const StagedFile& file : staged) {
+            discard(file);
+        }
+        throw;
+    }
+    return staged;
+}
+
+void replaceFile(FileSystem& files, const std::string& target, std::string_view bytes) {
+    putInPlace(files, files.stageBytes(target, bytes), target);
+}
+
+void copyFile(FileSystem& files, const std::string& source, const std::string& target) {
+    putInPlace(files, files.stageCopy(source, target), target);
+}
+
+}  // namespace files

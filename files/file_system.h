@@ -1,0 +1,173 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/native_path.h"
+#include "files/runtime_error.h"
+
+namespace files {
+
+// A complete new version of a file, written beside its target and not yet in place.
+struct StagedFile {
+    NativePath native;
+};
+
+// One copy to stage: `source` into a new file beside `target` (FileSystem::stageCopies).
+struct FileCopy {
+    std::string source;
+    std::string target;
+};
+
+// Held while one program changes the switcher's files; see FileSystem::lock().
+class FileLock {
+  public:
+    FileLock() = default;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    FileLock(FileLock&&) = delete;
+    FileLock& operator=(FileLock&&) = delete;
+    // Releases the lock.
+    virtual ~FileLock() = default;
+};
+
+// Held while a sequence of changes looks up each folder once; see
+// FileSystem::lookUpFoldersOnce().
+class FolderLookups {
+  public:
+    FolderLookups() = default;
+    FolderLookups(const FolderLookups&) = delete;
+    FolderLookups& operator=(const FolderLookups&) = delete;
+    FolderLookups(FolderLookups&&) = delete;
+    FolderLookups& operator=(FolderLookups&&) = delete;
+    // From now on every folder is looked up afresh again.
+    virtual ~FolderLookups() = default;
+};
+
+// What FileSystem::flush() throws when the content of a staged file could not be made to reach
+// the disk: the error of the first such file, and its place in the list flushed. The files
+// before it reached the disk.
+class FlushFailure final : public RuntimeError {
+  public:
+    FlushFailure(const RuntimeError& error, std::size_t file) : RuntimeError(error), m_file(file) {}
+
+    std::size_t file() const noexcept { return m_file; }
+
+  private:
+    std::size_t m_file;
+};
+
+// What a path names. A symbolic link (or another special entry: a device, a pipe, a socket) is
+// Other, whatever it points to, so that nothing outside the game's own files is reached
+// through it.
+enum class EntryKind { Missing, File, Folder, Other };
+
+// The file operations the programs use. Paths are program paths ("cons\stat.inf"), resolved
+// without regard to case. Every failure throws RuntimeError with its run-time error number:
+// PathNotFound when a folder named in a path does not exist, FileNotFound when the file itself
+// does not, and other numbers for other failures.
+//
+// Replacing a file is done in steps so that a target is never half-written, even by a power
+// cut: stage the new content beside the target, flush it to the disk, move it over the target
+// in one rename, then flush the target's folder so that the rename lasts. FileTransaction and
+// replaceFile() build on these steps; tests substitute an implementation that fails on demand.
+//
+// Every file in the game folder is outside input, so files are only ever read as regular
+// files: a folder, a device, a FIFO or a socket under the name (also through a symbolic link)
+// fails with PathFileAccess at once, never waiting for data that may not come.
+class FileSystem {
+  public:
+    // Takes the next piece of a file's content; returns whether to go on reading.
+    using ChunkConsumer = std::function<bool(std::string_view chunk)>;
+
+    virtual ~FileSystem() = default;
+
+    // Hands the content of an existing regular file to `consume` in order, one piece at a time,
+    // holding no more than one piece in memory, until the end of the file or until `consume`
+    // returns false. No piece is empty.
+    virtual void readChunks(const std::string& path, const ChunkConsumer& consume) = 0;
+    // The whole content of an existing regular file, byte for byte, for files that are small
+    // by nature. A file longer than `limit` bytes fails with PathFileAccess; no more than
+    // `limit` bytes and one piece are read.
+    std::string readFile(const std::string& path, std::size_t limit);
+    // Opens an existing regular file for reading and closes it again; never creates it.
+    virtual void checkReadable(const std::string& path) = 0;
+    // Creates one folder; its parent must exist, and the folder must not.
+    virtual void makeFolder(const std::string& path) = 0;
+    // What `path` names, found without regard to case and without opening it: Missing when
+    // it, or a folder named in it, does not exist. Throws when that cannot be told, as when
+    // several entries differ only by case (PathFileAccess).
+    virtual EntryKind kindOf(const std::string& path) = 0;
+
+    // Writes a copy of `source` (with its permission bits) into a new file beside `target`.
+    // The content may not be on the disk until flush().
+    virtual StagedFile stageCopy(const std::string& source, const std::string& target) = 0;
+    // Stages every copy as stageCopy() does, the results in the same order. When one fails, the
+    // copies this call staged are deleted and the error of the first that failed is thrown, as
+    // if they were staged one after another. A file system may copy several at the same time.
+    virtual std::vector<StagedFile> stageCopies(const std::vector<FileCopy>& copies);
+    // Writes `bytes` into a new file beside `target`. The content may not be on the disk until
+    // flush().
+    virtual StagedFile stageBytes(const std::string& target, std::string_view bytes) = 0;
+    // Makes the content of staged files reach the disk. The writing of all of them is started
+    // before waiting for any, so several files cost about as much as one. Throws FlushFailure,
+    // naming the first file that did not reach the disk, or RuntimeError when it cannot tell.
+    virtual void flush(const std::vector<StagedFile>& staged) = 0;
+    // Keeps the current version of `target` under a new name beside it, so that it can be moved
+    // back; nothing when `target` does not exist. The kept version is on the disk already.
+    virtual std::optional<StagedFile> keepCurrentVersion(const std::string& target) = 0;
+    // Puts a staged file in place of `target` in one step, replacing what was there.
+    virtual void moveOver(const StagedFile& staged, const std::string& target) = 0;
+    // Makes the renames into the folders of `targets` last through a power cut; each folder is
+    // flushed once. Returns false when a folder could not be flushed (the renames are made, but
+    // may not last through a power cut).
+    virtual bool flushFolders(const std::vector<std::string>& targets) noexcept = 0;
+    // Whether a staged file is still there, that is, has not been moved over its target.
+    virtual bool isStaged(const StagedFile& staged) noexcept = 0;
+    // Removes `target`; used to undo a replacement of a file that did not exist before.
+    virtual void removeFile(const std::string& target) = 0;
+    // Deletes a staged file that will not be used; never fails.
+    virtual void discard(const StagedFile& staged) noexcept = 0;
+    // Deletes the staged and kept versions of `target` that a process left beside it when it
+    // was killed before it could delete them: the regular files whose names are staged names of
+    // the target's (staged_name.h), nothing else. Only for when no change to `target` is under
+    // way, that is, under lock(). Never fails.
+    virtual void discardLeftovers(const std::string& target) noexcept = 0;
+
+    // The file named `name` in the folder of `target`, for a staged or kept version that a
+    // journal names. Throws RuntimeError when that folder cannot be found or when a folder named
+    // in `target` is a symbolic link (or another kind of redirection), so that nothing a
+    // journal names can lead out of the folders the programs work in.
+    virtual StagedFile stagedFileNamed(const std::string& target, std::string_view name) = 0;
+
+    // Renames the existing file `path` to `path` + `suffix`, or, where that name is taken, to
+    // `path` + `suffix` + "-2", "-3" and so on; never replaces a file. Returns the program path
+    // it now has. Throws RuntimeError.
+    virtual std::string setAside(const std::string& path, std::string_view suffix) = 0;
+
+    // Until the result is destroyed, each folder that a path names is looked up once, the first
+    // time, and taken as found from then on: only the last name of a path is looked up again.
+    // For a sequence of changes under lock() that makes, removes or renames no folder, from one
+    // thread.
+    virtual std::unique_ptr<FolderLookups> lookUpFoldersOnce() = 0;
+
+    // Takes the lock that orders the programs' changes to the files of one folder: an advisory
+    // lock on the file `path` (made, empty, when missing; never deleted), held until the result
+    // is destroyed and released by the system when the process ends. Waits a few seconds for
+    // another process that holds it, then throws RuntimeError (PathFileAccess).
+    virtual std::unique_ptr<FileLock> lock(const std::string& path) = 0;
+};
+
+// Replaces the content of `target` with `bytes` atomically: the old content or the new, never
+// a mix, also when the write fails half-way.
+void replaceFile(FileSystem& files, const std::string& target, std::string_view bytes);
+
+// Copies `source` over `target` atomically.
+void copyFile(FileSystem& files, const std::string& source, const std::string& target);
+
+}  // namespace files

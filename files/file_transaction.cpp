@@ -1,0 +1,417 @@
+#include "files/file_transaction.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "files/native_text.h"
+#include "files/runtime_error.h"
+#include "files/staged_name.h"
+
+namespace files {
+namespace {
+
+// The journal: a header, then for each target its program path, the file name of its new
+// version and that of its kept old version (empty when the target did not exist), each field
+// ended by a NUL, which no path can hold. The new and kept versions lie beside their targets.
+constexpr std::string_view kJournalHeader = "kordex file transaction 2";
+
+// A journal of a few targets is a few hundred bytes; anything longer is not one of ours.
+constexpr std::size_t kMostJournalBytes = std::size_t{64} * 1024;
+
+struct JournalEntry {
+    std::string target;
+    StagedFile newVersion;
+    std::optional<StagedFile> keptVersion;
+};
+
+std::string nameOf(const StagedFile& staged) {
+    return programTextOf(staged.native.filename());
+}
+
+void appendField(std::string& journal, std::string_view field) {
+    journal.append(field);
+    journal.push_back('\0');
+}
+
+std::string encodeJournal(const std::vector<JournalEntry>& entries) {
+    std::string journal;
+    appendField(journal, kJournalHeader);
+    for (const JournalEntry& entry : entries) {
+        appendField(journal, entry.target);
+        appendField(journal, nameOf(entry.newVersion));
+        appendField(journal, entry.keptVersion ? nameOf(*entry.keptVersion) : "");
+    }
+    return journal;
+}
+
+// The last component of a program path: "init.con" for "bf1942\init.con".
+std::string_view fileNameOf(std::string_view programPath) {
+    const std::size_t separator = programPath.find_last_of("\\/");
+    return separator == std::string_view::npos ? programPath : programPath.substr(separator + 1);
+}
+
+// A journal entry as written: the target and the names of its new and kept versions.
+struct JournalFields {
+    std::string_view target;
+    std::string_view newName;
+    std::string_view keptName;
+};
+
+// The entries of a journal that names only `knownTargets`, each at most once, with staged names
+// of their own; nothing for anything else.
+std::optional<std::vector<JournalFields>> decodeJournal(
+    std::string_view journal, const std::vector<std::string>& knownTargets) {
+    std::vector<std::string_view> fields;
+    while (!journal.empty()) {
+        const std::size_t end = journal.find('\0');
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        fields.push_back(journal.substr(0, end));
+        journal.remove_prefix(end + 1);
+    }
+    if (fields.size() < 4 || fields.front() != kJournalHeader || (fields.size() - 1) % 3 != 0) {
+        return std::nullopt;
+    }
+    std::vector<JournalFields> entries;
+    for (std::size_t i = 1; i < fields.size(); i += 3) {
+        const JournalFields entry{fields[i], fields[i + 1], fields[i + 2]};
+        const bool known =
+            std::find(knownTargets.begin(), knownTargets.end(), entry.target) != knownTargets.end();
+        const bool twice = std::any_of(entries.begin(), entries.end(), [&](const JournalFields& e) {
+            return e.target == entry.target;
+        });
+        const std::string_view name = fileNameOf(entry.target);
+        if (!known || twice || !staged_name::isStagedNameOf(name, entry.newName) ||
+            (!entry.keptName.empty() && (!staged_name::isStagedNameOf(name, entry.keptName) ||
+                                         entry.keptName == entry.newName))) {
+            return std::nullopt;
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// The files a valid journal names. Throws RuntimeError where one cannot be found safely.
+std::vector<JournalEntry> locateEntries(FileSystem& files,
+                                        const std::vector<JournalFields>& decoded) {
+    std::vector<JournalEntry> entries;
+    entries.reserve(decoded.size());
+    for (const JournalFields& fields : decoded) {
+        JournalEntry entry{std::string(fields.target),
+                           files.stagedFileNamed(std::string(fields.target), fields.newName),
+                           std::nullopt};
+        if (!fields.keptName.empty()) {
+            entry.keptVersion = files.stagedFileNamed(entry.target, fields.keptName);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool removeJournal(FileSystem& files, const std::string& journal) noexcept {
+    try {
+        files.removeFile(journal);
+        return true;
+    } catch (...) {
+        // A journal left behind is read again at the next recovery, which then ends the change.
+        return false;
+    }
+}
+
+}  // namespace
+
+void FileTransaction::copy(std::string source, std::string target) {
+    m_steps.push_back(Step{std::move(target), std::move(source), {}});
+}
+
+void FileTransaction::write(std::string target, std::string bytes) {
+    m_steps.push_back(Step{std::move(target), std::nullopt, std::move(bytes)});
+}
+
+// One commit's files: for each step its new version once written and its target's old version
+// once kept, and how far the commit got.
+class FileTransaction::Commit final {
+  public:
+    Commit(FileSystem& files, std::string journal, std::vector<Step> steps)
+        : m_files(files), m_journal(std::move(journal)), m_steps(std::move(steps)) {}
+
+    // Writes every new version and the journal beside their targets, keeps every target's
+    // current version, and flushes what was written. Touches no target.
+    void prepare() {
+        // Copies that follow one another are staged together, so that the file system may
+        // make them at the same time.
+        std::vector<FileCopy> copies;
+        const auto stageCopies = [&] {
+            if (!copies.empty()) {
+                for (StagedFile& staged : m_files.stageCopies(copies)) {
+                    m_newVersions.push_back(std::move(staged));
+                }
+                copies.clear();
+            }
+        };
+        for (const Step& step : m_steps) {
+            if (step.source) {
+                copies.push_back(FileCopy{*step.source, step.target});
+            } else {
+                stageCopies();
+                m_newVersions.push_back(m_files.stageBytes(step.target, step.bytes));
+            }
+        }
+        stageCopies();
+        for (const Step& step : m_steps) {
+            m_keptVersions.push_back(m_files.keepCurrentVersion(step.target));
+        }
+        std::vector<StagedFile> toFlush = m_newVersions;
+        if (!m_journal.empty()) {
+            std::vector<JournalEntry> entries;
+            entries.reserve(m_steps.size());
+            for (std::size_t i = 0; i < m_steps.size(); ++i) {
+                entries.push_back(
+                    JournalEntry{m_steps[i].target, m_newVersions[i], m_keptVersions[i]});
+            }
+            m_stagedJournal = m_files.stageBytes(m_journal, encodeJournal(entries));
+            toFlush.push_back(*m_stagedJournal);
+        }
+        m_files.flush(toFlush);
+    }
+
+    // Puts the journal in place, then each new version over its target.
+    void replace() {
+        if (m_stagedJournal) {
+            // Its rename comes before those of the targets in the file system's own log, so no
+            // target's rename can reach the disk without it.
+            m_files.moveOver(*m_stagedJournal, m_journal);
+            m_stagedJournal.reset();
+            m_journalInPlace = true;
+        }
+        for (; m_replaced < m_steps.size(); ++m_replaced) {
+            m_files.moveOver(m_newVersions[m_replaced], m_steps[m_replaced].target);
+        }
+    }
+
+    // After replace(): makes the renames last, then deletes the journal and the kept versions.
+    // Where a folder cannot be flushed, the journal and the kept versions stay, so that the next
+    // recover() ends the change; every target holds its new version already.
+    void finish() noexcept {
+        std::vector<std::string> targets = targetsOf(m_steps.size());
+        if (m_journalInPlace) {
+            targets.push_back(m_journal);
+        }
+        if (!m_files.flushFolders(targets) && m_journalInPlace) {
+            return;
+        }
+        if (m_journalInPlace && !removeJournal(m_files, m_journal)) {
+            return;
+        }
+        for (const std::optional<StagedFile>& kept : m_keptVersions) {
+            if (kept) {
+                m_files.discard(*kept);
+            }
+        }
+    }
+
+    // After a failure: every replaced target gets its kept version back, newest first, and
+    // whatever was written for the commit is deleted. Where a target cannot be put back and
+    // there is a journal, everything stays for recover() to try again; without a journal, the
+    // kept version stays on the disk beside its target.
+    void undo() noexcept {
+        const bool restored = putBackReplaced();
+        if (!restored && m_journalInPlace) {
+            return;
+        }
+        for (std::size_t i = m_replaced; i < m_newVersions.size(); ++i) {
+            m_files.discard(m_newVersions[i]);
+        }
+        for (std::size_t i = m_replaced; i < m_keptVersions.size(); ++i) {
+            if (m_keptVersions[i]) {
+                m_files.discard(*m_keptVersions[i]);
+            }
+        }
+        if (m_stagedJournal) {
+            m_files.discard(*m_stagedJournal);
+        }
+        if (m_replaced > 0) {
+            m_files.flushFolders(targetsOf(m_replaced));
+        }
+        if (m_journalInPlace) {
+            removeJournal(m_files, m_journal);
+        }
+    }
+
+  private:
+    bool putBackReplaced() noexcept {
+        bool restored = true;
+        for (std::size_t i = m_replaced; i-- > 0;) {
+            try {
+                if (m_keptVersions[i]) {
+                    m_files.moveOver(*m_keptVersions[i], m_steps[i].target);
+                    m_keptVersions[i].reset();
+                } else {
+                    m_files.removeFile(m_steps[i].target);
+                }
+            } catch (...) {
+                restored = false;
+            }
+        }
+        return restored;
+    }
+
+    std::vector<std::string> targetsOf(std::size_t count) const {
+        std::vector<std::string> targets;
+        targets.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            targets.push_back(m_steps[i].target);
+        }
+        return targets;
+    }
+
+    FileSystem& m_files;
+    std::string m_journal;  // its own copy: the clean-up may outlive the transaction
+    std::vector<Step> m_steps;
+    std::vector<StagedFile> m_newVersions;
+    std::vector<std::optional<StagedFile>> m_keptVersions;  // nothing where the target is new
+    std::optional<StagedFile> m_stagedJournal;
+    bool m_journalInPlace = false;
+    std::size_t m_replaced = 0;  // targets replaced so far, in order
+};
+
+void FileTransaction::commit() {
+    commitLeavingCleanUp().finish();
+}
+
+FileTransaction::CleanUp FileTransaction::commitLeavingCleanUp() {
+    auto commit = std::make_unique<Commit>(m_files, m_journal, std::exchange(m_steps, {}));
+    try {
+        commit->prepare();
+        commit->replace();
+    } catch (...) {
+        commit->undo();
+        throw;
+    }
+    return CleanUp(std::move(commit));
+}
+
+FileTransaction::CleanUp::CleanUp(std::unique_ptr<Commit> commit) : m_commit(std::move(commit)) {}
+
+FileTransaction::CleanUp::CleanUp(CleanUp&& other) noexcept = default;
+
+FileTransaction::CleanUp::~CleanUp() {
+    finish();
+}
+
+void FileTransaction::CleanUp::finish() noexcept {
+    if (m_commit) {
+        m_commit->finish();
+        m_commit.reset();
+    }
+}
+
+namespace {
+
+using Outcome = FileTransaction::Outcome;
+
+// A commit that had replaced every target: the renames are made to last, then the kept versions
+// and the journal are deleted. Each step can be done again.
+Outcome finishRecovered(FileSystem& files, const std::string& journal,
+                        const std::vector<JournalEntry>& entries) noexcept {
+    std::vector<std::string> targets;
+    targets.reserve(entries.size());
+    for (const JournalEntry& entry : entries) {
+        targets.push_back(entry.target);
+    }
+    if (!files.flushFolders(targets)) {
+        return Outcome::CleanUpPending;
+    }
+    for (const JournalEntry& entry : entries) {
+        if (entry.keptVersion) {
+            files.discard(*entry.keptVersion);
+        }
+    }
+    return removeJournal(files, journal) ? Outcome::Ended : Outcome::CleanUpPending;
+}
+
+// A commit cut short while replacing: every target gets back what it held before. Until every
+// target is back, the new versions not yet in place stay where they are, so that a recovery
+// that is itself cut short is seen by the next one as a commit still to undo, never as one
+// that ended. Only then are the new and kept versions deleted.
+Outcome undoRecovered(FileSystem& files, const std::string& journal,
+                      const std::vector<JournalEntry>& entries) noexcept {
+    std::vector<bool> replaced;
+    std::vector<std::string> targets;
+    replaced.reserve(entries.size());
+    targets.reserve(entries.size());
+    for (const JournalEntry& entry : entries) {
+        replaced.push_back(!files.isStaged(entry.newVersion));
+        targets.push_back(entry.target);
+    }
+    for (std::size_t i = entries.size(); i-- > 0;) {  // newest first
+        const JournalEntry& entry = entries[i];
+        if (!replaced[i]) {
+            continue;  // the target still holds its old version
+        }
+        try {
+            if (!entry.keptVersion) {
+                files.removeFile(entry.target);  // it did not exist before
+            } else if (files.isStaged(*entry.keptVersion)) {
+                files.moveOver(*entry.keptVersion, entry.target);
+            }
+            // A kept version that is gone has been moved back already.
+        } catch (...) {
+            return Outcome::UndoPending;
+        }
+    }
+    if (!files.flushFolders(targets)) {
+        return Outcome::UndoPending;
+    }
+    for (const JournalEntry& entry : entries) {
+        if (entry.keptVersion) {
+            files.discard(*entry.keptVersion);
+        }
+    }
+    for (const JournalEntry& entry : entries) {
+        files.discard(entry.newVersion);
+    }
+    return removeJournal(files, journal) ? Outcome::Ended : Outcome::CleanUpPending;
+}
+
+}  // namespace
+
+FileTransaction::Recovery FileTransaction::recover(
+    FileSystem& files, const std::string& journal,
+    const std::vector<std::string>& knownTargets) noexcept {
+    std::optional<std::vector<JournalEntry>> entries;
+    try {
+        std::string content;
+        try {
+            content = files.readFile(journal, kMostJournalBytes);
+        } catch (const RuntimeError& error) {
+            if (error.number() == error_number::FileNotFound ||
+                error.number() == error_number::PathNotFound) {
+                return {};  // no journal: the last commit ended
+            }
+            throw;  // a folder, a device, a file too long to be a journal: set aside below
+        }
+        if (const auto decoded = decodeJournal(content, knownTargets)) {
+            entries = locateEntries(files, *decoded);
+        }
+    } catch (...) {
+        entries.reset();  // unreadable, or naming a file that cannot be found safely
+    }
+    if (!entries) {
+        try {
+            return {Outcome::SetAside, files.setAside(journal, kSetAsideSuffix)};
+        } catch (...) {
+            return {Outcome::UndoPending, {}};  // left alone; no change may be made over it
+        }
+    }
+    const bool allReplaced =
+        std::none_of(entries->begin(), entries->end(),
+                     [&](const JournalEntry& entry) { return files.isStaged(entry.newVersion); });
+    return {allReplaced ? finishRecovered(files, journal, *entries)
+                        : undoRecovered(files, journal, *entries),
+            {}};
+}
+
+}  // namespace files

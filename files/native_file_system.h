@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "files/file_system.h"
+#include "files/program_path.h"
+
+namespace files {
+
+class WaitingThreads;
+
+// The file system of the machine, relative to the process's working directory.
+class NativeFileSystem final : public FileSystem {
+  public:
+    NativeFileSystem();
+
+    void readChunks(const std::string& path, const ChunkConsumer& consume) override;
+    void checkReadable(const std::string& path) override;
+    void makeFolder(const std::string& path) override;
+    EntryKind kindOf(const std::string& path) override;
+    StagedFile stageCopy(const std::string& source, const std::string& target) override;
+    std::vector<StagedFile> stageCopies(const std::vector<FileCopy>& copies) override;
+    StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
+    void flush(const std::vector<StagedFile>& staged) override;
+    std::optional<StagedFile> keepCurrentVersion(const std::string& target) override;
+    void moveOver(const StagedFile& staged, const std::string& target) override;
+    bool flushFolders(const std::vector<std::string>& targets) noexcept override;
+    bool isStaged(const StagedFile& staged) noexcept override;
+    void removeFile(const std::string& target) override;
+    void discard(const StagedFile& staged) noexcept override;
+    void discardLeftovers(const std::string& target) noexcept override;
+    StagedFile stagedFileNamed(const std::string& target, std::string_view name) override;
+    std::string setAside(const std::string& path, std::string_view suffix) override;
+    std::unique_ptr<FolderLookups> lookUpFoldersOnce() override;
+    std::unique_ptr<FileLock> lock(const std::string& path) override;
+
+  private:
+    // The folders found so far, while lookUpFoldersOnce() holds; null otherwise.
+    std::unique_ptr<FoundFolders> m_foundFolders;
+    // The threads that wait for the disk, on POSIX systems (waiting_threads.h).
+    std::shared_ptr<WaitingThreads> m_waitingThreads;
+};
+
+}  // namespace files

@@ -1,0 +1,788 @@
+// NativeFileSystem on POSIX systems: open/read/write/rename with errno mapped to the
+// run-time error numbers. Whether a path is missing its folder or its file is decided by the
+// path lookup, not by errno.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>  // renameat2
+#include <exception>
+#include <optional>
+#include <random>
+#include <set>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "files/native_file_system.h"
+#include "files/native_lookup.h"
+#include "files/program_path.h"
+#include "files/runtime_error.h"
+#include "files/staged_name.h"
+#include "files/waiting_threads.h"
+
+namespace fs = std::filesystem;
+
+namespace files {
+namespace {
+
+using native_lookup::existingFile;
+using native_lookup::newFolder;
+using native_lookup::quoted;
+using native_lookup::targetFile;
+
+int numberForErrno(int error, int whenMissing) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+            return error_number::PermissionDenied;
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT:
+            return error_number::DiskFull;
+        case EISDIR:
+        case EBUSY:
+        case EEXIST:
+        case ENOTEMPTY:
+            return error_number::PathFileAccess;
+        case ENOTDIR:
+            return error_number::PathNotFound;
+        case ENOENT:
+            return whenMissing;
+        case ENAMETOOLONG:
+            return error_number::BadFileName;
+        default:
+            return error_number::DeviceIo;
+    }
+}
+
+[[noreturn]] void fail(int error, int whenMissing, const std::string& what) {
+    throw RuntimeError(numberForErrno(error, whenMissing),
+                       what + " (" + std::generic_category().message(error) + ")");
+}
+
+class FileDescriptor final {
+  public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int get() const { return m_fd; }
+    // Closes now and reports the result, since a failed close can mean lost data.
+    int close() {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+  private:
+    int m_fd;
+};
+
+// open(2) with no file to create, so without the optional mode argument.
+int openExisting(const fs::path& native, int flags) {
+    return ::open(native.c_str(), flags);  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX
+}
+
+// What a file that is not a regular file is, for messages.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
+[[noreturn]] void refuseToRead(const std::string& path, mode_t mode) {
+    throw RuntimeError(error_number::PathFileAccess,
+                       "cannot read " + quoted(path) + ": it is " + kindOf(mode));
+}
+
+// Opens an existing regular file for reading. Anything else is refused: a FIFO would keep
+// open() or read() waiting for a writer that may never come, and a device such as /dev/zero
+// never ends. Where the name already shows it, nothing is opened; the open descriptor is
+// checked again, so that a file swapped in between changes nothing. O_NONBLOCK keeps open()
+// from waiting for a FIFO's writer and O_NOCTTY keeps a terminal from becoming the process's;
+// for the regular file that is left, reads block as usual again. `looked` is what stat() of the
+// name gave a moment ago, if the caller has it; `opened` receives the open file's own.
+FileDescriptor openForReading(const fs::path& native, const std::string& path,
+                              const struct stat* looked = nullptr, struct stat* opened = nullptr) {
+    struct stat info {};
+    if (looked == nullptr && ::stat(native.c_str(), &info) == 0) {
+        looked = &info;
+    }
+    if (looked != nullptr && !S_ISREG(looked->st_mode)) {
+        refuseToRead(path, looked->st_mode);
+    }
+    FileDescriptor fd(openExisting(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        fail(errno, error_number::FileNotFound, "cannot open " + quoted(path));
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        fail(errno, error_number::FileNotFound, "cannot read " + quoted(path));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        refuseToRead(path, info.st_mode);
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
+        fail(errno, error_number::FileNotFound, "cannot read " + quoted(path));
+    }
+    if (opened != nullptr) {
+        *opened = info;
+    }
+    return fd;
+}
+
+// The process's file mode mask, read once: it can only be read by setting it, which must not
+// happen while other threads create files.
+mode_t currentUmask() {
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
+    return mask;
+}
+
+fs::path folderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// A seed for the letters of staged names: from the system's random source, or, where it fails,
+// from the clock and the process (a name that is taken already is only tried again).
+std::uint32_t randomSeed() noexcept {
+    try {
+        return std::random_device{}();
+    } catch (...) {
+        return static_cast<std::uint32_t>(
+                   std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               static_cast<std::uint32_t>(::getpid());
+    }
+}
+
+// A second name for the file `existing`: a staged name of `target`'s (staged_name.h) in its
+// folder, so that the file outlives a rename over `target`. Nothing when the file system has no
+// hard links or the folder cannot be written (errno tells).
+std::optional<fs::path> linkBeside(const fs::path& existing, const fs::path& target) {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{randomSeed()};
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    const std::string prefix =
+        (folderOf(target) / staged_name::prefixFor(target.filename().string())).string();
+    // As mkostemp() does: a name some file has already is tried again with other letters.
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = prefix;
+        for (std::size_t i = 0; i < staged_name::kUniqueLength; ++i) {
+            name += kLetters[pick(generator)];
+        }
+        if (::link(existing.c_str(), name.c_str()) == 0) {
+            return fs::path(std::move(name));
+        }
+        if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// A new, empty temporary file in the folder of `target`, hidden by a leading dot.
+struct TemporaryFile {
+    fs::path native;
+    FileDescriptor fd;
+};
+
+TemporaryFile createBeside(const fs::path& target, const std::string& path) {
+    const fs::path folder = folderOf(target);
+    // mkostemp() replaces the six Xs with letters and digits, as staged names end.
+    static_assert(staged_name::kUniqueLength == 6);
+    std::string pattern =
+        (folder / (staged_name::prefixFor(target.filename().string()) + "XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno, error_number::PathNotFound, "cannot write beside " + quoted(path));
+    }
+    return TemporaryFile{fs::path(pattern), FileDescriptor(fd)};
+}
+
+// Writes all of `bytes`; throws the errno of a failed write.
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Asks the kernel to start writing a file's dirty pages now, without waiting, so that the
+// writing of several files overlaps before each is waited for.
+void startWritingBack(int fd) {
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
+// A file of this size or more starts its writing to the disk as soon as it is written, while the
+// next file is written, and is copied on a thread of its own beside other such files; smaller
+// ones start together in flush(), where the disk takes them in one go.
+constexpr off_t kBigFile = off_t{1} << 18;
+
+// Fills a new temporary file beside `target` by calling `fill(fd)`, which returns how many
+// bytes it wrote, sets its permission bits and closes it; flush() later makes the content reach
+// the disk. On any failure the temporary file is removed.
+template <typename Fill>
+StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, Fill fill) {
+    TemporaryFile temp = createBeside(target, path);
+    try {
+        if (fill(temp.fd.get()) >= kBigFile) {
+            startWritingBack(temp.fd.get());
+        }
+        if (::fchmod(temp.fd.get(), mode) != 0 || temp.fd.close() != 0) {
+            throw errno;
+        }
+    } catch (int error) {
+        ::unlink(temp.native.c_str());
+        fail(error, error_number::PathNotFound, "cannot write " + quoted(path));
+    } catch (...) {
+        ::unlink(temp.native.c_str());
+        throw;
+    }
+    return StagedFile{temp.native};
+}
+
+// Permission bits for a new version of `target`: those it has now, so that replacing a file
+// never changes who may read or write it, or `otherwise` for a new file.
+mode_t modeFor(const fs::path& target, mode_t otherwise) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        return info.st_mode & 07777;
+    }
+    return otherwise;
+}
+
+// Copies inside the kernel, with no buffer of ours: true when all of `from` is copied (adding
+// the bytes to `total`), false when nothing could be copied this way (another file system, or
+// a kernel without it). Throws the errno of a failure after the first piece.
+bool copyInKernel(int from, int to, off_t& total) {
+#ifdef __linux__
+    bool copiedAny = false;
+    for (;;) {
+        const ssize_t copied =
+            ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        if (copied < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (!copiedAny && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                               errno == EOPNOTSUPP || errno == EPERM)) {
+                return false;
+            }
+            throw errno;
+        }
+        if (copied == 0) {
+            return true;
+        }
+        copiedAny = true;
+        total += copied;
+    }
+#else
+    (void)from;
+    (void)to;
+    (void)total;
+    return false;
+#endif
+}
+
+// Copies all of `from` into `to`; returns how many bytes that was.
+off_t copyContent(int from, int to, const std::string& sourcePath) {
+    off_t total = 0;
+    if (copyInKernel(from, to, total)) {
+        return total;
+    }
+    // On the heap: a copy may run on a thread with a small stack.
+    std::vector<char> buffer(std::size_t{1} << 18);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno, error_number::FileNotFound, "cannot read " + quoted(sourcePath));
+        }
+        if (got == 0) {
+            return total;
+        }
+        writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        total += got;
+    }
+}
+
+// `looked`: what stat() of the source gave a moment ago, if the caller has it.
+StagedFile stageCopyOfNative(const fs::path& sourceNative, const std::string& sourcePath,
+                             const fs::path& target, const std::string& targetPath,
+                             const struct stat* looked = nullptr) {
+    struct stat info {};
+    FileDescriptor source = openForReading(sourceNative, sourcePath, looked, &info);
+    return stage(target, targetPath, modeFor(target, info.st_mode & 07777),
+                 [&](int fd) { return copyContent(source.get(), fd, sourcePath); });
+}
+
+// The name a staged file will have in place, for messages: ".init.con.kordex-Ab12Cd" is
+// init.con.
+std::string targetNameOf(const StagedFile& staged) {
+    std::string name = staged.native.filename().string();
+    const std::size_t marker = name.rfind(staged_name::kMarker);
+    if (name.size() > 1 && name.front() == '.' && marker != std::string::npos && marker > 0) {
+        name = name.substr(1, marker - 1);
+    }
+    return (folderOf(staged.native) / name).string();
+}
+
+int flushData(int fd) {
+#ifdef __linux__
+    return ::fdatasync(fd);
+#else
+    return ::fsync(fd);
+#endif
+}
+
+}  // namespace
+
+NativeFileSystem::NativeFileSystem() : m_waitingThreads(std::make_shared<WaitingThreads>()) {}
+
+void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
+    const fs::path native = existingFile(path, m_foundFolders.get());
+    FileDescriptor fd = openForReading(native, path);
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno, error_number::FileNotFound, "cannot read " + quoted(path));
+        }
+        if (got == 0 || !consume(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+            return;
+        }
+    }
+}
+
+void NativeFileSystem::checkReadable(const std::string& path) {
+    openForReading(existingFile(path, m_foundFolders.get()), path);
+}
+
+EntryKind NativeFileSystem::kindOf(const std::string& path) {
+    return native_lookup::kindOf(path, m_foundFolders.get());
+}
+
+void NativeFileSystem::makeFolder(const std::string& path) {
+    const fs::path folder = newFolder(path);
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        fail(errno, error_number::PathNotFound, "cannot create the folder " + quoted(path));
+    }
+}
+
+StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::string& target) {
+    const fs::path sourceNative = existingFile(source, m_foundFolders.get());
+    return stageCopyOfNative(sourceNative, source, targetFile(target, m_foundFolders.get()),
+                             target);
+}
+
+namespace {
+
+// Where each copy of a stageCopies() call comes from and goes to, looked up in order up to the
+// first that cannot be, and how many of the sources are big.
+struct CopyPlan {
+    struct Copy {
+        fs::path source;
+        fs::path target;
+        std::optional<struct stat> looked;  // stat() of the source, when it answered
+    };
+    std::vector<Copy> copies;
+    std::size_t big = 0;
+    std::exception_ptr lookUpFailure;  // of the copy after the last one planned
+};
+
+CopyPlan planCopies(const std::vector<FileCopy>& copies, FoundFolders* found) {
+    CopyPlan plan;
+    plan.copies.reserve(copies.size());
+    for (const FileCopy& copy : copies) {
+        try {
+            CopyPlan::Copy next{existingFile(copy.source, found), targetFile(copy.target, found),
+                                std::nullopt};
+            struct stat info {};
+            if (::stat(next.source.c_str(), &info) == 0) {
+                next.looked = info;
+                plan.big += info.st_size >= kBigFile ? 1 : 0;
+            }
+            plan.copies.push_back(std::move(next));
+        } catch (...) {
+            plan.lookUpFailure = std::current_exception();
+            break;
+        }
+    }
+    return plan;
+}
+
+// The staged copies in order when none failed; otherwise deletes them and throws the first
+// failure in order (`failures` by copy, then `lastFailure`).
+std::vector<StagedFile> allOrNone(std::vector<std::optional<StagedFile>>& staged,
+                                  const std::vector<std::exception_ptr>& failures,
+                                  const std::exception_ptr& lastFailure) {
+    const auto failed = std::find_if(failures.begin(), failures.end(),
+                                     [](const std::exception_ptr& failure) { return !!failure; });
+    const std::exception_ptr failure = failed != failures.end() ? *failed : lastFailure;
+    std::vector<StagedFile> result;
+    result.reserve(staged.size());
+    for (std::optional<StagedFile>& file : staged) {
+        if (file && failure) {
+            ::unlink(file->native.c_str());
+        } else if (file) {
+            result.push_back(std::move(*file));
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy>& copies) {
+    const CopyPlan plan = planCopies(copies, m_foundFolders.get());
+    const std::size_t count = plan.copies.size();
+    std::vector<std::optional<StagedFile>> staged(count);
+    std::vector<std::exception_ptr> failures(count);
+    const auto stageOne = [&](std::size_t i) {
+        try {
+            const CopyPlan::Copy& copy = plan.copies[i];
+            staged[i] = stageCopyOfNative(copy.source, copies[i].source, copy.target,
+                                          copies[i].target, copy.looked ? &*copy.looked : nullptr);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    // Copied at the same time, big files keep the disk busy from the start; small ones are
+    // quicker copied here than a thread is made.
+    if (plan.big >= 2 && !plan.lookUpFailure) {
+        m_waitingThreads->runAll(count, stageOne);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            stageOne(i);
+            if (failures[i]) {
+                break;  // as one after another: nothing after the first failure is copied
+            }
+        }
+    }
+    return allOrNone(staged, failures, plan.lookUpFailure);
+}
+
+StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
+    const fs::path native = targetFile(target, m_foundFolders.get());
+    return stage(native, target, modeFor(native, 0666 & ~currentUmask()), [&](int fd) {
+        writeAll(fd, bytes);
+        return static_cast<off_t>(bytes.size());
+    });
+}
+
+namespace {
+
+// The FlushFailure of the file at `index` of `staged`, failed with `error`.
+[[noreturn]] void failFlushOf(const std::vector<StagedFile>& staged, std::size_t index, int error) {
+    try {
+        fail(error, error_number::PathNotFound,
+             "cannot write " + quoted(targetNameOf(staged[index])));
+    } catch (const RuntimeError& failure) {
+        throw FlushFailure(failure, index);
+    }
+}
+
+}  // namespace
+
+void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
+    std::vector<FileDescriptor> opened;
+    opened.reserve(staged.size());
+    int openError = 0;  // of the file after the last one opened, which could not be
+    for (const StagedFile& file : staged) {
+        FileDescriptor fd(openExisting(file.native, O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            openError = errno;
+            break;
+        }
+        startWritingBack(fd.get());
+        opened.push_back(std::move(fd));
+    }
+    // The files before one that could not be opened are flushed all the same, so that the
+    // failure names the first file that is not on the disk.
+    std::vector<int> errors(opened.size(), 0);
+    const auto flushOne = [&](std::size_t i) {
+        if (flushData(opened[i].get()) != 0) {
+            errors[i] = errno;
+        }
+    };
+    m_waitingThreads->runAll(opened.size(), flushOne);
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (errors[i] != 0) {
+            failFlushOf(staged, i, errors[i]);
+        }
+    }
+    if (opened.size() < staged.size()) {
+        failFlushOf(staged, opened.size(), openError);
+    }
+}
+
+std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
+    const fs::path native = targetFile(target, m_foundFolders.get());
+    // A second name for the current file costs nothing and survives the rename over it.
+    // Where the file system has no hard links, a full copy does the same job.
+    if (std::optional<fs::path> name = linkBeside(native, native)) {
+        return StagedFile{std::move(*name)};
+    }
+    if (errno == ENOENT) {
+        return std::nullopt;  // there is no current version to keep
+    }
+    StagedFile copy = stageCopyOfNative(native, target, native, target);
+    try {
+        flush({copy});
+    } catch (...) {
+        ::unlink(copy.native.c_str());
+        throw;
+    }
+    return copy;
+}
+
+void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
+    const fs::path native = targetFile(target, m_foundFolders.get());
+    if (::rename(staged.native.c_str(), native.c_str()) != 0) {
+        fail(errno, error_number::PathNotFound, "cannot replace " + quoted(target));
+    }
+}
+
+bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noexcept {
+    std::set<fs::path> folders;
+    try {
+        for (const std::string& target : targets) {
+            try {
+                folders.insert(folderOf(targetFile(target, m_foundFolders.get())));
+            } catch (const RuntimeError&) {
+                // A folder that cannot be found has no rename to keep.
+            }
+        }
+    } catch (...) {
+        return false;  // no memory for the folders' names
+    }
+    const std::vector<fs::path> distinct(folders.begin(), folders.end());
+    std::vector<char> flushed(distinct.size(), 0);
+    const auto flushFolder = [&](std::size_t i) {
+        FileDescriptor fd(openExisting(distinct[i], O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        flushed[i] = static_cast<char>(fd.get() >= 0 && ::fsync(fd.get()) == 0);
+    };
+    m_waitingThreads->runAll(distinct.size(), flushFolder);
+    return std::all_of(flushed.begin(), flushed.end(), [](char ok) { return ok != 0; });
+}
+
+bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
+    struct stat info {};
+    return ::lstat(staged.native.c_str(), &info) == 0;
+}
+
+void NativeFileSystem::removeFile(const std::string& target) {
+    const fs::path native = targetFile(target, m_foundFolders.get());
+    if (::unlink(native.c_str()) != 0 && errno != ENOENT) {
+        fail(errno, error_number::FileNotFound, "cannot remove " + quoted(target));
+    }
+}
+
+void NativeFileSystem::discard(const StagedFile& staged) noexcept {
+    ::unlink(staged.native.c_str());
+}
+
+void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
+    try {
+        const fs::path native = targetFile(target, m_foundFolders.get());
+        const std::string targetName = native.filename().string();
+        const fs::path folder = folderOf(native);
+        // Only a leftover's own name is looked at again: it must still be a regular file.
+        const auto discardIfLeftover = [&](const fs::path& name) {
+            struct stat info {};
+            const fs::path path = folder / name;
+            if (staged_name::isStagedNameOf(targetName, name.string()) &&
+                ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+                ::unlink(path.c_str());
+            }
+        };
+        if (m_foundFolders) {
+            // The folder as it was listed first: no run of ours adds a leftover of this target.
+            for (const FoundFolders::Entry& entry : m_foundFolders->entriesOf(folder)) {
+                discardIfLeftover(entry.name);
+            }
+            return;
+        }
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            discardIfLeftover(entry->path().filename());
+        }
+    } catch (...) {
+        // A folder that cannot be found or read holds nothing to delete.
+    }
+}
+
+StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
+    const fs::path native = targetFile(target, m_foundFolders.get());
+    const fs::path parent = folderOf(native);
+    fs::path folder = parent.root_path();
+    for (const fs::path& component : parent.relative_path()) {
+        folder /= component;
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            throw RuntimeError(error_number::PathNotFound,
+                               quoted(target) + ": \"" + folder.string() + "\" is not a folder");
+        }
+    }
+    return StagedFile{folderOf(native) / fs::path(std::string(name))};
+}
+
+namespace {
+
+// Renames `from` to `to` unless `to` exists; false with errno EEXIST when it does.
+bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+#endif
+    // A second name, then the first one removed: never replaces a file (nor renames a folder).
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::string NativeFileSystem::setAside(const std::string& path, std::string_view suffix) {
+    // Whatever is there, a folder or a FIFO too: it is only renamed, never opened.
+    const ResolvedPath resolved = resolveProgramPath(path);
+    if (resolved.status != ResolvedPath::Status::Found) {
+        native_lookup::failLookup(resolved, path);
+    }
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string ending(suffix);
+        if (attempt > 1) {
+            ending += "-" + std::to_string(attempt);
+        }
+        if (renameWithoutReplacing(resolved.native, resolved.native.string() + ending)) {
+            return path + ending;
+        }
+        if (errno != EEXIST) {
+            fail(errno, error_number::FileNotFound, "cannot rename " + quoted(path));
+        }
+    }
+    fail(EEXIST, error_number::FileNotFound, "cannot rename " + quoted(path));
+}
+
+namespace {
+
+class PosixFileLock final : public FileLock {
+  public:
+    explicit PosixFileLock(FileDescriptor fd) : m_fd(std::move(fd)) {}
+
+  private:
+    FileDescriptor m_fd;  // closing it releases the lock
+};
+
+// An exclusive lock on the whole file, or false when another process holds one. Locks of
+// this kind belong to the open file, not the process, and conflict with the record locks that
+// other programs (Wine among them, for a Windows program's LockFileEx) take on the same file.
+bool tryToLock(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    const int command = F_OFD_SETLK;
+#else
+    const int command = F_SETLK;
+#endif
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    if (::fcntl(fd, command, &whole) == 0) {
+        return true;
+    }
+    if (errno == EACCES || errno == EAGAIN || errno == EINTR) {
+        return false;
+    }
+    throw errno;
+}
+
+constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr auto kLockPause = std::chrono::milliseconds(1);
+
+}  // namespace
+
+std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
+    const fs::path native = targetFile(path, m_foundFolders.get());
+    // Never through a symbolic link, and never waiting on a FIFO someone put there.
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    FileDescriptor fd(::open(native.c_str(), flags, 0666));  // NOLINT(*-pro-type-vararg): POSIX
+    if (fd.get() < 0) {
+        fail(errno, error_number::PathNotFound, "cannot open " + quoted(path));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw RuntimeError(error_number::PathFileAccess, quoted(path) + " is not a file");
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+    try {
+        while (!tryToLock(fd.get())) {
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                throw RuntimeError(
+                    error_number::PathFileAccess,
+                    "another program is changing the files (" + quoted(path) + " is locked)");
+            }
+            std::this_thread::sleep_for(kLockPause);
+        }
+    } catch (int error) {
+        fail(error, error_number::PathFileAccess, "cannot lock " + quoted(path));
+    }
+    return std::make_unique<PosixFileLock>(std::move(fd));
+}
+
+}  // namespace files

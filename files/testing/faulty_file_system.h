@@ -1,0 +1,194 @@
+#pragma once
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/native_file_system.h"
+#include "files/runtime_error.h"
+
+namespace files::test_support {
+
+// The real file system, except that chosen calls fail with a chosen error number, as a full
+// disk, a locked file or a file the player may not write would make them fail. Tests run as
+// root, where permission bits stop nothing, so faults are injected here.
+class FaultyFileSystem final : public FileSystem {
+  public:
+    enum class Operation {
+        KindOf,
+        ReadFile,
+        StageCopy,
+        StageBytes,
+        Flush,
+        KeepCurrentVersion,
+        MoveOver,
+        RemoveFile,
+        // Never fail, as the real calls never throw; killOn() and, for FlushFolders,
+        // failFolderFlushes() apply.
+        FlushFolders,
+        Discard,
+        Lock
+    };
+
+    // The exit status of a process stopped by killOn().
+    static constexpr int kKilledExitStatus = 137;
+
+    // The `nth` call (counting from 1) of `operation` from now on throws `errorNumber`,
+    // after doing nothing.
+    void failOn(Operation operation, int nth, int errorNumber) {
+        m_faults[operation] = Fault{m_calls[operation] + nth, errorNumber};
+    }
+    // The `nth` call of `operation` from now on ends the process at once, before doing anything,
+    // as if it were killed: no destructor, no clean-up. For tests that run the change in a child
+    // process and look at what it left behind.
+    void killOn(Operation operation, int nth) {
+        m_faults[operation] = Fault{m_calls[operation] + nth, 0, true};
+    }
+    // The `nth` counted call of any operation from now on ends the process at once, as killOn().
+    void killAtCall(int nth) { m_killAtCall = static_cast<int>(m_operations.size()) + nth; }
+    int callsOf(Operation operation) const {
+        const auto it = m_calls.find(operation);
+        return it == m_calls.end() ? 0 : it->second;
+    }
+    // Every call, in order, as "Operation target", for tests of the order of the steps.
+    const std::vector<std::string>& log() const { return m_log; }
+    // The operation of every counted call, in order.
+    const std::vector<Operation>& operations() const { return m_operations; }
+
+    // Every read of a file, whole or in pieces, goes through here: one ReadFile operation.
+    void readChunks(const std::string& path, const ChunkConsumer& consume) override {
+        count(Operation::ReadFile, "readFile " + path);
+        m_real.readChunks(path, consume);
+    }
+    void checkReadable(const std::string& path) override { m_real.checkReadable(path); }
+    void makeFolder(const std::string& path) override { m_real.makeFolder(path); }
+    EntryKind kindOf(const std::string& path) override {
+        count(Operation::KindOf, "kindOf " + path);
+        return m_real.kindOf(path);
+    }
+    StagedFile stageCopy(const std::string& source, const std::string& target) override {
+        count(Operation::StageCopy, "stageCopy " + target);
+        return m_real.stageCopy(source, target);
+    }
+    StagedFile stageBytes(const std::string& target, std::string_view bytes) override {
+        count(Operation::StageBytes, "stageBytes " + target);
+        return m_real.stageBytes(target, bytes);
+    }
+    void flush(const std::vector<StagedFile>& staged) override {
+        count(Operation::Flush, "flush " + std::to_string(staged.size()) + " files");
+        if (m_flushedFileFault && *m_flushedFileFault < staged.size()) {
+            // The files before it reach the disk; that one, and those after it, do not.
+            const std::size_t failing = *std::exchange(m_flushedFileFault, std::nullopt);
+            if (!m_skipFlushes) {
+                m_real.flush({staged.begin(), staged.begin() + static_cast<long>(failing)});
+            }
+            throw FlushFailure(
+                RuntimeError(m_flushedFileError,
+                             "injected fault: flush of " + staged[failing].native.string()),
+                failing);
+        }
+        if (!m_skipFlushes) {
+            m_real.flush(staged);
+        }
+    }
+    std::optional<StagedFile> keepCurrentVersion(const std::string& target) override {
+        count(Operation::KeepCurrentVersion, "keepCurrentVersion " + target);
+        return m_real.keepCurrentVersion(target);
+    }
+    void moveOver(const StagedFile& staged, const std::string& target) override {
+        count(Operation::MoveOver, "moveOver " + target);
+        m_real.moveOver(staged, target);
+    }
+    bool flushFolders(const std::vector<std::string>& targets) noexcept override {
+        countNeverFailing(Operation::FlushFolders, "flushFolders");
+        if (m_failFolderFlushes) {
+            return false;
+        }
+        return m_skipFlushes || m_real.flushFolders(targets);
+    }
+    bool isStaged(const StagedFile& staged) noexcept override { return m_real.isStaged(staged); }
+    void removeFile(const std::string& target) override {
+        count(Operation::RemoveFile, "removeFile " + target);
+        m_real.removeFile(target);
+    }
+    void discard(const StagedFile& staged) noexcept override {
+        countNeverFailing(Operation::Discard, "discard " + staged.native.filename().string());
+        m_real.discard(staged);
+    }
+    void discardLeftovers(const std::string& target) noexcept override {
+        m_real.discardLeftovers(target);
+    }
+    StagedFile stagedFileNamed(const std::string& target, std::string_view name) override {
+        return m_real.stagedFileNamed(target, name);
+    }
+    std::string setAside(const std::string& path, std::string_view suffix) override {
+        return m_real.setAside(path, suffix);
+    }
+    std::unique_ptr<FolderLookups> lookUpFoldersOnce() override {
+        return m_real.lookUpFoldersOnce();
+    }
+    std::unique_ptr<FileLock> lock(const std::string& path) override {
+        count(Operation::Lock, "lock " + path);
+        return m_real.lock(path);
+    }
+
+    // For tests that make thousands of changes and look only at what the files hold: from now
+    // on nothing is flushed to the disk.
+    void skipFlushes() { m_skipFlushes = true; }
+    // From now on every flush of the folders fails, as on a disk that reports I/O errors.
+    void failFolderFlushes() { m_failFolderFlushes = true; }
+    // The next flush of at least `file` + 1 files fails at its file `file` (counting from 0)
+    // with `errorNumber`, as a disk that cannot write that one does: FlushFailure names it.
+    void failFlushOfFile(std::size_t file, int errorNumber) {
+        m_flushedFileFault = file;
+        m_flushedFileError = errorNumber;
+    }
+
+  private:
+    struct Fault {
+        int atCall = 0;
+        int errorNumber = 0;
+        bool kills = false;
+    };
+
+    void count(Operation operation, std::string entry) {
+        const int call = ++m_calls[operation];
+        m_log.push_back(std::move(entry));
+        m_operations.push_back(operation);
+        if (static_cast<int>(m_operations.size()) == m_killAtCall) {
+            std::_Exit(kKilledExitStatus);
+        }
+        const auto fault = m_faults.find(operation);
+        if (fault != m_faults.end() && fault->second.atCall == call) {
+            if (fault->second.kills) {
+                std::_Exit(kKilledExitStatus);
+            }
+            throw RuntimeError(fault->second.errorNumber, "injected fault: " + m_log.back());
+        }
+    }
+
+    // For the calls that never throw: only a kill applies.
+    void countNeverFailing(Operation operation, std::string entry) noexcept {
+        try {
+            count(operation, std::move(entry));
+        } catch (...) {
+            std::abort();  // a test asked for a failure that these calls cannot report
+        }
+    }
+
+    NativeFileSystem m_real;
+    std::map<Operation, int> m_calls;
+    std::map<Operation, Fault> m_faults;
+    std::vector<std::string> m_log;
+    std::vector<Operation> m_operations;
+    bool m_skipFlushes = false;
+    bool m_failFolderFlushes = false;
+    std::optional<std::size_t> m_flushedFileFault;
+    int m_flushedFileError = 0;
+    int m_killAtCall = 0;
+};
+
+}  // namespace files::test_support

@@ -1,0 +1,343 @@
+#include "files/file_transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "files/runtime_error.h"
+#include "files/testing/case_name.h"
+#include "files/testing/child_process.h"
+#include "files/testing/error_number_of.h"
+#include "files/testing/faulty_file_system.h"
+#include "files/testing/temp_folder.h"
+
+namespace files {
+namespace {
+
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+
+using Operation = test_support::FaultyFileSystem::Operation;
+
+// Three replacements as a switch makes them: two copies and a new state line, where the
+// second target does not exist yet.
+class Transaction : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder.writeFile("cons/unbf.con", "unpure base");
+        folder.writeFile("cons/unx1.con", "unpure rtr");
+        folder.writeFile("cons/stat.inf", "010\r\n");
+        folder.writeFile("bf1942/init.con", "pure base");
+        folder.makeFolder("xpack1");
+    }
+
+    static void queueSwitch(FileTransaction& transaction) {
+        transaction.copy("cons\\unbf.con", "bf1942\\init.con");
+        transaction.copy("cons\\unx1.con", "xpack1\\init.con");
+        transaction.write("cons\\stat.inf", "110\r\n");
+    }
+
+    void expectUntouched() {
+        EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
+        EXPECT_EQ(folder.readFile("xpack1/init.con"), "<missing>");
+        EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
+        expectNoLeftovers();
+    }
+
+    void expectNoLeftovers() {
+        EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
+        EXPECT_EQ(folder.hiddenEntries("xpack1"), "");
+        EXPECT_EQ(folder.hiddenEntries("cons"), "");
+    }
+
+    test_support::TempWorkingFolder folder;
+    test_support::FaultyFileSystem files;
+};
+
+TEST_F(Transaction, ReplacesEveryTarget) {
+    FileTransaction transaction(files);
+    queueSwitch(transaction);
+    transaction.commit();
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+    EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
+    expectNoLeftovers();
+}
+
+TEST_F(Transaction, WritesEveryNewVersionBeforeReplacingAnything) {
+    FileTransaction transaction(files);
+    queueSwitch(transaction);
+    transaction.commit();
+    const std::vector<std::string> firstSteps(files.log().begin(), files.log().begin() + 3);
+    EXPECT_EQ(firstSteps,
+              (std::vector<std::string>{"stageCopy bf1942\\init.con", "stageCopy xpack1\\init.con",
+                                        "stageBytes cons\\stat.inf"}));
+}
+
+struct Fault {
+    const char* name;
+    Operation operation;
+    int nth;
+    int errorNumber;
+};
+
+class TransactionFault : public Transaction, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(TransactionFault, LeavesEveryTargetAsItWas) {
+    const Fault& fault = GetParam();
+    files.failOn(fault.operation, fault.nth, fault.errorNumber);
+    FileTransaction transaction(files);
+    queueSwitch(transaction);
+    EXPECT_EQ(test_support::errorNumberOf([&] { transaction.commit(); }), fault.errorNumber);
+    expectUntouched();
+}
+
+using namespace error_number;
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TransactionFault,
+    ::testing::Values(Fault{"FirstCopyCannotBeWritten", Operation::StageCopy, 1, DiskFull},
+                      Fault{"SecondCopyCannotBeWritten", Operation::StageCopy, 2, DiskFull},
+                      Fault{"StateLineCannotBeWritten", Operation::StageBytes, 1, DiskFull},
+                      Fault{"FirstTargetCannotBeKept", Operation::KeepCurrentVersion, 1,
+                            PermissionDenied},
+                      Fault{"FirstTargetLocked", Operation::MoveOver, 1, PermissionDenied},
+                      Fault{"SecondTargetLocked", Operation::MoveOver, 2, PermissionDenied},
+                      Fault{"StateFileLocked", Operation::MoveOver, 3, PathFileAccess}),
+    test_support::CaseName());
+
+TEST_F(Transaction, MissingSourceIsFoundBeforeAnyTargetIsTouched) {
+    FileTransaction transaction(files);
+    transaction.copy("cons\\unbf.con", "bf1942\\init.con");
+    transaction.copy("cons\\unx2.con", "xpack1\\init.con");
+    EXPECT_THROW(transaction.commit(), RuntimeError);
+    EXPECT_EQ(files.callsOf(Operation::MoveOver), 0);
+    expectUntouched();
+}
+
+constexpr const char* kJournal = "cons\\switch.jnl";
+
+TEST_F(Transaction, JournalIsGoneOnceTheCommitEnds) {
+    FileTransaction transaction(files, kJournal);
+    queueSwitch(transaction);
+    transaction.commit();
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+    expectNoLeftovers();
+
+    files.failOn(Operation::MoveOver, 3, PermissionDenied);
+    FileTransaction failing(files, kJournal);
+    failing.write("bf1942\\init.con", "other");
+    failing.write("cons\\stat.inf", "000\r\n");
+    EXPECT_THROW(failing.commit(), RuntimeError);
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+    expectNoLeftovers();
+}
+
+FileTransaction::Recovery Recover(FileSystem& files) {
+    static const std::vector<std::string> targets = {"bf1942\\init.con", "xpack1\\init.con",
+                                                     "cons\\stat.inf"};
+    return FileTransaction::recover(files, kJournal, targets);
+}
+
+TEST_F(Transaction, RecoverWithoutJournalDoesNothing) {
+    EXPECT_EQ(Recover(files).outcome, FileTransaction::Outcome::NoJournal);
+    expectUntouched();
+}
+
+#ifndef _WIN32
+// A journal someone else put there (a mod's archive may carry one), or a damaged one: it is
+// renamed, and neither the files it names nor any other file is touched.
+struct CraftedJournal {
+    const char* name;
+    std::string bytes;
+};
+
+std::string Journal(std::initializer_list<std::string_view> fields) {
+    std::string journal("kordex file transaction 2");
+    journal.push_back('\0');
+    for (const std::string_view field : fields) {
+        journal.append(field);
+        journal.push_back('\0');
+    }
+    return journal;
+}
+
+class CraftedJournals : public Transaction, public ::testing::WithParamInterface<CraftedJournal> {
+  protected:
+    void SetUp() override {
+        Transaction::SetUp();
+        // Files a crafted journal might aim at: outside the folder, and beside the targets
+        // under names that are no staged names of theirs.
+        outside = folder.path().parent_path() / (folder.path().filename().string() + "-outside");
+        std::filesystem::create_directory(outside);
+        writeOutside("victim", "the player's file");
+        folder.writeFile("bf1942/victim", "the player's file");
+        folder.writeFile("bf1942/.init.con.kordex-AAAAAA", "a planted version");
+        folder.writeFile("cons/switch.jnl", GetParam().bytes);
+    }
+    void TearDown() override { std::filesystem::remove_all(outside); }
+
+    void writeOutside(const std::string& name, const std::string& bytes) const {
+        std::ofstream(outside / name, std::ios::binary) << bytes;
+    }
+    std::string readOutside(const std::string& name) const {
+        std::ifstream in(outside / name, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
+    }
+
+    std::filesystem::path outside;
+};
+
+TEST_P(CraftedJournals, AreSetAsideAndTouchNothing) {
+    const FileTransaction::Recovery recovery = Recover(files);
+    EXPECT_EQ(recovery.outcome, FileTransaction::Outcome::SetAside);
+    EXPECT_EQ(recovery.setAsideAs, "cons\\switch.jnl.unknown");
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    EXPECT_EQ(folder.readFile("cons/switch.jnl.unknown"), GetParam().bytes);
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
+    EXPECT_EQ(folder.readFile("xpack1/init.con"), "<missing>");
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
+    EXPECT_EQ(folder.readFile("bf1942/victim"), "the player's file");
+    EXPECT_EQ(folder.readFile("bf1942/.init.con.kordex-AAAAAA"), "a planted version");
+    EXPECT_EQ(readOutside("victim"), "the player's file");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1);
+
+    // A second journal set aside does not replace the first.
+    folder.writeFile("cons/switch.jnl", "again");
+    EXPECT_EQ(Recover(files).setAsideAs, "cons\\switch.jnl.unknown-2");
+    EXPECT_EQ(folder.readFile("cons/switch.jnl.unknown"), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CraftedJournals,
+    ::testing::Values(
+        CraftedJournal{"NotAJournal", "not a journal"}, CraftedJournal{"Empty", ""},
+        CraftedJournal{"EarlierFormatWithNativePaths", std::string("kordex file transaction 1") +
+                                                           '\0' + "bf1942\\init.con" + '\0' +
+                                                           "/tmp/victim" + '\0' + '\0'},
+        CraftedJournal{"HeaderOnly", Journal({})},
+        CraftedJournal{"Truncated", Journal({"bf1942\\init.con", ".init.con.kordex-AAAAAA"})},
+        CraftedJournal{"NoFinalNul", Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
+                                              ".init.con.kordex-AAAAAA"})
+                                         .substr(0, 70)},
+        CraftedJournal{"UnknownTarget", Journal({"bf1942\\victim", ".victim.kordex-BBBBBB", ""})},
+        CraftedJournal{"AbsoluteTarget", Journal({"/etc/passwd", ".passwd.kordex-BBBBBB", ""})},
+        CraftedJournal{"TargetOutside", Journal({"..\\..\\victim", ".victim.kordex-BBBBBB", ""})},
+        CraftedJournal{"LeadingBackslash",
+                       Journal({"\\bf1942\\init.con", ".init.con.kordex-BBBBBB", ""})},
+        CraftedJournal{"NewVersionOutside",
+                       Journal({"bf1942\\init.con", "../../victim", ".init.con.kordex-AAAAAA"})},
+        CraftedJournal{"KeptVersionAbsolute",
+                       Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB", "/tmp/victim"})},
+        CraftedJournal{"KeptVersionNotAStagedName",
+                       Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB", "victim"})},
+        CraftedJournal{
+            "StagedNameOfAnotherFile",
+            Journal({"bf1942\\init.con", ".stat.inf.kordex-BBBBBB", ".init.con.kordex-AAAAAA"})},
+        CraftedJournal{"StagedNameWithASeparator",
+                       Journal({"bf1942\\init.con", ".init.con.kordex-B/BBBB", ""})},
+        CraftedJournal{"SameTargetTwice", Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
+                                                   ".init.con.kordex-AAAAAA", "bf1942\\init.con",
+                                                   ".init.con.kordex-CCCCCC", ""})},
+        CraftedJournal{"KeptIsNew", Journal({"bf1942\\init.con", ".init.con.kordex-AAAAAA",
+                                             ".init.con.kordex-AAAAAA"})},
+        CraftedJournal{"TooLong", Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
+                                           ".init.con.kordex-AAAAAA"}) +
+                                      std::string(70'000, 'x')}),
+    test_support::CaseName());
+
+TEST_F(Transaction, RecoverTouchesNothingThroughALinkedFolder) {
+    const std::filesystem::path outside =
+        folder.path().parent_path() / (folder.path().filename().string() + "-linked");
+    std::filesystem::create_directory(outside);
+    { std::ofstream(outside / ".init.con.kordex-AAAAAA") << "planted"; }
+    { std::ofstream(outside / "init.con") << "the player's file"; }
+    std::filesystem::remove_all(folder.path() / "xpack1");
+    std::filesystem::create_directory_symlink(outside, folder.path() / "xpack1");
+    folder.writeFile("cons/switch.jnl", Journal({"xpack1\\init.con", ".init.con.kordex-BBBBBB",
+                                                 ".init.con.kordex-AAAAAA", "cons\\stat.inf",
+                                                 ".stat.inf.kordex-CCCCCC", ""}));
+    EXPECT_EQ(Recover(files).outcome, FileTransaction::Outcome::SetAside);
+    std::ifstream in(outside / "init.con");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the player's file");
+    EXPECT_TRUE(std::filesystem::exists(outside / ".init.con.kordex-AAAAAA"));
+    std::filesystem::remove_all(outside);
+}
+#endif
+
+TEST_F(Transaction, FailedFolderFlushKeepsTheJournalForTheNextRecovery) {
+    files.failFolderFlushes();
+    FileTransaction transaction(files, kJournal);
+    queueSwitch(transaction);
+    transaction.commit();  // every file holds its new version: the switch is made
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
+    EXPECT_NE(folder.readFile("cons/switch.jnl"), "<missing>");
+    EXPECT_EQ(Recover(files).outcome, FileTransaction::Outcome::CleanUpPending);
+    EXPECT_NE(folder.readFile("cons/switch.jnl"), "<missing>");
+
+    test_support::FaultyFileSystem healthy;
+    EXPECT_EQ(Recover(healthy).outcome, FileTransaction::Outcome::Ended);
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+    EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
+    expectNoLeftovers();
+}
+
+#ifndef _WIN32
+// The process is killed at one step of a commit; recover() then finishes or undoes it, and
+// every target holds either all the old versions or all the new ones.
+struct KillPoint {
+    const char* name;
+    Operation operation;
+    int nth;
+    bool finished;  // every target had been replaced
+};
+
+class TransactionKilled : public Transaction, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(TransactionKilled, IsFinishedOrUndoneByRecover) {
+    const KillPoint& kill = GetParam();
+    const int status = test_support::exitStatusOfChild([&] {
+        files.killOn(kill.operation, kill.nth);
+        FileTransaction transaction(files, kJournal);
+        queueSwitch(transaction);
+        transaction.commit();
+    });
+    ASSERT_EQ(status, test_support::FaultyFileSystem::kKilledExitStatus);
+
+    Recover(files);
+    for (const char* target :
+         {"bf1942\\init.con", "xpack1\\init.con", "cons\\stat.inf", kJournal}) {
+        files.discardLeftovers(target);
+    }
+
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    if (kill.finished) {
+        EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+        EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
+        EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
+        expectNoLeftovers();
+    } else {
+        expectUntouched();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TransactionKilled,
+    ::testing::Values(KillPoint{"WritingSecondCopy", Operation::StageCopy, 2, false},
+                      KillPoint{"KeepingSecondTarget", Operation::KeepCurrentVersion, 2, false},
+                      KillPoint{"WritingJournal", Operation::StageBytes, 2, false},
+                      KillPoint{"Flushing", Operation::Flush, 1, false},
+                      KillPoint{"PlacingJournal", Operation::MoveOver, 1, false},
+                      KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, false},
+                      KillPoint{"ReplacingNewTarget", Operation::MoveOver, 3, false},
+                      KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
+                      KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
+    test_support::CaseName());
+#endif
+
+}  // namespace
+}  // namespace files

@@ -1,0 +1,24 @@
+// setup.exe: installs the switcher into the game's Mods folder, in native Win32 windows.
+// Started from the folder that holds it and its data folder.
+#include <string>
+
+#include "files/native_file_system.h"
+#include "installer/core/messages.h"
+#include "installer/core/wizard_logic.h"
+#include "installer/win32/wizard_windows.h"
+#include "ui/win32/win32_ui.h"
+
+int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
+                   int /*show*/) {
+    files::NativeFileSystem files;
+    ui::win32::Win32MessageBox messages{std::string(installer::messages::kTitle)};
+    installer::win32::WizardWindows windows(messages);
+    // Every way to end returns straight to the message loop, which then stops.
+    installer::WizardLogic logic(files, windows, [] { PostQuitMessage(0); });
+    windows.setLogic(logic);
+    if (!logic.start()) {
+        return 0;
+    }
+    ui::win32::runMessageLoop();
+    return 0;
+}

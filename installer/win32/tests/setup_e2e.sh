@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# End-to-end check of the real setup.exe under Wine: from the distribution folder (setup.exe
+# beside data\) it installs into a game folder with scripts of its own, window by window with
+# real clicks from xdotool, and the installed kordex.exe then starts in the game's Mods folder.
+#
+#   setup_e2e.sh <distribution folder> <wine> [screenshot folder]
+#
+# WINEPREFIX must name a prefix made already. Exit 77 (skipped) without the X tools.
+set -euo pipefail
+
+dist=$(realpath "$1")
+wine=$2
+shots=${3:-}
+failure_shot=setup-failure
+window_layout=$dist/../test-tools/window_layout.exe
+. "$(dirname "$0")/../../../ui/win32/testing/wine_e2e_lib.sh"
+visible() { xdotool search --all --onlyvisible --name "$1" | head -n 1; }
+# A click at the centre of a control placed in twips (15 to a pixel) in a window's client area.
+click_control() {
+    local window=$1 left=$2 top=$3 width=$4 height=$5
+    xdotool mousemove --window "$window" $(((left + width / 2) / 15)) $(((top + height / 2) / 15))
+    sleep 0.2
+    xdotool click 1
+}
+
+# A game with scripts of its own and no switcher yet.
+game=$work/game
+for folder in bf1942 xpack1 xpack2; do
+    mkdir -p "$game/Mods/$folder"
+    printf 'rem the game'"'"'s own %s\r\n' "$folder" >"$game/Mods/$folder/init.con"
+done
+cp -r "$dist" "$work/dist"
+
+if ! kordex_start_desktop "$work" 1024x768x24 "" --edge top --align right --widthtype pixel \
+    --width 48 --height 32 --transparent false --tint 0x444444 --SetDockType true; then
+    kordex_stop_desktop
+    sleep 1
+    kordex_start_desktop "$work" 1024x768x24 "" --edge top --align right --widthtype pixel \
+        --width 48 --height 32 --transparent false --tint 0x444444 --SetDockType true ||
+        fail "the desktop did not start"
+fi
+"$wineserver" -k 2>/dev/null || true
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+game_path=$("$wine" winepath -w "$game" 2>/dev/null | tr -d '\r')
+[[ -n $game_path ]] || fail "no Windows path for $game"
+
+(cd "$work/dist" && exec "$wine" "$work/dist/setup.exe") >"$work/setup.log" 2>&1 &
+setup_pid=$!
+pids+=("$setup_pid")
+
+# Form1: the game folder typed into Text1 (120, 600, 5535 x 285), then "OK".
+wait_for 40 visible '^Form1$' || fail "setup's first window did not appear"
+form1=$(visible '^Form1$')
+sleep 0.5
+# Fpath as laid out in twips: Text1, Command1 "OK", Command2 "Cancel", Command3 "Browse", Label1.
+check_layout Form1 "client 6030 1965
+104 Edit 120 600 5535 285
+101 Button 3840 1560 975 375
+102 Button 4920 1560 975 375
+103 Button 120 1080 1095 375
+107 Static 240 120 3375 255"
+# Browse (Command3) opens the folder browser; its Cancel (Command2) closes it.
+open_browse() {
+    click_control "$form1" 120 1080 1095 375
+    wait_for 15 visible '^Browse$' || fail "Browse did not open the folder browser"
+    browse=$(visible '^Browse$')
+}
+close_browse() {
+    click_control "$browse" 1200 3000 855 495
+    wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^Browse\$' | grep -q ." ||
+        fail "the browser's Cancel did not close it"
+}
+# Browse as laid out in twips: Drive1, Dir1, Command1 "Ok", Command2 "Cancel", Label1.
+open_browse
+sleep 0.3
+check_layout Browse "client 2430 3495
+106 ComboBox 120 2640 2175 315
+105 ListBox 120 960 2175 1665
+101 Button 120 3000 855 495
+102 Button 1200 3000 855 495
+107 Static 240 240 2055 615"
+# Moved, closed and opened again, it comes back where it was.
+xdotool windowmove --sync "$browse" 100 200
+wait_for 5 kordex_same_place "$browse" "100 200" ||
+    fail "Browse did not move to 100,200: $(kordex_window_place "$browse")"
+moved_to=$(kordex_window_place "$browse")
+close_browse
+open_browse
+wait_for 5 kordex_same_place "$browse" "$moved_to" ||
+    fail "Browse was at $moved_to when it was closed, opened again at $(kordex_window_place "$browse")"
+close_browse
+echo "Browse laid out as its table says; moved, closed and opened again: at $moved_to as before"
+click_control "$form1" 120 600 5535 285
+xdotool key End shift+Home BackSpace
+xdotool type --delay 20 "$game_path"
+sleep 0.3
+shot setup-form1
+click_control "$form1" 3840 1560 975 375
+echo "Form1: the game folder $game_path"
+
+wait_for 15 visible '^Copying FIles$' || fail "the copy window did not follow OK"
+copying=$(visible '^Copying FIles$')
+sleep 0.3
+# Fcopy as laid out in twips: Label1, Label2 "Copying:", Label3, Command1 "Copy", Command2.
+check_layout 'Copying FIles' "client 3360 1050
+107 Static 120 120 4455 255
+108 Static 120 480 615 255
+109 Static 840 480 1095 255
+101 Button 1920 600 615 375
+102 Button 2640 600 615 375"
+shot setup-copy
+click_control "$copying" 1920 600 615 375
+wait_for 20 visible '^Done$' || fail "the finish window did not follow Copy"
+done_window=$(visible '^Done$')
+sleep 0.3
+# Ffinish as laid out in twips: Label1, Label2, Command1 "Finish".
+check_layout Done "client 4005 1635
+107 Static 240 120 3735 735
+108 Static 240 720 3855 735
+101 Button 2880 1080 1095 495"
+shot setup-done
+mods=$game/Mods
+cmp -s "$mods/kordex.exe" "$dist/data/kordex.exe" || fail "kordex.exe was not installed"
+for set in pure un; do
+    cmp -s "$mods/cons/${set}bf.con" "$mods/bf1942/init.con" ||
+        fail "cons/${set}bf.con does not start as the game's own script"
+done
+cmp -s "$mods/cons/stat.inf" "$dist/data/stat.inf" || fail "stat.inf was not installed"
+cmp -s "$mods/cons/settings.ini" "$dist/data/settings.ini" || fail "settings.ini was not installed"
+[[ -f $mods/readme.txt ]] || fail "the readme was not installed"
+click_control "$done_window" 2880 1080 1095 495
+wait_for 15 bash -c "! kill -0 $setup_pid" || fail "Finish did not end setup.exe"
+echo "Copy installed the switcher, its files and both sets; Finish ended setup"
+
+# The installed switcher starts in the game's Mods folder: no game folder is stored yet.
+(cd "$mods" && exec "$wine" "$mods/kordex.exe") >"$work/kordex.log" 2>&1 &
+pids+=($!)
+wait_for 40 visible '^Choose Directory$' || fail "the installed kordex.exe did not start"
+dialog=$(visible '^Choose Directory$')
+click_control "$dialog" 1320 3000 975 375
+wait_for 15 visible '^TK$' || fail "the installed kordex.exe showed no window after Cancel"
+echo "the installed kordex.exe starts in the Mods folder"

@@ -1,0 +1,41 @@
+// kordex: the script switcher in the notification area. Started in the game's Mods folder.
+#include <QApplication>
+
+#include "files/native_file_system.h"
+#include "switcher/core/build_settings.h"
+#include "switcher/core/main_window_logic.h"
+#include "switcher/core/messages.h"
+#include "switcher/core/startup_reading.h"
+#include "switcher/core/switcher.h"
+#include "switcher/qt/main_window.h"
+#include "switcher/qt/qt_tray_icon.h"
+#include "ui/qt/menu_bar_style.h"
+#include "ui/qt/qt_message_box.h"
+#include "ui/qt/twips.h"
+
+int main(int argc, char* argv[]) {
+    files::NativeFileSystem files;
+    switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
+    // The player waits for one round of flushes; the rest of a switch follows on its own.
+    switcher.cleanUpInBackground();
+    // The files are read while Qt starts and the windows are made.
+    switcher::StartupReading reading(switcher);
+
+    QApplication app(argc, argv);
+    // The program ends by "&exit" or by closing the main window, not when its last window hides.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ui::qt::useFontForTwipsLayout();
+    ui::qt::useMenuBarStyle();
+
+    ui::qt::QtMessageBox messages(
+        QString::fromLatin1(switcher::messages::kTitle.data(), switcher::messages::kTitle.size()));
+    switcher::qt::MainWindow window(messages);
+    switcher::qt::QtTrayIcon tray(window.windowIcon());
+    switcher::MainWindowLogic logic(switcher, window, &tray, [] { QCoreApplication::exit(0); });
+    window.setLogic(logic);
+
+    if (!logic.start([&reading] { return reading.result(); })) {
+        return 1;
+    }
+    return QApplication::exec();
+}

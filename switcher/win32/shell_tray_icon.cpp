@@ -1,0 +1,61 @@
+#include "switcher/win32/shell_tray_icon.h"
+
+#include <utility>
+
+namespace switcher::win32 {
+
+bool ShellTrayIcon::add(const std::string& tooltip) {
+    m_record.cbSize = sizeof(NOTIFYICONDATA);
+    m_record.hWnd = m_hWnd;
+    m_record.uID = 1;
+    m_record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    m_record.uCallbackMessage = WM_MOUSEMOVE;
+    m_record.hIcon = m_hIcon;
+    setTipText(m_record, tooltip);
+    return m_area.Shell_NotifyIconA(NIM_ADD, m_record);
+}
+
+void ShellTrayIcon::setTooltip(const std::string& tooltip) {
+    setTipText(m_record, tooltip);
+    m_area.Shell_NotifyIconA(NIM_MODIFY, m_record);
+}
+
+void ShellTrayIcon::remove() {
+    m_area.Shell_NotifyIconA(NIM_DELETE, m_record);
+}
+
+void ShellTrayIcon::watchForArea(std::function<void()> appeared) {
+    m_appeared = std::move(appeared);
+}
+
+void ShellTrayIcon::areaAppeared() {
+    if (auto appeared = std::exchange(m_appeared, nullptr)) {
+        appeared();
+    }
+}
+
+bool ShellTrayIcon::windowMessage(std::uint32_t message, std::uint32_t lParam) {
+    if (message != WM_MOUSEMOVE) {
+        return false;
+    }
+    if (m_requests != nullptr) {
+        switch (lParam) {
+            case WM_LBUTTONUP:
+            case WM_LBUTTONDBLCLK:
+                m_requests->restoreAsked();
+                break;
+            case WM_RBUTTONUP:
+                m_requests->menuAsked();
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+void ShellTrayIcon::bringWindowToFront() {
+    m_area.SetForegroundWindow(m_hWnd);
+}
+
+}  // namespace switcher::win32

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "switcher/core/main_window_logic.h"
+#include "switcher/win32/notify_icon.h"
+
+namespace switcher::win32 {
+
+// The switcher's tray icon through the shell's own interface, for a native Windows front end:
+// one NOTIFYICONDATA record, filled when the icon is added and reused for every later call (a
+// tooltip change rewrites only szTip). The shell reports clicks to the window `hWnd` as the
+// callback message WM_MOUSEMOVE with the mouse message in lParam; the window passes them to
+// windowMessage().
+class ShellTrayIcon final : public switcher::TrayIcon {
+  public:
+    ShellTrayIcon(NotificationArea& area, std::uint32_t hWnd, std::uint32_t hIcon)
+        : m_area(area), m_hWnd(hWnd), m_hIcon(hIcon) {}
+
+    void listen(switcher::TrayRequests& requests) override { m_requests = &requests; }
+    bool isAvailable() const override { return m_area.isAvailable(); }
+    bool add(const std::string& tooltip) override;
+    void setTooltip(const std::string& tooltip) override;
+    void remove() override;
+    void watchForArea(std::function<void()> appeared) override;
+
+    // A message to the main window. The callback message carries the mouse message on the
+    // icon: a left click (on release) or a double click asks for the window, a right click
+    // (on release) for the popup menu; anything else does nothing. Returns whether the message
+    // was the icon's callback.
+    bool windowMessage(std::uint32_t message, std::uint32_t lParam);
+    // The desktop's notification area has (re)appeared: a pending watchForArea() is answered.
+    void areaAppeared();
+    // SetForegroundWindow on the main window, before it is restored or its menu opens.
+    void bringWindowToFront();
+
+    const NOTIFYICONDATA& record() const { return m_record; }
+
+  private:
+    NotificationArea& m_area;
+    std::uint32_t m_hWnd;
+    std::uint32_t m_hIcon;
+    NOTIFYICONDATA m_record;
+    switcher::TrayRequests* m_requests = nullptr;
+    std::function<void()> m_appeared;
+};
+
+}  // namespace switcher::win32

@@ -1,0 +1,148 @@
+#include "switcher/win32/shell_tray_icon.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "files/testing/case_name.h"
+
+namespace switcher::win32 {
+namespace {
+
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
+
+// Stands in for the shell: records each call with the record's bytes as they were then.
+class FakeNotificationArea final : public NotificationArea {
+  public:
+    struct Call {
+        std::uint32_t message;
+        std::array<std::uint8_t, sizeof(NOTIFYICONDATA)> bytes;
+    };
+
+    bool isAvailable() const override { return true; }
+    bool Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& record) override {
+        calls.push_back({message, recordBytes(record)});
+        return !(refusesIcons && message == NIM_ADD);
+    }
+    bool SetForegroundWindow(std::uint32_t hWnd) override {
+        foreground.push_back(hWnd);
+        return true;
+    }
+
+    bool refusesIcons = false;
+    std::vector<Call> calls;
+    std::vector<std::uint32_t> foreground;
+};
+
+std::string Tip(const FakeNotificationArea::Call& call) {
+    std::string tip(call.bytes.begin() + 24, call.bytes.end());
+    return tip.substr(0, tip.find('\0'));
+}
+
+std::uint32_t Field(const FakeNotificationArea::Call& call, std::size_t index) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) {
+        value = (value << 8) | call.bytes.at(index * 4 + i);
+    }
+    return value;
+}
+
+class CountingRequests final : public switcher::TrayRequests {
+  public:
+    void restoreAsked() override { ++restores; }
+    void menuAsked() override { ++menus; }
+    int restores = 0;
+    int menus = 0;
+};
+
+constexpr std::uint32_t kWindow = 0x1234;
+constexpr std::uint32_t kIcon = 0x0BAD;
+
+TEST(ShellTrayIcon, AddFillsTheRecordAndLaterCallsChangeOnlyTheTip) {
+    FakeNotificationArea area;
+    ShellTrayIcon icon(area, kWindow, kIcon);
+
+    EXPECT_TRUE(icon.add("pure"));
+    icon.setTooltip("Unpure");
+    icon.remove();
+
+    ASSERT_EQ(area.calls.size(), 3u);
+    const auto& add = area.calls[0];
+    EXPECT_EQ(add.message, NIM_ADD);
+    EXPECT_EQ(Field(add, 0), 88u);  // cbSize
+    EXPECT_EQ(Field(add, 1), kWindow);
+    EXPECT_EQ(Field(add, 2), 1u);    // uID
+    EXPECT_EQ(Field(add, 3), 7u);    // NIF_MESSAGE | NIF_ICON | NIF_TIP
+    EXPECT_EQ(Field(add, 4), 512u);  // WM_MOUSEMOVE
+    EXPECT_EQ(Field(add, 5), kIcon);
+    EXPECT_EQ(Tip(add), "pure");
+    EXPECT_EQ(add.bytes.at(24 + 4), 0u);
+    EXPECT_EQ(add.bytes.back(), std::uint8_t{' '});
+
+    const auto& modify = area.calls[1];
+    EXPECT_EQ(modify.message, NIM_MODIFY);
+    EXPECT_EQ(Tip(modify), "Unpure");
+    EXPECT_TRUE(std::equal(add.bytes.begin(), add.bytes.begin() + 24, modify.bytes.begin()));
+    EXPECT_EQ(area.calls[2].message, NIM_DELETE);
+    EXPECT_EQ(area.calls[2].bytes, modify.bytes);
+}
+
+TEST(ShellTrayIcon, ReportsAnIconTheShellRefused) {
+    FakeNotificationArea area;
+    area.refusesIcons = true;
+    ShellTrayIcon icon(area, kWindow, kIcon);
+    EXPECT_FALSE(icon.add("pure"));
+}
+
+struct MessageCase {
+    const char* name;
+    std::uint32_t message;
+    std::uint32_t lParam;
+    bool isCallback;
+    int restores;
+    int menus;
+};
+
+class ShellTrayMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(ShellTrayMessages, LeftReleaseAndDoubleClickRestoreRightReleaseOpensTheMenu) {
+    FakeNotificationArea area;
+    ShellTrayIcon icon(area, kWindow, kIcon);
+    CountingRequests requests;
+    icon.listen(requests);
+
+    EXPECT_EQ(icon.windowMessage(GetParam().message, GetParam().lParam), GetParam().isCallback);
+
+    EXPECT_EQ(requests.restores, GetParam().restores);
+    EXPECT_EQ(requests.menus, GetParam().menus);
+    EXPECT_TRUE(area.foreground.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MouseMessages, ShellTrayMessages,
+    ::testing::Values(MessageCase{"LeftButtonUp514", WM_MOUSEMOVE, 514, true, 1, 0},
+                      MessageCase{"LeftDoubleClick515", WM_MOUSEMOVE, 515, true, 1, 0},
+                      MessageCase{"RightButtonUp517", WM_MOUSEMOVE, 517, true, 0, 1},
+                      MessageCase{"LeftButtonDown513", WM_MOUSEMOVE, 513, true, 0, 0},
+                      MessageCase{"RightButtonDown516", WM_MOUSEMOVE, 516, true, 0, 0},
+                      MessageCase{"MiddleButtonUp520", WM_MOUSEMOVE, WM_MBUTTONUP, true, 0, 0},
+                      MessageCase{"MouseMove512", WM_MOUSEMOVE, 512, true, 0, 0},
+                      MessageCase{"OtherMessage", WM_LBUTTONUP, 514, false, 0, 0}),
+    files::test_support::CaseName());
+
+TEST(ShellTrayIcon, BringsTheWindowToTheFrontAndAnswersAWatchOnce) {
+    FakeNotificationArea area;
+    ShellTrayIcon icon(area, kWindow, kIcon);
+    icon.bringWindowToFront();
+    EXPECT_EQ(area.foreground, std::vector<std::uint32_t>{kWindow});
+
+    int appeared = 0;
+    icon.watchForArea([&] { ++appeared; });
+    icon.areaAppeared();
+    icon.areaAppeared();
+    EXPECT_EQ(appeared, 1);
+}
+
+}  // namespace
+}  // namespace switcher::win32

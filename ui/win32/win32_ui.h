@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ui/core/message_box.h"
+#include "ui/core/twips_layout.h"
+#include "ui/win32/win32_api.h"
+
+namespace ui::win32 {
+
+// Twips at 1440 per inch: 15 per pixel at 96 DPI, scaled for the screen's DPI.
+int twipsToPixels(int twips);
+// The system's 8-point dialog font at the screen's DPI, made once for every control.
+HFONT dialogFont();
+
+// A place in twips in pixels at the screen's DPI: left, top, right, bottom.
+RECT pixelRect(const ui::TwipsPlace& place);
+
+// A control in `parent` at its place in the window's layout table, in the dialog font, with the
+// control id `id`.
+HWND addControl(HWND parent, const char* className, const char* text, DWORD style, int id,
+                const ui::TwipsPlace& place);
+// A drop-down list (a drive list: a COMBOBOX of CBS_DROPDOWNLIST) whose field is at its place in
+// the layout table, as high as the table says rather than as its font needs, with room below
+// for eight rows of its list.
+HWND addDropDownList(HWND parent, int id, const ui::TwipsPlace& place);
+// The window's outer size for a client area in twips, with its style and menu.
+SIZE outerSizeFor(DWORD style, DWORD exStyle, bool hasMenu, const ui::TwipsArea& client);
+
+std::string windowText(HWND window);
+
+// A top-level window of a class registered on first use; messages go to hwnd(). The window
+// procedure keeps `this` in the window's user data.
+class Window {
+  public:
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    virtual ~Window();
+
+    HWND hwnd() const { return m_handle; }
+
+  protected:
+    // Creates the window with a client area in twips (none: the system's default size);
+    // className is registered on first use, with the program's icon or with none of its own.
+    void create(const char* className, const char* caption, DWORD style, DWORD exStyle, HWND owner,
+                HMENU menu, const ui::TwipsArea& client, bool withProgramIcon = true);
+    void destroy();
+    virtual LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND m_handle = nullptr;
+};
+
+// Runs the message loop until the program posts WM_QUIT or `done` returns true. Keys go
+// through IsDialogMessage of the active window, so Tab moves between its controls.
+void runMessageLoop(const std::function<bool()>& done = nullptr);
+
+// The program's icon (resource 1) at the size asked for, made once per size and kept for the
+// rest of the program (never to be destroyed). From the windows' thread only.
+HICON programIcon(int size);
+
+// A modal message box with the text, an OK button and no icon, owned by the active window.
+class Win32MessageBox final : public ui::MessageBox {
+  public:
+    explicit Win32MessageBox(std::string title) : m_title(std::move(title)) {}
+    void show(const std::string& text) override;
+
+  private:
+    std::string m_title;
+};
+
+}  // namespace ui::win32
