@@ -1,6 +1,5 @@
 // kordex.exe: the script switcher in the Windows notification area, in native Win32 windows.
 // Started in the game's Mods folder.
-#include <cstdint>
 #include <string>
 
 #include "files/native_file_system.h"
@@ -13,15 +12,6 @@
 #include "switcher/win32/shell_tray_icon.h"
 #include "ui/win32/win32_ui.h"
 
-namespace {
-
-// Handles are 32-bit numbers in the 88-byte record, as on 32-bit Windows.
-std::uint32_t handleNumber(const void* handle) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
-}
-
-}  // namespace
-
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {
     files::NativeFileSystem files;
@@ -29,8 +19,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     ui::win32::Win32MessageBox messages{std::string(switcher::messages::kTitle)};
     switcher::win32::MainWindow window(messages);
     switcher::win32::ShellNotificationArea area;
-    switcher::win32::ShellTrayIcon tray(area, handleNumber(window.hwnd()),
-                                        handleNumber(window.icon()));
+    switcher::win32::ShellTrayIcon tray(area, window.hwnd(), window.icon());
     window.setTray(tray);
     switcher::MainWindowLogic logic(switcher, window, &tray, [] { PostQuitMessage(0); });
     window.setLogic(logic);

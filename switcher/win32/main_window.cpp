@@ -188,7 +188,7 @@ bool MainWindow::isTrayCallback(WPARAM wParam, LPARAM lParam) const {
 
 LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kTrayCallback && m_tray != nullptr && isTrayCallback(wParam, lParam)) {
-        m_tray->windowMessage(kTrayCallback, static_cast<std::uint32_t>(lParam));
+        m_tray->windowMessage(kTrayCallback, lParam);
         return 0;
     }
     if (message == m_taskbarCreated && m_taskbarCreated != 0) {

@@ -5,12 +5,12 @@
 namespace switcher::win32 {
 
 bool ShellTrayIcon::add(const std::string& tooltip) {
-    m_record.cbSize = sizeof(NOTIFYICONDATA);
-    m_record.hWnd = m_hWnd;
+    m_record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    m_record.hWnd = m_window;
     m_record.uID = 1;
     m_record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     m_record.uCallbackMessage = WM_MOUSEMOVE;
-    m_record.hIcon = m_hIcon;
+    m_record.hIcon = m_icon;
     setTipText(m_record, tooltip);
     return m_area.Shell_NotifyIconA(NIM_ADD, m_record);
 }
@@ -34,7 +34,7 @@ void ShellTrayIcon::areaAppeared() {
     }
 }
 
-bool ShellTrayIcon::windowMessage(std::uint32_t message, std::uint32_t lParam) {
+bool ShellTrayIcon::windowMessage(UINT message, LPARAM lParam) {
     if (message != WM_MOUSEMOVE) {
         return false;
     }
@@ -55,7 +55,7 @@ bool ShellTrayIcon::windowMessage(std::uint32_t message, std::uint32_t lParam) {
 }
 
 void ShellTrayIcon::bringWindowToFront() {
-    m_area.SetForegroundWindow(m_hWnd);
+    m_area.SetForegroundWindow(m_window);
 }
 
 }  // namespace switcher::win32

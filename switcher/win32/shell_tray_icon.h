@@ -10,14 +10,14 @@
 namespace switcher::win32 {
 
 // The switcher's tray icon through the shell's own interface, for a native Windows front end:
-// one NOTIFYICONDATA record, filled when the icon is added and reused for every later call (a
+// one NOTIFYICONDATAA record, filled when the icon is added and reused for every later call (a
 // tooltip change rewrites only szTip). The shell reports clicks to the window `hWnd` as the
 // callback message WM_MOUSEMOVE with the mouse message in lParam; the window passes them to
 // windowMessage().
 class ShellTrayIcon final : public switcher::TrayIcon {
   public:
-    ShellTrayIcon(NotificationArea& area, std::uint32_t hWnd, std::uint32_t hIcon)
-        : m_area(area), m_hWnd(hWnd), m_hIcon(hIcon) {}
+    ShellTrayIcon(NotificationArea& area, HWND window, HICON icon)
+        : m_area(area), m_window(window), m_icon(icon) {}
 
     void listen(switcher::TrayRequests& requests) override { m_requests = &requests; }
     bool isAvailable() const override { return m_area.isAvailable(); }
@@ -30,19 +30,19 @@ class ShellTrayIcon final : public switcher::TrayIcon {
     // icon: a left click (on release) or a double click asks for the window, a right click
     // (on release) for the popup menu; anything else does nothing. Returns whether the message
     // was the icon's callback.
-    bool windowMessage(std::uint32_t message, std::uint32_t lParam);
+    bool windowMessage(UINT message, LPARAM lParam);
     // The desktop's notification area has (re)appeared: a pending watchForArea() is answered.
     void areaAppeared();
     // SetForegroundWindow on the main window, before it is restored or its menu opens.
     void bringWindowToFront();
 
-    const NOTIFYICONDATA& record() const { return m_record; }
+    const NOTIFYICONDATAA& record() const { return m_record; }
 
   private:
     NotificationArea& m_area;
-    std::uint32_t m_hWnd;
-    std::uint32_t m_hIcon;
-    NOTIFYICONDATA m_record;
+    HWND m_window;
+    HICON m_icon;
+    NOTIFYICONDATAA m_record{};
     switcher::TrayRequests* m_requests = nullptr;
     std::function<void()> m_appeared;
 };

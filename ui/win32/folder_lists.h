@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/win32/win32_api.h"
+#include "files/windows_api.h"
 
 namespace ui::win32 {
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "files/windows_api.h"
 #include "ui/core/message_box.h"
 #include "ui/core/twips_layout.h"
-#include "ui/win32/win32_api.h"
 
 namespace ui::win32 {
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "files/testing/case_name.h"
 
 namespace switcher::win32 {
@@ -15,19 +19,26 @@ struct TipCase {
     std::string stored;  // what tipText() gives back
 };
 
+// The bytes the shell reads of a record: the first version's.
+std::array<std::uint8_t, NOTIFYICONDATAA_V1_SIZE> firstVersionBytes(const NOTIFYICONDATAA& record) {
+    std::array<std::uint8_t, NOTIFYICONDATAA_V1_SIZE> bytes{};
+    std::memcpy(bytes.data(), &record, bytes.size());
+    return bytes;
+}
+
 class TrayRecord : public ::testing::TestWithParam<TipCase> {};
 
 TEST_P(TrayRecord, LaysOutEveryFieldAndPadsTheTip) {
-    NOTIFYICONDATA record;
-    record.cbSize = 88;
-    record.hWnd = 0x01020304;
+    NOTIFYICONDATAA record{};
+    record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    record.hWnd = reinterpret_cast<HWND>(0x01020304);  // NOLINT(performance-no-int-to-ptr)
     record.uID = 1;
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     record.uCallbackMessage = WM_MOUSEMOVE;
-    record.hIcon = 0xA0B0C0D0;
+    record.hIcon = reinterpret_cast<HICON>(0xA0B0C0D0);  // NOLINT(performance-no-int-to-ptr)
     setTipText(record, GetParam().text);
 
-    const auto bytes = recordBytes(record);
+    const auto bytes = firstVersionBytes(record);
     const std::array<std::uint8_t, 24> fields{88,   0,    0,    0,    4,    3,    2,    1,
                                               1,    0,    0,    0,    7,    0,    0,    0,
                                               0x00, 0x02, 0x00, 0x00, 0xD0, 0xC0, 0xB0, 0xA0};
@@ -50,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     files::test_support::CaseName());
 
 TEST(TrayRecord, ChangingTheTipRewritesOnlyTheTip) {
-    NOTIFYICONDATA record;
+    NOTIFYICONDATAA record{};
     record.uID = 1;
     setTipText(record, "a long first tooltip");
     setTipText(record, "Pure");

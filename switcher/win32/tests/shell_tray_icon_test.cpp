@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "files/testing/case_name.h"
@@ -16,23 +18,25 @@ using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleT
 class FakeNotificationArea final : public NotificationArea {
   public:
     struct Call {
-        std::uint32_t message;
-        std::array<std::uint8_t, sizeof(NOTIFYICONDATA)> bytes;
+        DWORD message;
+        std::array<std::uint8_t, NOTIFYICONDATAA_V1_SIZE> bytes;  // what the shell reads
     };
 
     bool isAvailable() const override { return true; }
-    bool Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& record) override {
-        calls.push_back({message, recordBytes(record)});
+    bool Shell_NotifyIconA(DWORD message, const NOTIFYICONDATAA& record) override {
+        Call call{message, {}};
+        std::memcpy(call.bytes.data(), &record, call.bytes.size());
+        calls.push_back(call);
         return !(refusesIcons && message == NIM_ADD);
     }
-    bool SetForegroundWindow(std::uint32_t hWnd) override {
-        foreground.push_back(hWnd);
+    bool SetForegroundWindow(HWND window) override {
+        foreground.push_back(window);
         return true;
     }
 
     bool refusesIcons = false;
     std::vector<Call> calls;
-    std::vector<std::uint32_t> foreground;
+    std::vector<HWND> foreground;
 };
 
 std::string Tip(const FakeNotificationArea::Call& call) {
@@ -56,8 +60,14 @@ class CountingRequests final : public switcher::TrayRequests {
     int menus = 0;
 };
 
-constexpr std::uint32_t kWindow = 0x1234;
-constexpr std::uint32_t kIcon = 0x0BAD;
+// NOLINTBEGIN(performance-no-int-to-ptr): handles the fake shell only compares
+const HWND kWindow = reinterpret_cast<HWND>(0x1234);
+const HICON kIcon = reinterpret_cast<HICON>(0x0BAD);
+// NOLINTEND(performance-no-int-to-ptr)
+
+std::uint32_t handleNumber(const void* handle) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
+}
 
 TEST(ShellTrayIcon, AddFillsTheRecordAndLaterCallsChangeOnlyTheTip) {
     FakeNotificationArea area;
@@ -71,11 +81,11 @@ TEST(ShellTrayIcon, AddFillsTheRecordAndLaterCallsChangeOnlyTheTip) {
     const auto& add = area.calls[0];
     EXPECT_EQ(add.message, NIM_ADD);
     EXPECT_EQ(Field(add, 0), 88u);  // cbSize
-    EXPECT_EQ(Field(add, 1), kWindow);
+    EXPECT_EQ(Field(add, 1), handleNumber(kWindow));
     EXPECT_EQ(Field(add, 2), 1u);    // uID
     EXPECT_EQ(Field(add, 3), 7u);    // NIF_MESSAGE | NIF_ICON | NIF_TIP
     EXPECT_EQ(Field(add, 4), 512u);  // WM_MOUSEMOVE
-    EXPECT_EQ(Field(add, 5), kIcon);
+    EXPECT_EQ(Field(add, 5), handleNumber(kIcon));
     EXPECT_EQ(Tip(add), "pure");
     EXPECT_EQ(add.bytes.at(24 + 4), 0u);
     EXPECT_EQ(add.bytes.back(), std::uint8_t{' '});
@@ -97,8 +107,8 @@ TEST(ShellTrayIcon, ReportsAnIconTheShellRefused) {
 
 struct MessageCase {
     const char* name;
-    std::uint32_t message;
-    std::uint32_t lParam;
+    UINT message;
+    LPARAM lParam;
     bool isCallback;
     int restores;
     int menus;
@@ -135,7 +145,7 @@ TEST(ShellTrayIcon, BringsTheWindowToTheFrontAndAnswersAWatchOnce) {
     FakeNotificationArea area;
     ShellTrayIcon icon(area, kWindow, kIcon);
     icon.bringWindowToFront();
-    EXPECT_EQ(area.foreground, std::vector<std::uint32_t>{kWindow});
+    EXPECT_EQ(area.foreground, std::vector<HWND>{kWindow});
 
     int appeared = 0;
     icon.watchForArea([&] { ++appeared; });
