@@ -153,24 +153,23 @@ SwitchResult Switcher::switchToUnpure() {
 
 SwitchResult Switcher::switchTo(ScriptSet wanted) {
     finishPendingWork();
-    std::unique_ptr<files::FileLock> lock;
-    std::optional<files::FileTransaction::CleanUp> cleanUp;
-    {
+    std::variant<SwitchResult, CommittedSwitch> outcome = [&] {
         // Until the answer no folder is made or removed: each is looked up once. The clean-up
         // looks them up afresh on its own thread.
         const std::unique_ptr<files::FolderLookups> lookups = m_files.lookUpFoldersOnce();
-        if (std::optional<SwitchResult> answer = commitSwitch(wanted, lock, cleanUp)) {
-            return *answer;
-        }
+        return commitSwitch(wanted);
+    }();
+    if (const auto* answer = std::get_if<SwitchResult>(&outcome)) {
+        return *answer;
     }
-    finishLater(std::move(*cleanUp), std::move(lock));
+    auto& committed = std::get<CommittedSwitch>(outcome);
+    finishLater(std::move(committed.cleanUp), std::move(committed.lock));
     return {std::nullopt, wanted, true};
 }
 
-std::optional<SwitchResult> Switcher::commitSwitch(
-    ScriptSet wanted, std::unique_ptr<files::FileLock>& lock,
-    std::optional<files::FileTransaction::CleanUp>& cleanUp) {
+std::variant<SwitchResult, Switcher::CommittedSwitch> Switcher::commitSwitch(ScriptSet wanted) {
     const SetScripts& scripts = scriptsOf(wanted);
+    std::unique_ptr<files::FileLock> lock;
     try {
         lock = m_files.lock(game_files::kSwitchLock);
         using Outcome = files::FileTransaction::Outcome;
@@ -203,12 +202,12 @@ std::optional<SwitchResult> Switcher::commitSwitch(
     }
     change.write(game_files::kStateFile, files::joinLines({encodeStateLine(next)}));
     try {
-        cleanUp.emplace(change.commitLeavingCleanUp());
+        CommittedSwitch committed{change.commitLeavingCleanUp(), std::move(lock)};
+        m_state = next;
+        return committed;
     } catch (const RuntimeError& error) {
         return SwitchResult{switchFailureMessage(error), viewForMode(m_state.ModeFlag), false};
     }
-    m_state = next;
-    return std::nullopt;
 }
 
 void Switcher::finishLater(files::FileTransaction::CleanUp cleanUp,

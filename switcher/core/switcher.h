@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "files/file_system.h"
 #include "files/file_transaction.h"
@@ -110,13 +111,18 @@ class Switcher final {
     std::optional<std::string> setSwFlag(bool checked);
 
   private:
+    // A switch committed to the disk: what is left to clean up after the answer, under the
+    // lock, which is held until then.
+    struct CommittedSwitch {
+        files::FileTransaction::CleanUp cleanUp;
+        std::unique_ptr<files::FileLock> lock;
+    };
+
     SwitchResult switchTo(ScriptSet wanted);
     // Everything a switch does before its answer: takes the lock, ends an earlier switch,
-    // re-reads the state file and commits the change, leaving its clean-up in `cleanUp`.
-    // Returns the answer when there is nothing to clean up (a failure, the set already there).
-    std::optional<SwitchResult> commitSwitch(
-        ScriptSet wanted, std::unique_ptr<files::FileLock>& lock,
-        std::optional<files::FileTransaction::CleanUp>& cleanUp);
+    // re-reads the state file and commits the change. Returns the committed switch, or the
+    // answer when the switch ends there (a failure, the set already there).
+    std::variant<SwitchResult, CommittedSwitch> commitSwitch(ScriptSet wanted);
     // Under the lock: ends a switch that an earlier run, or this one, left unfinished.
     files::FileTransaction::Recovery endEarlierSwitch();
     void finishLater(files::FileTransaction::CleanUp cleanUp,
