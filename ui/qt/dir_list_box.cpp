@@ -1,5 +1,9 @@
 #include "ui/qt/dir_list_box.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QProxyStyle>
@@ -7,12 +11,6 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
-#ifndef _WIN32
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 #include <cctype>
 #include <cerrno>
 #include <iterator>
@@ -36,15 +34,6 @@ fs::path cleanFolder(const std::string& folder) {
     return cleanAbsolute(folder.empty() ? fs::current_path(error) : files::nativePathOf(folder));
 }
 
-// Whether two clean paths name the same folder: without regard to case on Windows.
-bool samePath(const fs::path& a, const fs::path& b) {
-#ifdef _WIN32
-    return equalsIgnoringCase(programTextOf(a), programTextOf(b));
-#else
-    return a == b;
-#endif
-}
-
 // Why a folder could not be read, in the player's words.
 std::string reasonFor(const std::error_code& error) {
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
@@ -58,12 +47,6 @@ std::string reasonFor(const std::error_code& error) {
     }
 #ifdef ENOMEDIUM
     if (error.value() == ENOMEDIUM && error.category() == std::generic_category()) {
-        return "the drive is not ready";
-    }
-#endif
-#ifdef _WIN32
-    constexpr int kErrorNotReady = 21;
-    if (error.value() == kErrorNotReady && error.category() == std::system_category()) {
         return "the drive is not ready";
     }
 #endif
@@ -113,19 +96,6 @@ std::string sortKeyOf(const std::string& name, const QString& shown) {
 // folder cannot be read.
 template <typename Found>
 std::error_code forEachSubfolder(const fs::path& folder, Found found) {
-#ifdef _WIN32
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    const fs::directory_iterator end;
-    while (!error && entries != end) {
-        std::error_code entryError;
-        if (entries->is_directory(entryError)) {
-            found(programTextOf(entries->path().filename()));
-        }
-        entries.increment(error);
-    }
-    return error;
-#else
     // The system's own listing: its entry types spare a stat for all but links and the few
     // file systems that give none.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
@@ -166,7 +136,6 @@ std::error_code forEachSubfolder(const fs::path& folder, Found found) {
     }
     ::closedir(listing);
     return error;
-#endif
 }
 
 // The subfolders of `folder`, sorted without regard to case as they are shown, or the reason
@@ -332,7 +301,7 @@ bool DirListBox::setPath(const std::string& folder, std::string* error) {
         }
         return false;
     }
-    const bool changed = m_ancestors.empty() || !samePath(m_ancestors.back(), target);
+    const bool changed = m_ancestors.empty() || m_ancestors.back() != target;
     fill(target, std::move(subfolders));
     if (changed) {
         emit pathChanged();

@@ -13,16 +13,10 @@
 #include "ui/qt/folder_path.h"
 #include "ui/qt/program_text.h"
 
-#ifdef Q_OS_WIN
-#include <QDir>
-#include <QFileInfo>
-#include <QStorageInfo>
-#else
 #include <mntent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#endif
 
 namespace ui::qt {
 namespace {
@@ -31,35 +25,22 @@ namespace fs = std::filesystem;
 
 constexpr int kRootRole = Qt::UserRole;
 
-#ifdef Q_OS_WIN
-constexpr char kSeparator = '\\';
-#else
 constexpr char kSeparator = '/';
-#endif
 
 // A folder as an absolute, clean path, without a separator at its end unless it is a root.
 std::string cleanFolderText(const std::string& folder) {
     return files::programTextOf(ui::qt::cleanAbsolute(files::nativePathOf(folder)));
 }
 
-bool samePath(std::string_view a, std::string_view b) {
-#ifdef Q_OS_WIN
-    return equalsIgnoringCase(a, b);
-#else
-    return a == b;
-#endif
-}
-
 // Whether `root` holds `path` (both clean and absolute).
 bool holds(std::string_view root, std::string_view path) {
-    if (path.size() < root.size() || !samePath(path.substr(0, root.size()), root)) {
+    if (path.size() < root.size() || path.substr(0, root.size()) != root) {
         return false;
     }
     return path.size() == root.size() || root.back() == kSeparator ||
            path[root.size()] == kSeparator;
 }
 
-#ifndef Q_OS_WIN
 // Kernel and service file systems that hold no files of the player's.
 bool isPseudoFileSystem(std::string_view type) {
     static constexpr std::array<std::string_view, 28> kTypes = {
@@ -108,7 +89,6 @@ std::string mountRootOf(const std::string& path) {
     }
     return at.string();
 }
-#endif
 
 }  // namespace
 
@@ -123,17 +103,6 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
 
 QList<DriveListBox::Drive> DriveListBox::availableDrives() {
     QList<Drive> drives;
-#ifdef Q_OS_WIN
-    for (const QFileInfo& root : QDir::drives()) {
-        const QString path = root.absoluteFilePath();  // "C:/"
-        QString text = path.left(2).toLower();
-        const QStorageInfo volume(path);
-        if (volume.isValid() && volume.isReady() && !volume.name().isEmpty()) {
-            text += QStringLiteral(" [%1]").arg(volume.name());
-        }
-        drives.append({toProgramText(QDir::toNativeSeparators(path)), text});
-    }
-#else
     drives.append({"/", QStringLiteral("/")});
     // The mount table names the mount points as bytes, as the system does.
     if (FILE* table = ::setmntent("/proc/self/mounts", "r")) {
@@ -156,7 +125,6 @@ QList<DriveListBox::Drive> DriveListBox::availableDrives() {
     }
     std::sort(drives.begin() + 1, drives.end(),
               [](const Drive& a, const Drive& b) { return a.root < b.root; });
-#endif
     return drives;
 }
 
@@ -231,16 +199,12 @@ std::string DriveListBox::driveOf(const std::string& folder) const {
         return rootAt(best);
     }
     // A drive that is not in the list (mounted since, or a network path): its own root.
-#ifdef Q_OS_WIN
-    return programTextOf(nativePathOf(path).root_path());
-#else
     return mountRootOf(path);
-#endif
 }
 
 int DriveListBox::indexOfDrive(const std::string& root) const {
     for (int i = 0; i < count(); ++i) {
-        if (samePath(rootAt(i), root)) {
+        if (rootAt(i) == root) {
             return i;
         }
     }

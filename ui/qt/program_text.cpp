@@ -21,8 +21,6 @@ struct DecodedText {
     std::vector<std::size_t> byteAt;
 };
 
-#ifndef Q_OS_WIN
-
 // Windows-1252's characters for the bytes 0x80 to 0x9F; 0 where it assigns none.
 constexpr std::array<char16_t, 32> kWindows1252High = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -117,30 +115,14 @@ DecodedText decode(const std::string& bytes) {
     return decoded;
 }
 
-#else
-
-// The ANSI code page gives every byte a character; the text is one piece.
-DecodedText decode(const std::string& bytes) {
-    DecodedText decoded;
-    decoded.text = QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    decoded.byteAt.assign(static_cast<std::size_t>(decoded.text.size()) + 1, DecodedText::kInside);
-    decoded.byteAt.front() = 0;
-    decoded.byteAt.back() = bytes.size();
-    return decoded;
-}
-
-#endif
-
 }  // namespace
 
 QString fromProgramText(const std::string& text) {
-#ifndef Q_OS_WIN
     // Most names are valid UTF-8: Qt's decoder takes them whole, as quickly as it can.
     const QByteArrayView bytes(text.data(), static_cast<qsizetype>(text.size()));
     if (bytes.isValidUtf8()) {
         return QString::fromUtf8(bytes);
     }
-#endif
     return decode(text).text;
 }
 

@@ -36,19 +36,13 @@ inline QSize twipsSize(const TwipsArea& area) {
 
 // The windows' twips geometry was laid out for captions in an 8-point sans-serif font of the
 // classic Windows width; with the desktop's usual 9 or 10 points of a wider face, labels such
-// as "Copying:" would be cut off. On Windows that is Microsoft Sans Serif at 8 points; elsewhere
-// Liberation Sans (Debian's fonts-liberation, a scalable face with Arial's metrics) at 7.5
-// points, which is as wide. Call once at start-up.
+// as "Copying:" would be cut off. Liberation Sans (Debian's fonts-liberation, a scalable face
+// with Arial's metrics) at 7.5 points is as wide as Microsoft Sans Serif at 8. Call once at
+// start-up.
 inline void useFontForTwipsLayout() {
     QFont font = QApplication::font();
-#ifdef Q_OS_WIN
-    font.setFamilies(
-        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"), font.family()});
-    font.setPointSizeF(8.0);
-#else
     font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), font.family()});
     font.setPointSizeF(7.5);
-#endif
     QApplication::setFont(font);
 }
 

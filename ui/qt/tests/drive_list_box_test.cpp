@@ -19,14 +19,10 @@ using Drives = QList<DriveListBox::Drive>;
 
 // Drives of a made-up machine, with volumes mounted inside one another.
 Drives madeUpDrives() {
-#ifdef Q_OS_WIN
-    return {{"C:\\", "c: [system]"}, {"D:\\", "d: [games]"}, {"E:\\", "e:"}};
-#else
     return {{"/", "/"},
             {"/media/usb", "/media/usb"},
             {"/media/usb/inner", "/media/usb/inner"},
             {"/mnt/games", "/mnt/games"}};
-#endif
 }
 
 QStringList rootsOf(const DriveListBox& box) {
@@ -68,39 +64,25 @@ void DriveListBoxTest::startsAtWorkingDirectoryDrive() {
 void DriveListBoxTest::listsThisMachinesDrives() {
     const Drives drives = DriveListBox::availableDrives();
     QVERIFY(!drives.isEmpty());
-#ifndef Q_OS_WIN
     QCOMPARE(drives.constFirst().root, std::string("/"));
-#endif
     std::vector<std::string> roots;
     for (const DriveListBox::Drive& drive : drives) {
         QVERIFY2(std::find(roots.begin(), roots.end(), drive.root) == roots.end(),
                  drive.root.c_str());
         roots.push_back(drive.root);
         QVERIFY2(!drive.text.isEmpty(), drive.root.c_str());
-#ifndef Q_OS_WIN
         QCOMPARE(drive.text.toStdString(), drive.root);
         QVERIFY2(QFileInfo(QFile::decodeName(drive.root.c_str())).isDir(), drive.root.c_str());
         for (const std::string prefix : {"/proc", "/sys", "/dev"}) {
             QVERIFY2(drive.root != prefix && drive.root.rfind(prefix + '/', 0) != 0,
                      drive.root.c_str());
         }
-#endif
     }
 }
 
 void DriveListBoxTest::driveOfPicksLongestRoot_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("drive");
-#ifdef Q_OS_WIN
-    QTest::newRow("root itself") << "C:\\"
-                                 << "C:\\";
-    QTest::newRow("folder on a drive") << "D:\\Games\\Battlefield 1942"
-                                       << "D:\\";
-    QTest::newRow("lower case letter") << "d:\\games"
-                                       << "D:\\";
-    QTest::newRow("forward slashes") << "E:/mods/cons"
-                                     << "E:\\";
-#else
     QTest::newRow("root itself") << "/"
                                  << "/";
     QTest::newRow("folder on the root") << "/home/player/Mods"
@@ -119,7 +101,6 @@ void DriveListBoxTest::driveOfPicksLongestRoot_data() {
                                         << "/mnt/games";
     QTest::newRow("dot dot leaving a mount") << "/mnt/games/../other"
                                              << "/";
-#endif
 }
 
 void DriveListBoxTest::driveOfPicksLongestRoot() {
@@ -136,11 +117,6 @@ void DriveListBoxTest::driveOfPicksLongestRoot() {
 void DriveListBoxTest::reportsOnlyChanges_data() {
     QTest::addColumn<QStringList>("folders");  // given to setDrive() one after the other
     QTest::addColumn<QList<int>>("reports");   // driveChanged() count after each
-#ifdef Q_OS_WIN
-    QTest::newRow("another drive") << QStringList{"D:\\Games"} << QList<int>{1};
-    QTest::newRow("same drive twice") << QStringList{"D:\\Games", "D:\\Other"} << QList<int>{1, 1};
-    QTest::newRow("there and back") << QStringList{"D:\\", "C:\\Windows"} << QList<int>{1, 2};
-#else
     QTest::newRow("another drive") << QStringList{"/mnt/games/Mods"} << QList<int>{1};
     QTest::newRow("same drive twice")
         << QStringList{"/mnt/games/Mods", "/mnt/games/cons"} << QList<int>{1, 1};
@@ -148,7 +124,6 @@ void DriveListBoxTest::reportsOnlyChanges_data() {
         << QStringList{"/media/usb/inner", "/media/usb", "/"} << QList<int>{1, 2, 3};
     QTest::newRow("folders of the root drive")
         << QStringList{"/", "/home", "/media/usbstick"} << QList<int>{0, 0, 0};
-#endif
 }
 
 void DriveListBoxTest::reportsOnlyChanges() {
@@ -220,15 +195,9 @@ void DriveListBoxTest::rereadingWithoutChosenDriveMovesToItsHolder() {
 // A folder or a drive whose name is not UTF-8 is matched by its bytes, and a drive added for it
 // keeps them.
 void DriveListBoxTest::eightBitNamesKeepTheirBytes() {
-#ifdef Q_OS_WIN
-    const std::string game = "D:\\Jeu\xE9\\Mods";
-    const std::string drive = "D:\\";
-    const std::string other = "E:\\Spiel\xE9";
-#else
     const std::string game = "/mnt/games/Jeu\xE9/Mods";
     const std::string drive = "/mnt/games";
     const std::string other = "/media/Spiel\xE9";
-#endif
     Drives drives = madeUpDrives();
     drives.append({other, QStringLiteral("other")});
     DriveListBox box;
