@@ -346,8 +346,8 @@ std::vector<SetScriptCase> setScriptCases() {
 
 class SetScriptTest : public DeploymentTest, public ::testing::WithParamInterface<SetScriptCase> {
   protected:
-    std::string expectedBytes(std::size_t row, const std::optional<std::string>& before,
-                              Becomes becomes) const {
+    static std::string expectedBytes(std::size_t row, const std::optional<std::string>& before,
+                                     Becomes becomes) {
         switch (becomes) {
             case Becomes::PlayersOwn:
                 return before.value_or("<no script before>");

@@ -336,7 +336,7 @@ TEST_F(WriteSwitcherMenuEntryTest, NoEntryWithoutTheInstalledSwitcher) {
 class XdgMenuEntryFolderTest : public ::testing::Test {
   protected:
     fs::path applications() const { return m_folder.path() / "data" / "applications"; }
-    mode_t modeOf(const fs::path& path) const {
+    static mode_t modeOf(const fs::path& path) {
         struct stat info {};
         EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
         return info.st_mode & 07777;
