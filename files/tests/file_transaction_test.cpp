@@ -10,6 +10,7 @@
 #include "files/testing/child_process.h"
 #include "files/testing/error_number_of.h"
 #include "files/testing/faulty_file_system.h"
+#include "files/testing/switch_folder.h"
 #include "files/testing/temp_folder.h"
 
 namespace files {
@@ -21,37 +22,13 @@ using Operation = test_support::FaultyFileSystem::Operation;
 
 // Three replacements as a switch makes them: two copies and a new state line, where the
 // second target does not exist yet.
-class Transaction : public ::testing::Test {
+class Transaction : public test_support::SwitchFolderTest<test_support::FaultyFileSystem> {
   protected:
-    void SetUp() override {
-        folder.writeFile("cons/unbf.con", "unpure base");
-        folder.writeFile("cons/unx1.con", "unpure rtr");
-        folder.writeFile("cons/stat.inf", "010\r\n");
-        folder.writeFile("bf1942/init.con", "pure base");
-        folder.makeFolder("xpack1");
-    }
-
     static void queueSwitch(FileTransaction& transaction) {
         transaction.copy("cons\\unbf.con", "bf1942\\init.con");
         transaction.copy("cons\\unx1.con", "xpack1\\init.con");
         transaction.write("cons\\stat.inf", "110\r\n");
     }
-
-    void expectUntouched() {
-        EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
-        EXPECT_EQ(folder.readFile("xpack1/init.con"), "<missing>");
-        EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
-        expectNoLeftovers();
-    }
-
-    void expectNoLeftovers() {
-        EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
-        EXPECT_EQ(folder.hiddenEntries("xpack1"), "");
-        EXPECT_EQ(folder.hiddenEntries("cons"), "");
-    }
-
-    test_support::TempWorkingFolder folder;
-    test_support::FaultyFileSystem files;
 };
 
 TEST_F(Transaction, ReplacesEveryTarget) {

@@ -25,6 +25,7 @@
 #include "files/testing/case_name.h"
 #include "files/testing/error_number_of.h"
 #include "files/testing/faulty_file_system.h"
+#include "files/testing/switch_folder.h"
 #include "files/testing/temp_folder.h"
 
 namespace files {
@@ -79,31 +80,11 @@ std::vector<std::wstring> namesIn(const fs::path& folder) {
 }
 
 // The game's Mods folder with one script of each kind.
-class WindowsModsFolder : public ::testing::Test {
+class WindowsModsFolder : public test_support::SwitchFolderTest<NativeFileSystem> {
   protected:
-    void SetUp() override {
-        folder.writeFile("cons/unbf.con", "unpure base");
-        folder.writeFile("cons/unx1.con", "unpure rtr");
-        folder.writeFile("cons/stat.inf", "010\r\n");
-        folder.writeFile("bf1942/init.con", "pure base");
-        folder.makeFolder("xpack1");
-    }
-
     fs::path native(const char* relative) const { return folder.path() / relative; }
     // The working folder as a program path: "C:\users\...\kordex-test-...".
     std::string programFolder() const { return folder.path().string(); }
-
-    void expectUntouched() {
-        EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
-        EXPECT_EQ(folder.readFile("xpack1/init.con"), "<missing>");
-        EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
-        EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
-        EXPECT_EQ(folder.hiddenEntries("xpack1"), "");
-        EXPECT_EQ(folder.hiddenEntries("cons"), "");
-    }
-
-    test_support::TempWorkingFolder folder;
-    NativeFileSystem files;
 };
 
 // ---- Drive letters and shares ----
