@@ -12,29 +12,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 kordex=$(realpath "${1:-build/mingw/switcher/kordex.exe}")
-. tools/lib.sh
 wine=/usr/lib/wine/wine
 [[ -x $wine ]] || wine=$(command -v wine)
-wineserver=$(dirname "$wine")/wineserver
-[[ -x $wineserver ]] || wineserver=$(command -v wineserver)
 export WINEPREFIX=${WINEPREFIX:-$repo/build/mingw/wineprefix}
 [[ -f $kordex && -f $WINEPREFIX/system.reg ]] ||
     { echo "missing $kordex or $WINEPREFIX: run tools/windows-tests.sh first" >&2; exit 1; }
-
-work=$(mktemp -d)
-desktop_pids=()
-cleanup() {
-    "$wineserver" -k 2>/dev/null || true
-    kordex_stop_desktop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-tools/make-demo-game.sh "$work/game" >/dev/null
-mods=$work/game/Mods
-printf 'C:\\Games\\Battlefield 1942\r\n' >"$mods/cons/settings.ini"
-kordex_start_desktop "$work" 1024x768x24 "" --edge top --align right --widthtype pixel \
-    --width 48 --height 32 --transparent false --tint 0x444444 --SetDockType true
+. benchmarks/wine_demo.sh
+start_wine_desktop
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 for run in untraced traced; do

@@ -5,9 +5,8 @@
 #
 #   windows_startup.sh <kordex.exe> <bare program> <setup.exe> <wine> [runs] [results.json]
 #
-# Brings up a desktop of its own (Xvfb, openbox, trayer with a fixed width, as Wine needs).
-# Each program starts in a demo Mods folder with a game folder stored, so kordex.exe goes
-# straight to the tray. Measured per start: the wall time from starting the process until its
+# Brings up a desktop of its own (benchmarks/wine_demo.sh). Each program starts in a demo Mods
+# folder with a game folder stored, so kordex.exe goes straight to the tray. Measured per start: the wall time from starting the process until its
 # icon's window under the notification area is mapped, and the private memory
 # (Private_Clean + Private_Dirty of /proc/<pid>/smaps_rollup) after one second of idling. The
 # programs take turns; one start of each comes first and is not counted (it warms Wine up).
@@ -22,34 +21,8 @@ setup=$(realpath "$3")
 wine=$4
 runs=${5:-7}
 results=${6:-}
-. "$(dirname "$0")/../tools/lib.sh"
-wineserver=$(dirname "$wine")/wineserver
-[[ -x $wineserver ]] || wineserver=$(command -v wineserver)
-
-work=$(mktemp -d)
-desktop_pids=()
-cleanup() {
-    "$wineserver" -k 2>/dev/null || true
-    kordex_stop_desktop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$(dirname "$0")/../tools/make-demo-game.sh" "$work/game" >/dev/null
-mods=$work/game/Mods
-printf 'C:\\Games\\Battlefield 1942\r\n' >"$mods/cons/settings.ini"
-start_desktop() {
-    kordex_start_desktop "$work" 1024x768x24 "" --edge top --align right --widthtype pixel \
-        --width 48 --height 32 --transparent false --tint 0x444444 --SetDockType true &&
-        panel=$(xdotool search --name '^panel$' | head -n 1) && [[ -n $panel ]]
-}
-# Once in a while the X server picks a display that goes away before the window manager is up:
-# a second try gets another.
-if ! start_desktop && ! { kordex_stop_desktop; start_desktop; }; then
-    echo "The desktop for kordex.exe's start-up did not start:" >&2
-    cat "$work"/*.log >&2
-    exit 1
-fi
+. "$(dirname "$0")/wine_demo.sh"
+start_wine_desktop || exit 1
 "$wineserver" -k 2>/dev/null || true
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
