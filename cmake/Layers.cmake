@@ -27,3 +27,21 @@ function(kordex_headers target)
         target_include_directories(${target} PUBLIC "${root}")
     endif()
 endfunction()
+
+# kordex_add_program(<program> <prefix>): the program of the chosen front end, a thin main:
+# <front end>/main.cpp linked with the library <prefix>_<front end>. The Qt program carries the
+# icon as a Qt resource; the Win32 program is one static, stripped 32-bit file with the
+# resources of <front end>/<program>.rc (icon, version information, manifest).
+function(kordex_add_program program prefix)
+    set(front_end "${KORDEX_FRONT_END}")
+    add_executable(${program} WIN32 ${front_end}/main.cpp)
+    target_link_libraries(${program} PRIVATE ${prefix}_${front_end})
+    if(front_end STREQUAL "qt")
+        kordex_add_icon_resource(${program})
+    else()
+        target_link_options(${program} PRIVATE -static -mwindows -s)
+        kordex_add_windows_resources(${program}
+                                     "${CMAKE_CURRENT_SOURCE_DIR}/${front_end}/${program}.rc")
+    endif()
+    kordex_set_warnings(${program})
+endfunction()
