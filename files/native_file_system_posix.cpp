@@ -65,9 +65,13 @@ int numberForErrno(int error, int whenMissing) {
     }
 }
 
-[[noreturn]] void fail(int error, int whenMissing, const std::string& what) {
+// Throws the failure `error` (an errno value) of what was done to `path`: "<what> "<path>"
+// (<the system's text>)". The path is shown as the player knows it (shownPath), which looks
+// folders up: the caller passes errno by value, so that look-up cannot change it first.
+[[noreturn]] void fail(int error, int whenMissing, std::string_view what, const std::string& path) {
     throw RuntimeError(numberForErrno(error, whenMissing),
-                       what + " (" + std::generic_category().message(error) + ")");
+                       std::string(what) + " " + quoted(path) + " (" +
+                           std::generic_category().message(error) + ")");
 }
 
 class FileDescriptor final {
@@ -139,17 +143,17 @@ FileDescriptor openForReading(const fs::path& native, const std::string& path,
     }
     FileDescriptor fd(openExisting(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
-        fail(errno, error_number::FileNotFound, "cannot open " + quoted(path));
+        fail(errno, error_number::FileNotFound, "cannot open", path);
     }
     if (::fstat(fd.get(), &info) != 0) {
-        fail(errno, error_number::FileNotFound, "cannot read " + quoted(path));
+        fail(errno, error_number::FileNotFound, "cannot read", path);
     }
     if (!S_ISREG(info.st_mode)) {
         refuseToRead(path, info.st_mode);
     }
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
     if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
-        fail(errno, error_number::FileNotFound, "cannot read " + quoted(path));
+        fail(errno, error_number::FileNotFound, "cannot read", path);
     }
     if (opened != nullptr) {
         *opened = info;
@@ -225,7 +229,7 @@ TemporaryFile createBeside(const fs::path& target, const std::string& path) {
         (folder / (staged_name::prefixFor(target.filename().string()) + "XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        fail(errno, error_number::PathNotFound, "cannot write beside " + quoted(path));
+        fail(errno, error_number::PathNotFound, "cannot write beside", path);
     }
     return TemporaryFile{fs::path(pattern), FileDescriptor(fd)};
 }
@@ -274,7 +278,7 @@ StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, F
         }
     } catch (int error) {
         ::unlink(temp.native.c_str());
-        fail(error, error_number::PathNotFound, "cannot write " + quoted(path));
+        fail(error, error_number::PathNotFound, "cannot write", path);
     } catch (...) {
         ::unlink(temp.native.c_str());
         throw;
@@ -339,7 +343,7 @@ off_t copyContent(int from, int to, const std::string& sourcePath) {
             if (errno == EINTR) {
                 continue;
             }
-            fail(errno, error_number::FileNotFound, "cannot read " + quoted(sourcePath));
+            fail(errno, error_number::FileNotFound, "cannot read", sourcePath);
         }
         if (got == 0) {
             return total;
@@ -392,7 +396,7 @@ void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& 
             if (errno == EINTR) {
                 continue;
             }
-            fail(errno, error_number::FileNotFound, "cannot read " + quoted(path));
+            fail(errno, error_number::FileNotFound, "cannot read", path);
         }
         if (got == 0 || !consume(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
             return;
@@ -411,7 +415,7 @@ EntryKind NativeFileSystem::kindOf(const std::string& path) {
 void NativeFileSystem::makeFolder(const std::string& path) {
     const fs::path folder = newFolder(path);
     if (::mkdir(folder.c_str(), 0777) != 0) {
-        fail(errno, error_number::PathNotFound, "cannot create the folder " + quoted(path));
+        fail(errno, error_number::PathNotFound, "cannot create the folder", path);
     }
 }
 
@@ -524,8 +528,7 @@ namespace {
 // The FlushFailure of the file at `index` of `staged`, failed with `error`.
 [[noreturn]] void failFlushOf(const std::vector<StagedFile>& staged, std::size_t index, int error) {
     try {
-        fail(error, error_number::PathNotFound,
-             "cannot write " + quoted(targetNameOf(staged[index])));
+        fail(error, error_number::PathNotFound, "cannot write", targetNameOf(staged[index]));
     } catch (const RuntimeError& failure) {
         throw FlushFailure(failure, index);
     }
@@ -588,7 +591,7 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
 void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
     const fs::path native = targetFile(target, m_foundFolders.get());
     if (::rename(staged.native.c_str(), native.c_str()) != 0) {
-        fail(errno, error_number::PathNotFound, "cannot replace " + quoted(target));
+        fail(errno, error_number::PathNotFound, "cannot replace", target);
     }
 }
 
@@ -623,7 +626,7 @@ bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
 void NativeFileSystem::removeFile(const std::string& target) {
     const fs::path native = targetFile(target, m_foundFolders.get());
     if (::unlink(native.c_str()) != 0 && errno != ENOENT) {
-        fail(errno, error_number::FileNotFound, "cannot remove " + quoted(target));
+        fail(errno, error_number::FileNotFound, "cannot remove", target);
     }
 }
 
@@ -714,10 +717,10 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
             return path + ending;
         }
         if (errno != EEXIST) {
-            fail(errno, error_number::FileNotFound, "cannot rename " + quoted(path));
+            fail(errno, error_number::FileNotFound, "cannot rename", path);
         }
     }
-    fail(EEXIST, error_number::FileNotFound, "cannot rename " + quoted(path));
+    fail(EEXIST, error_number::FileNotFound, "cannot rename", path);
 }
 
 namespace {
@@ -763,7 +766,7 @@ std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
     const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     FileDescriptor fd(::open(native.c_str(), flags, 0666));  // NOLINT(*-pro-type-vararg): POSIX
     if (fd.get() < 0) {
-        fail(errno, error_number::PathNotFound, "cannot open " + quoted(path));
+        fail(errno, error_number::PathNotFound, "cannot open", path);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -780,7 +783,7 @@ std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
             std::this_thread::sleep_for(kLockPause);
         }
     } catch (int error) {
-        fail(error, error_number::PathFileAccess, "cannot lock " + quoted(path));
+        fail(error, error_number::PathFileAccess, "cannot lock", path);
     }
     return std::make_unique<PosixFileLock>(std::move(fd));
 }

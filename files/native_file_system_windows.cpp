@@ -94,8 +94,13 @@ std::string describe(DWORD error) {
     return (text.empty() ? std::string("error") : text) + ", code " + std::to_string(error);
 }
 
-[[noreturn]] void fail(DWORD error, int whenMissing, const std::string& what) {
-    throw RuntimeError(numberForError(error, whenMissing), what + " (" + describe(error) + ")");
+// Throws the failure `error` (a GetLastError() value) of what was done to `path`: "<what>
+// "<path>" (<the system's text>)". The path is shown as the player knows it (shownPath), which
+// looks folders up: the caller passes the error by value, so that look-up cannot change it first.
+[[noreturn]] void fail(DWORD error, int whenMissing, std::string_view what,
+                       const std::string& path) {
+    throw RuntimeError(numberForError(error, whenMissing),
+                       std::string(what) + " " + quoted(path) + " (" + describe(error) + ")");
 }
 
 // A failed write into a temporary file, carried out of the code that fills it.
@@ -220,7 +225,7 @@ Handle openForReading(const NativePath& native, const std::string& path,
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
-        fail(error, error_number::FileNotFound, "cannot open " + quoted(path));
+        fail(error, error_number::FileNotFound, "cannot open", path);
     }
     const DWORD type = ::GetFileType(handle.get());
     if (type == FILE_TYPE_CHAR) {
@@ -234,7 +239,7 @@ Handle openForReading(const NativePath& native, const std::string& path,
     }
     DWORD kind = 0;
     if (!attributesOf(handle, kind)) {
-        fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(path));
+        fail(::GetLastError(), error_number::FileNotFound, "cannot read", path);
     }
     if ((kind & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         refuseToRead(path, "a folder");
@@ -256,7 +261,7 @@ void readAll(const Handle& from, const std::string& path, Sink sink) {
         DWORD got = 0;
         if (!::ReadFile(from.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
                         nullptr)) {
-            fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(path));
+            fail(::GetLastError(), error_number::FileNotFound, "cannot read", path);
         }
         if (got == 0) {
             return;
@@ -317,7 +322,7 @@ TemporaryFile createBeside(const NativePath& target, const std::string& path) {
         }
         error = ::GetLastError();
     }
-    fail(error, error_number::PathNotFound, "cannot write beside " + quoted(path));
+    fail(error, error_number::PathNotFound, "cannot write beside", path);
 }
 
 // Deletes a file, clearing its read-only attribute first when that is what stops it.
@@ -379,7 +384,7 @@ StagedFile stage(const NativePath& target, const std::string& path, bool readOnl
             temp.handle.close();
         }
         deleteFile(temp.native);
-        fail(error, error_number::PathNotFound, "cannot write " + quoted(path));
+        fail(error, error_number::PathNotFound, "cannot write", path);
     }
     return StagedFile{temp.native};
 }
@@ -432,7 +437,7 @@ void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& 
         DWORD got = 0;
         if (!::ReadFile(handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
                         nullptr)) {
-            fail(::GetLastError(), error_number::FileNotFound, "cannot read " + quoted(path));
+            fail(::GetLastError(), error_number::FileNotFound, "cannot read", path);
         }
         if (got == 0 || !consume(std::string_view(buffer.data(), got))) {
             return;
@@ -451,8 +456,7 @@ EntryKind NativeFileSystem::kindOf(const std::string& path) {
 void NativeFileSystem::makeFolder(const std::string& path) {
     const NativePath folder = newFolder(path);
     if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
-        fail(::GetLastError(), error_number::PathNotFound,
-             "cannot create the folder " + quoted(path));
+        fail(::GetLastError(), error_number::PathNotFound, "cannot create the folder", path);
     }
 }
 
@@ -509,7 +513,7 @@ void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& tar
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
     const bool readOnly = isReadOnly(attributes);
     if (readOnly && !::SetFileAttributesW(native.c_str(), withoutReadOnly(attributes))) {
-        fail(::GetLastError(), error_number::PathNotFound, "cannot replace " + quoted(target));
+        fail(::GetLastError(), error_number::PathNotFound, "cannot replace", target);
     }
     const DWORD error = tryWhileBusy([&] {
         return lastErrorUnless(::MoveFileExW(staged.native.c_str(), native.c_str(),
@@ -519,7 +523,7 @@ void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& tar
         if (readOnly) {
             ::SetFileAttributesW(native.c_str(), attributes);
         }
-        fail(error, error_number::PathNotFound, "cannot replace " + quoted(target));
+        fail(error, error_number::PathNotFound, "cannot replace", target);
     }
 }
 
@@ -537,7 +541,7 @@ void NativeFileSystem::removeFile(const std::string& target) {
     const NativePath native = targetFile(target, m_foundFolders.get());
     const DWORD error = tryWhileBusy([&] { return deleteFile(native); });
     if (error != 0 && error != ERROR_FILE_NOT_FOUND) {
-        fail(error, error_number::FileNotFound, "cannot remove " + quoted(target));
+        fail(error, error_number::FileNotFound, "cannot remove", target);
     }
 }
 
@@ -684,7 +688,7 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
             return path + ending;
         }
     }
-    fail(error, error_number::FileNotFound, "cannot rename " + quoted(path));
+    fail(error, error_number::FileNotFound, "cannot rename", path);
 }
 
 namespace {
@@ -724,7 +728,7 @@ Handle openLockFile(const std::string& path, FoundFolders* found) {
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
-        fail(error, error_number::PathNotFound, "cannot open " + quoted(path));
+        fail(error, error_number::PathNotFound, "cannot open", path);
     }
     DWORD attributes = 0;
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK || !attributesOf(handle, attributes) ||
@@ -746,7 +750,7 @@ std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
         }
         const DWORD lockError = ::GetLastError();
         if (lockError != ERROR_LOCK_VIOLATION && lockError != ERROR_IO_PENDING) {
-            fail(lockError, error_number::PathFileAccess, "cannot lock " + quoted(path));
+            fail(lockError, error_number::PathFileAccess, "cannot lock", path);
         }
         if (tries >= kLockTries) {
             throw RuntimeError(

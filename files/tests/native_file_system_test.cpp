@@ -10,6 +10,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -211,6 +213,40 @@ TEST_F(ModsFolder, WriteThatFailsHalfWayKeepsTheOldContent) {
     EXPECT_EQ(number, DiskFull);
     EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
     EXPECT_EQ(folder.hiddenEntries("cons"), "");
+}
+
+// On a file system mounted read-only, a write fails with the system's own reason, also where
+// the path is written in another case than the folder's, so that showing it as the player
+// knows it looks the folders up again. Needs a mount namespace of its own (root); skipped
+// otherwise.
+TEST_F(ModsFolder, AWriteOnAReadOnlyFileSystemSaysSo) {
+    const std::optional<std::string> outcome = test_support::resultOfChild(
+        [&]() -> std::string {
+            const std::string root = folder.path().string();
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("kordex-test", root.c_str(), "tmpfs", 0, nullptr) != 0 ||
+                ::chdir(root.c_str()) != 0) {
+                return "skip";
+            }
+            folder.writeFile("Cons/stat.inf", "010\r\n");
+            if (::mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                return "skip";
+            }
+            try {
+                replaceFile(files, "cons\\stat.inf", "110\r\n");
+            } catch (const RuntimeError& error) {
+                return std::to_string(error.number()) + " " + error.what();
+            }
+            return "written";
+        },
+        10);
+    ASSERT_TRUE(outcome.has_value());
+    if (*outcome == "skip") {
+        GTEST_SKIP() << "no mount namespace of its own: not root";
+    }
+    EXPECT_EQ(outcome->substr(0, 3), "70 ") << *outcome;
+    EXPECT_NE(outcome->find("(Read-only file system)"), std::string::npos) << *outcome;
 }
 #endif
 
