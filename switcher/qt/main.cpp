@@ -1,8 +1,15 @@
-// kordex: the script switcher in the notification area. Started in the game's Mods folder.
+// kordex: the script switcher in the notification area. Started in the game's Mods folder;
+// "kordex --switch pure|torvane" switches there without a window (usageText()).
 #include <QApplication>
+
+#include <iostream>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "files/native_file_system.h"
 #include "switcher/core/build_settings.h"
+#include "switcher/core/command_line.h"
 #include "switcher/core/main_window_logic.h"
 #include "switcher/core/messages.h"
 #include "switcher/core/startup_reading.h"
@@ -13,7 +20,39 @@
 #include "ui/qt/qt_message_box.h"
 #include "ui/qt/twips.h"
 
+namespace {
+
+// A switch, the usage or a usage error asked for on the command line: answered on the
+// terminal, with no window and no tray icon.
+int answerCommandLine(const switcher::CommandLine& line) {
+    using Action = switcher::CommandLine::Action;
+    if (line.action == Action::Help) {
+        std::cout << switcher::usageText() << '\n';
+        return 0;
+    }
+    if (line.action == Action::Invalid) {
+        std::cerr << switcher::usageText() << '\n';
+        return switcher::kUsageExitStatus;
+    }
+    files::NativeFileSystem files;
+    switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
+    const switcher::CommandLineSwitch outcome = switcher::switchFromCommandLine(switcher, line.set);
+    if (outcome.message) {
+        (outcome.exitStatus == 0 ? std::cout : std::cerr) << *outcome.message << '\n';
+    }
+    return outcome.exitStatus;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    const std::span<char*> args(argv, static_cast<std::size_t>(argc));
+    const switcher::CommandLine line =
+        switcher::parseCommandLine(std::vector<std::string_view>(args.begin() + 1, args.end()));
+    if (line.action != switcher::CommandLine::Action::Run) {
+        return answerCommandLine(line);
+    }
+
     files::NativeFileSystem files;
     switcher::Switcher switcher(files, switcher::build_settings::kSupportContact);
     // The player waits for one round of flushes; the rest of a switch follows on its own.

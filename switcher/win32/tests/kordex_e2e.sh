@@ -222,3 +222,39 @@ eval "$(xdotool getwindowgeometry --shell "$message")"
 xdotool mousemove --window "$message" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
 wait_for 15 bash -c "! kill -0 $outside_pid" || fail "kordex.exe did not end after the message"
 echo "started outside Mods: the message, then the end"
+
+# From the command line, as a shortcut "kordex.exe /switch pure" starts it in Mods: the menu's
+# switch without a window or an icon, ending with 0 when the set is installed. The Torvane set
+# is installed since the menu's switch above.
+run_switch() { # <arguments>...: kordex.exe in Mods, in the background; its pid in switch_pid
+    (cd "$mods" && exec "$wine" "$kordex" "$@") >"$work/switch.log" 2>&1 &
+    switch_pid=$!
+    pids+=("$switch_pid")
+}
+# Its status, in switch_status, once it has ended; its message first, when it shows one,
+# answered with Return.
+end_switch() { # <message expected: yes or no> <what was asked>
+    if [[ $1 == yes ]]; then
+        wait_for 30 visible '^Torvane switch$' || fail "kordex.exe $2 showed no message"
+        xdotool windowactivate --sync "$(visible '^Torvane switch$')" key Return
+    fi
+    wait_for 30 bash -c "! kill -0 $switch_pid" || fail "kordex.exe $2 did not end"
+    switch_status=0
+    wait "$switch_pid" || switch_status=$?
+}
+run_switch /switch pure
+end_switch no "/switch pure"
+[[ $switch_status == 0 ]] || fail "/switch pure ended with $switch_status"
+[[ -z $(visible '^TK$') && -z $(icon_window) ]] || fail "/switch pure showed a window or an icon"
+[[ $(od -An -c "$mods/cons/stat.inf" | tr -d ' ') == '010\r\n' ]] ||
+    fail "state file after /switch pure: $(od -c "$mods/cons/stat.inf")"
+cmp -s "$mods/bf1942/init.con" "$mods/cons/purebf.con" || fail "/switch pure left bf1942"
+cmp -s "$mods/xpack1/init.con" "$mods/cons/purex1.con" || fail "/switch pure left xpack1"
+run_switch --switch PURE
+end_switch yes "--switch PURE"
+[[ $switch_status == 0 ]] || fail "an installed set ended with $switch_status"
+run_switch /switch sw
+end_switch yes "/switch sw"
+[[ $switch_status == 2 ]] || fail "an unknown set ended with $switch_status"
+[[ $(od -An -c "$mods/cons/stat.inf" | tr -d ' ') == '010\r\n' ]] || fail "a refused switch changed the state"
+echo "switched from the command line without a window; an installed set and an unknown one said so"
