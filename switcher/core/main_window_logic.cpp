@@ -1,5 +1,7 @@
 #include "switcher/core/main_window_logic.h"
 
+#include <tuple>
+
 #include "files/runtime_error.h"
 
 namespace switcher {
@@ -70,6 +72,32 @@ void MainWindowLogic::showState() {
            &Switcher::setRtrFlag);
     setBox(m_swBox, m_switcher.state().SwFlag != "0", &MainWindowView::setSwBox,
            &Switcher::setSwFlag);
+}
+
+void MainWindowLogic::stateFileChanged() {
+    const SwitchState known = m_switcher.state();
+    try {
+        m_switcher.readSwitchState();
+    } catch (const files::RuntimeError&) {
+        return;
+    }
+    const SwitchState& now = m_switcher.state();
+    if (now == known) {
+        return;
+    }
+    showView(viewForMode(now.ModeFlag));
+    // The boxes show the flags the file holds; nothing is stored, since the file has them.
+    for (auto [box, flag, show] : {std::tuple{&m_rtrBox, &now.RtrFlag, &MainWindowView::setRtrBox},
+                                   std::tuple{&m_swBox, &now.SwFlag, &MainWindowView::setSwBox}}) {
+        const bool checked = *flag != "0";
+        if (*box != checked) {
+            *box = checked;
+            (m_view.*show)(checked);
+        }
+    }
+    if (m_trayShown) {
+        m_tray->setTooltip(startupTooltip(now));
+    }
 }
 
 void MainWindowLogic::addTray() {

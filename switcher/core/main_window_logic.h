@@ -102,6 +102,13 @@ class MainWindowLogic final : public TrayRequests {
     void restoreAsked() override;
     void menuAsked() override;
 
+    // The state file may have changed on the disk: another switcher switched, setup ran, or the
+    // player edited it. The state is read again, and when it is not what this program last
+    // knew, the view, the popup menu, the check boxes and the tooltip follow it as at start-up,
+    // without writing it back. A change of this program's own, or one the file cannot be read
+    // for now (the next change tells), shows nothing.
+    void stateFileChanged();
+
     Switcher& switcher() { return m_switcher; }
     bool trayShown() const { return m_trayShown; }
 

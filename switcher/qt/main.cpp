@@ -16,6 +16,7 @@
 #include "switcher/core/switcher.h"
 #include "switcher/qt/main_window.h"
 #include "switcher/qt/qt_tray_icon.h"
+#include "switcher/qt/state_file_watcher.h"
 #include "ui/qt/menu_bar_style.h"
 #include "ui/qt/qt_message_box.h"
 #include "ui/qt/twips.h"
@@ -76,5 +77,7 @@ int main(int argc, char* argv[]) {
     if (!logic.start([&reading] { return reading.result(); })) {
         return 1;
     }
+    // Another switcher, setup or the player may change the state file meanwhile.
+    const switcher::qt::StateFileWatcher watcher([&logic] { logic.stateFileChanged(); });
     return QApplication::exec();
 }

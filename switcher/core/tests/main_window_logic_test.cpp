@@ -354,3 +354,69 @@ TEST(Events, TheTrayReportsItsClicksToTheLogic) {
 
 }  // namespace
 }  // namespace switcher
+
+namespace switcher {
+namespace {
+
+// The state file as another program leaves it while this one runs: another switcher's switch,
+// an install, the player's edit.
+struct OutsideChangeCase {
+    const char* name;
+    const char* stateFile;            // at start-up
+    std::optional<std::string> then;  // written by someone else; nullopt: removed
+    Log log;                          // what the logic does on the change
+};
+
+class OutsideChange : public ::testing::TestWithParam<OutsideChangeCase> {};
+
+// The window, the menu, the boxes and the tooltip follow what the file holds, and the file is
+// never written back.
+TEST_P(OutsideChange, IsFollowedAsAtStartUpAndNotWrittenBack) {
+    const OutsideChangeCase& c = GetParam();
+    Program program(c.stateFile);
+    program.started();
+    if (c.then) {
+        program.mods.folder.writeFile("cons/stat.inf", *c.then);
+    } else {
+        std::filesystem::remove(program.mods.folder.path() / "cons/stat.inf");
+    }
+
+    program.logic.stateFileChanged();
+
+    EXPECT_EQ(program.log, c.log);
+    EXPECT_EQ(program.mods.stateFile(), c.then.value_or("<missing>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StateFile, OutsideChange,
+    ::testing::Values(
+        OutsideChangeCase{"AnotherSwitcherSwitched", "010\r\n", "110\r\n",
+                          Log{"view: unpure", "tray: tooltip unpure"}},
+        OutsideChangeCase{"SwitchedBack", "100\r\n", "000\r\n",
+                          Log{"view: pure", "tray: tooltip pure"}},
+        OutsideChangeCase{"FlagsChanged", "010\r\n", "001\r\n",
+                          Log{"view: pure", "RTR box: off", "SW box: on", "tray: tooltip pure"}},
+        OutsideChangeCase{"EverythingChanged", "000\r\n", "111\r\n",
+                          Log{"view: unpure", "RTR box: on", "SW box: on", "tray: tooltip unpure"}},
+        OutsideChangeCase{"ItsOwnWriteShowsNothing", "010\r\n", "010\r\n", Log{}},
+        OutsideChangeCase{"NoValidLineShowsNothing", "010\r\n", "garbage\r\n", Log{}},
+        OutsideChangeCase{"RemovedShowsNothing", "010\r\n", std::nullopt, Log{}}),
+    files::test_support::CaseName());
+
+// After following a switch made elsewhere, the menu's switch back is made, not refused.
+TEST(OutsideChange, TheNextSwitchStartsFromWhatTheFileHolds) {
+    Program program("010\r\n");
+    program.started();
+    program.mods.folder.writeFile("cons/stat.inf", "110\r\n");
+    program.logic.stateFileChanged();
+    program.log.clear();
+
+    program.logic.switchCommandChosen(ScriptSet::Pure);
+
+    EXPECT_EQ(program.log, (Log{"view: pure", "tray: tooltip Pure"}));
+    EXPECT_EQ(program.mods.stateFile(), "010\r\n");
+    EXPECT_EQ(program.mods.base(), "purebf.con");
+}
+
+}  // namespace
+}  // namespace switcher

@@ -116,6 +116,21 @@ grep -q 'original xpack2' "$mods/xpack2/init.con" || fail "xpack2 must stay unto
 [ "$(od -An -c "$mods/cons/stat.inf" | tr -d ' ')" = '110\r\n' ] || fail "state file is not one CR LF line"
 echo "switched to Torvane from the popup menu"
 
+# A second program switches back to the pure set (here kordex itself, from the command line).
+# The running switcher follows within a second: its menu offers "&Torvane" again, and the
+# switch it makes is not refused.
+(cd "$mods" && "$kordex" --switch pure) >"$work/second.log" 2>&1 || fail "kordex --switch pure failed"
+[ "$(od -An -c "$mods/cons/stat.inf" | tr -d ' ')" = '010\r\n' ] || fail "state after --switch pure"
+sleep 1
+for attempt in 1 2 3; do
+    click_icon 3
+    xdotool key t
+    wait_for 3 grep -q '^110' "$mods/cons/stat.inf" && break
+    xdotool key Escape
+done
+grep -q '^110' "$mods/cons/stat.inf" || fail "the running switcher did not follow the switch made by another"
+echo "followed a switch made by another program, and switched to Torvane again"
+
 # Minimise: the window hides away; a left click on the icon brings it back, where the player
 # had moved it.
 xdotool windowmove --sync "$main_window" 100 200
