@@ -16,6 +16,7 @@
 #include "switcher/win32/main_window.h"
 #include "switcher/win32/shell_notification_area.h"
 #include "switcher/win32/shell_tray_icon.h"
+#include "switcher/win32/state_file_watcher.h"
 #include "ui/win32/win32_ui.h"
 
 namespace {
@@ -64,6 +65,8 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     if (!logic.start()) {
         return 1;
     }
-    ui::win32::runMessageLoop();
+    // Another switcher, setup or the player may change the state file meanwhile.
+    switcher::win32::StateFileWatcher watcher([&logic] { logic.stateFileChanged(); });
+    ui::win32::runMessageLoop(nullptr, watcher.waits());
     return 0;
 }

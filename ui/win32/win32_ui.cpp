@@ -165,12 +165,40 @@ LRESULT CALLBACK Window::procedure(HWND window, UINT message, WPARAM wParam, LPA
     return self->onMessage(message, wParam, lParam);
 }
 
-void runMessageLoop(const std::function<bool()>& done) {
+namespace {
+
+// The next message, waiting for it as GetMessageA does; while none comes, each signalled
+// handle of `waits` is answered. False on WM_QUIT (or a failure), with `message` holding it.
+bool nextMessage(MSG& message, const std::vector<HandleWait>& waits) {
+    if (waits.empty()) {
+        return GetMessageA(&message, nullptr, 0, 0) > 0;
+    }
+    std::vector<HANDLE> handles;
+    handles.reserve(waits.size());
+    for (const HandleWait& wait : waits) {
+        handles.push_back(wait.handle);
+    }
+    const auto count = static_cast<DWORD>(handles.size());
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) == FALSE) {
+        const DWORD woke = MsgWaitForMultipleObjectsEx(count, handles.data(), INFINITE, QS_ALLINPUT,
+                                                       MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_FAILED) {
+            return GetMessageA(&message, nullptr, 0, 0) > 0;  // messages alone, as before
+        }
+        if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count) {
+            waits[woke - WAIT_OBJECT_0].signalled();
+        }
+    }
+    return message.message != WM_QUIT;
+}
+
+}  // namespace
+
+void runMessageLoop(const std::function<bool()>& done, const std::vector<HandleWait>& waits) {
     MSG message{};
     while (!(done && done())) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-        if (got == 0 || got == -1) {
-            if (got == 0) {
+        if (!nextMessage(message, waits)) {
+            if (message.message == WM_QUIT) {
                 PostQuitMessage(static_cast<int>(message.wParam));  // for the outer loop
             }
             return;

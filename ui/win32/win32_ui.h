@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "files/windows_api.h"
 #include "ui/core/message_box.h"
@@ -55,9 +56,19 @@ class Window {
     HWND m_handle = nullptr;
 };
 
+// A kernel object the message loop waits for beside the messages (a change notification),
+// and what is done each time it is signalled.
+struct HandleWait {
+    HANDLE handle;
+    std::function<void()> signalled;
+};
+
 // Runs the message loop until the program posts WM_QUIT or `done` returns true. Keys go
-// through IsDialogMessage of the active window, so Tab moves between its controls.
-void runMessageLoop(const std::function<bool()>& done = nullptr);
+// through IsDialogMessage of the active window, so Tab moves between its controls. Each of
+// `waits` is answered when its handle is signalled, between messages; the loop sleeps until a
+// message or a signal comes.
+void runMessageLoop(const std::function<bool()>& done = nullptr,
+                    const std::vector<HandleWait>& waits = {});
 
 // The program's icon (resource 1) at the size asked for, made once per size and kept for the
 // rest of the program (never to be destroyed). From the windows' thread only.

@@ -174,6 +174,18 @@ cmp -s "$mods/xpack1/init.con" "$mods/cons/unx1.con" || fail "xpack1 was not swi
 cmp -s "$mods/xpack2/init.con" "$work/xpack2.before" || fail "xpack2 must stay untouched"
 echo "switched to Torvane from the popup menu"
 
+# A second program switches back to the pure set (here kordex.exe itself, from the command
+# line). The running one follows within a second: its menu offers "&Torvane" again, and the
+# switch it makes is not refused.
+(cd "$mods" && "$wine" "$kordex" /switch pure) >"$work/second.log" 2>&1 ||
+    fail "kordex.exe /switch pure failed: $(cat "$work/second.log")"
+[[ $(od -An -c "$mods/cons/stat.inf" | tr -d ' ') == '010\r\n' ]] || fail "state after /switch pure"
+sleep 1
+choose_from_menu first ""
+wait_for 10 grep -q '^110' "$mods/cons/stat.inf" ||
+    fail "the running kordex.exe did not follow the switch made by another"
+echo "followed a switch made by another program, and switched to Torvane again"
+
 # Explorer restarts: its new notification area holds no icon until the program adds it again
 # on the message "TaskbarCreated". The icon that comes back is the one clicked from here on.
 restart=$(dirname "$kordex")/../test-tools/notification_area_restart.exe
