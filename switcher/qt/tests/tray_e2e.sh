@@ -101,15 +101,22 @@ click_icon() {
     sleep 0.8
 }
 
-# Right-click the icon and choose "&Torvane" in the popup menu.
-# On a loaded machine the menu may open after the key press: then try again.
-for attempt in 1 2 3; do
-    click_icon 3
-    xdotool key t
-    wait_for 3 grep -q '^110' "$mods/cons/stat.inf" && break
-    xdotool key Escape
-done
-grep -q '^110' "$mods/cons/stat.inf" || fail "state file after the switch: $(od -c "$mods/cons/stat.inf")"
+# Right-clicks the icon and presses <key> in the popup menu until <check> holds within
+# <seconds>. On a loaded machine the menu may open after the key press: then it tries again.
+choose_from_menu() { # <key> <seconds> <check>...
+    local key=$1 seconds=$2
+    shift 2
+    for attempt in 1 2 3; do
+        click_icon 3
+        xdotool key "$key"
+        wait_for "$seconds" "$@" && return 0
+        xdotool key Escape
+    done
+    return 1
+}
+# Choose "&Torvane" in the popup menu.
+choose_from_menu t 3 grep -q '^110' "$mods/cons/stat.inf" ||
+    fail "state file after the switch: $(od -c "$mods/cons/stat.inf")"
 [ "$(cat "$mods/bf1942/init.con")" = "$(cat "$mods/cons/unbf.con")" ] || fail "bf1942 was not switched"
 [ "$(cat "$mods/xpack1/init.con")" = "$(cat "$mods/cons/unx1.con")" ] || fail "xpack1 was not switched"
 grep -q 'original xpack2' "$mods/xpack2/init.con" || fail "xpack2 must stay untouched"
@@ -122,13 +129,8 @@ echo "switched to Torvane from the popup menu"
 (cd "$mods" && "$kordex" --switch pure) >"$work/second.log" 2>&1 || fail "kordex --switch pure failed"
 [ "$(od -An -c "$mods/cons/stat.inf" | tr -d ' ')" = '010\r\n' ] || fail "state after --switch pure"
 sleep 1
-for attempt in 1 2 3; do
-    click_icon 3
-    xdotool key t
-    wait_for 3 grep -q '^110' "$mods/cons/stat.inf" && break
-    xdotool key Escape
-done
-grep -q '^110' "$mods/cons/stat.inf" || fail "the running switcher did not follow the switch made by another"
+choose_from_menu t 3 grep -q '^110' "$mods/cons/stat.inf" ||
+    fail "the running switcher did not follow the switch made by another"
 echo "followed a switch made by another program, and switched to Torvane again"
 
 # Minimise: the window hides away; a left click on the icon brings it back, where the player
@@ -155,13 +157,7 @@ wait_for 5 kordex_same_place "$main_window" "$moved_to" ||
 echo "minimised and restored from the icon on the button's release, at $moved_to as before"
 
 # Right-click again and choose "&exit": the process ends and the icon is gone.
-for attempt in 1 2 3; do
-    click_icon 3
-    xdotool key e
-    wait_for 5 bash -c "! kill -0 $kordex_pid" && break
-    xdotool key Escape
-done
-kill -0 "$kordex_pid" 2>/dev/null && fail "kordex did not end on &exit"
+choose_from_menu e 5 bash -c "! kill -0 $kordex_pid" || fail "kordex did not end on &exit"
 wait "$kordex_pid" || true
 wait_for 5 test -z "$(icon_window)" || fail "the icon is still in the notification area"
 echo "exit removed the icon and ended the program"
