@@ -81,7 +81,7 @@ class WizardWindows::FolderWindow final : public WizardWindowBase,
         button("Cancel", kCommand2, layout::fpath::kCommand2);
         button("Browse", kCommand3, layout::fpath::kCommand3);
         label("Please Choose your Battlefield Directory.", kLabel1, layout::fpath::kLabel1);
-        SetFocus(m_text);
+        focusControl(m_text);
     }
     void showWindow() override { show(); }
     void hideWindow() override { hide(); }
@@ -130,8 +130,8 @@ class WizardWindows::BrowseWindow final : public WizardWindowBase,
     void showWindow() override { show(); }
     void hideWindow() override { hide(); }
     void showModal() override {
+        focusControl(m_drive);
         show();
-        SetFocus(m_drive);
         ui::win32::runMessageLoop([this] { return !isShown(); });
     }
     void showFolder(const std::string& folder) override { SetWindowTextA(m_label, folder.c_str()); }
@@ -168,8 +168,8 @@ class WizardWindows::CopyWindow final : public WizardWindowBase, public installe
         button("Cancel", kCommand2, layout::fcopy::kCommand2);
     }
     void showWindow() override {
+        focusControl(m_copyButton);
         show();
-        SetFocus(m_copyButton);
     }
     void hideWindow() override { hide(); }
     void setPrompt(const std::string& text) override { SetWindowTextA(m_prompt, text.c_str()); }
@@ -208,8 +208,8 @@ class WizardWindows::FinishWindow final : public WizardWindowBase,
         m_finish = button("Finish", kCommand1, layout::ffinish::kCommand1);
     }
     void showWindow() override {
+        focusControl(m_finish);
         show();
-        SetFocus(m_finish);
     }
     void hideWindow() override { hide(); }
 

@@ -64,7 +64,7 @@ MainWindow::MainWindow(ui::MessageBox& messages) : m_messages(messages) {
     ui::win32::addControl(window, "STATIC", "RTR", SS_LEFT, kLabel1, form1::kLabel1);
     ui::win32::addControl(window, "STATIC", "SW", SS_LEFT, kLabel2, form1::kLabel2);
     setChecked(m_unpureOption, true);
-    SetFocus(m_rtrBox);
+    focusControl(m_rtrBox);
 }
 
 MainWindow::~MainWindow() {
@@ -114,9 +114,9 @@ void MainWindow::showWindow(bool taskbarButton) {
     if (taskbarButton) {
         showTaskbarButton();
     }
+    focusControl(m_rtrBox);
     ShowWindow(hwnd(), SW_SHOW);
     UpdateWindow(hwnd());
-    SetFocus(m_rtrBox);
 }
 
 void MainWindow::showTaskbarButton() {

@@ -114,14 +114,17 @@ row_height=$((last - first + 1))
 xdotool mousemove --window "$dialog" 60 $((first - row_height / 2)) click --repeat 2 --delay 100 1
 sleep 0.5
 # A click alone would only select the entry; the folder is entered only if Ok stores it.
-# Command1 "Ok": 120, 3000, 975 x 375 twips.
-xdotool mousemove --window "$dialog" 40 212 click 1
+# Command1 "Ok" (120, 3000, 975 x 375 twips), focused by the mouse without a click, is pressed
+# by Return.
+focus_by_mouse "$dialog" 120 3000 975 375
+[[ -n $(visible '^Choose Directory$') ]] || fail "the mouse on Ok closed the dialog without a click"
+xdotool key Return
 wait_for 10 grep -q 'game.$' "$mods/cons/settings.ini" ||
     fail "Ok did not store the folder entered: $(od -c "$mods/cons/settings.ini" | head -n 3)"
 [[ $(tail -c 7 "$mods/cons/settings.ini" | od -An -c | tr -d ' ') == '\game\r\n' ]] ||
     fail "settings.ini is not the game folder as one CR LF line"
 [[ $(grep -c . "$mods/cons/settings.ini") -eq 1 ]] || fail "settings.ini holds more than one line"
-echo "a double click entered the game folder in the directory list, and Ok stored it"
+echo "a double click entered the game folder in the directory list, and Ok (Return) stored it"
 
 wait_for 15 visible '^TK$' || fail "the TK window did not appear"
 main_window=$(visible '^TK$')
