@@ -79,12 +79,30 @@ check_layout Browse "client 2430 3495
 101 Button 120 3000 855 495
 102 Button 1200 3000 855 495
 107 Static 240 240 2055 615"
-# Moved, closed and opened again, it comes back where it was.
-xdotool windowmove --sync "$browse" 100 200
-wait_for 5 kordex_same_place "$browse" "100 200" ||
-    fail "Browse did not move to 100,200: $(kordex_window_place "$browse")"
+# Moved, closed and opened again, it comes back where it was. (At 100, 500 it leaves Form1's
+# buttons free.)
+xdotool windowmove --sync "$browse" 100 500
+wait_for 5 kordex_same_place "$browse" "100 500" ||
+    fail "Browse did not move to 100,500: $(kordex_window_place "$browse")"
 moved_to=$(kordex_window_place "$browse")
-close_browse
+# Browse is modal: while it is shown Form1 is disabled, and a click on its OK (Command1) does
+# nothing.
+[[ $(state_of Form1 enabled) == 0 ]] || fail "Form1 is enabled while Browse is shown"
+click_control "$form1" 3840 1560 975 375
+sleep 0.5
+[[ -z $(visible '^Copying FIles$') ]] && [[ -n $(visible '^Browse$') ]] ||
+    fail "Form1's OK moved on while Browse was shown"
+# Cancel (Command2), focused by the mouse without a click, is pressed by Return.
+focus_by_mouse "$browse" 1200 3000 855 495
+[[ -n $(visible '^Browse$') ]] || fail "the mouse on Cancel closed Browse without a click"
+xdotool key Return
+wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^Browse\$' | grep -q ." ||
+    fail "Return did not press the focused Cancel"
+# Hidden, it gives Form1 back its input, active again.
+[[ $(state_of Form1 enabled) == 1 ]] || fail "Form1 stayed disabled after Browse was closed"
+wait_for 5 test "$(state_of Form1 active)" = 1 ||
+    fail "Form1 is not active after Browse was closed: $("$wine" "$window_state" Form1)"
+echo "Browse modal: Form1 disabled, its OK without effect; enabled and active again after"
 open_browse
 wait_for 5 kordex_same_place "$browse" "$moved_to" ||
     fail "Browse was at $moved_to when it was closed, opened again at $(kordex_window_place "$browse")"
