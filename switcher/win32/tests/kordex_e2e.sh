@@ -133,6 +133,18 @@ icon=$(icon_window)
 sleep 0.5
 shot kordex
 echo "window and tray icon: $main_window, $icon"
+# Shown, TK is the active window with the keyboard on Check1 (RTR): Space unticks it and ticks
+# it again.
+wait_for 5 test "$(state_of TK active)" = 1 ||
+    fail "TK is not active: $("$wine" "$window_state" TK)"
+[[ $(state_of TK focus) == 103 ]] || fail "Check1 has no focus: $("$wine" "$window_state" TK)"
+xdotool key space
+wait_for 10 grep -q '^000' "$mods/cons/stat.inf" ||
+    fail "Space did not untick Check1: $(od -c "$mods/cons/stat.inf")"
+xdotool key space
+wait_for 10 grep -q '^010' "$mods/cons/stat.inf" ||
+    fail "Space did not tick Check1 again: $(od -c "$mods/cons/stat.inf")"
+echo "TK shown active, the keyboard on Check1: Space unticked RTR and ticked it again"
 # form1 as laid out in twips, below its menu bar: Check1, Check3, Option1, Option2, then the
 # labels "Pure" (Label3), "Torvane" (Label4), "RTR" (Label1) and "SW" (Label2).
 check_layout TK "client 1770 585
@@ -203,6 +215,14 @@ main_window=$(visible '^TK$')
 wait_for 5 kordex_same_place "$main_window" "$moved_to" ||
     fail "TK was at $moved_to before it was minimised, restored at $(kordex_window_place "$main_window")"
 echo "minimised, hidden, and restored by a left click on the icon, at $moved_to as before"
+# Restored, it is active again with the keyboard on Check1: Space unticks RTR.
+wait_for 5 test "$(state_of TK active)" = 1 ||
+    fail "TK is not active: $("$wine" "$window_state" TK)"
+[[ $(state_of TK focus) == 103 ]] || fail "Check1 has no focus: $("$wine" "$window_state" TK)"
+xdotool key space
+wait_for 10 grep -q '^100' "$mods/cons/stat.inf" ||
+    fail "Space did not untick Check1 after the restore: $(od -c "$mods/cons/stat.inf")"
+echo "restored active, the keyboard on Check1: Space unticked RTR"
 
 choose_from_menu last ""
 wait_for 15 bash -c "! kill -0 $kordex_pid" || fail "kordex.exe did not end on &exit"
