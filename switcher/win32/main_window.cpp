@@ -238,6 +238,19 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 m_logic->closeAsked();
             }
             return 0;
+        case WM_CTLCOLORSTATIC: {
+            // The boxes draw their glyphs on the window's own background and fill nothing
+            // around them: each reaches one pixel into the label beside it (and the upper one
+            // of a column into the box below), which a box filling its whole rectangle (it
+            // paints with its parent's clipping) would paint over, first letter and top row.
+            const auto control = reinterpret_cast<HWND>(lParam);
+            if (control == m_rtrBox || control == m_swBox || control == m_pureOption ||
+                control == m_unpureOption) {
+                SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+                return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+            }
+            return ui::win32::Window::onMessage(message, wParam, lParam);
+        }
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE && lParam == 0) {
                 // Looked at once the activation has moved: the window that has it is known then.

@@ -145,6 +145,11 @@ xdotool key space
 wait_for 10 grep -q '^010' "$mods/cons/stat.inf" ||
     fail "Space did not tick Check1 again: $(od -c "$mods/cons/stat.inf")"
 echo "TK shown active, the keyboard on Check1: Space unticked RTR and ticked it again"
+# Each glyph-wide option button and check box reaches one pixel into its label, and the upper
+# one of each column one pixel into the one below: each label's first column and the lower
+# ones' first row show as drawn alone (Check3 and Option2 are unticked now).
+same_as_alone TK 107:label:Pure 108:label:Torvane 105:label:RTR 106:label:SW \
+    104:checkbox: 102:option:
 # form1 as laid out in twips, below its menu bar: Check1, Check3, Option1, Option2, then the
 # labels "Pure" (Label3), "Torvane" (Label4), "RTR" (Label1) and "SW" (Label2).
 check_layout TK "client 1770 585
