@@ -26,6 +26,9 @@ bool WizardLogic::start() {
 }
 
 void WizardLogic::folderOkClicked(const std::string& text) {
+    if (m_step != WizardWindow::Folder) {
+        return;
+    }
     m_installDir = text;
     if (m_installDir.empty()) {
         m_windows.showMessage(std::string(messages::kNoFolderChosen));
@@ -33,11 +36,16 @@ void WizardLogic::folderOkClicked(const std::string& text) {
     }
     CopyWindowView& copy = m_windows.copyWindow();
     copy.setPrompt(std::string(messages::kPressCopy));
+    m_step = WizardWindow::Copy;
     copy.showWindow();
     m_windows.folderWindow().hideWindow();
 }
 
 void WizardLogic::browseClicked() {
+    if (m_step != WizardWindow::Folder) {
+        return;
+    }
+    m_step = WizardWindow::Browse;
     m_windows.browseWindow().showModal();
 }
 
@@ -50,18 +58,32 @@ void WizardLogic::browseFolderUnreadable(const std::string& message) {
 }
 
 void WizardLogic::browseOkClicked(const std::string& folder) {
+    if (m_step != WizardWindow::Browse) {
+        return;
+    }
     m_windows.folderWindow().setFolderText(folder);
     m_installDir = folder;
-    m_windows.browseWindow().hideWindow();
+    closeBrowser();
 }
 
 void WizardLogic::browseCancelClicked() {
+    if (m_step != WizardWindow::Browse) {
+        return;
+    }
+    closeBrowser();
+}
+
+void WizardLogic::closeBrowser() {
+    m_step = WizardWindow::Folder;
     m_windows.browseWindow().hideWindow();
 }
 
 // The whole copy runs inside the Copy button's handler; the windows are not repainted until it
 // returns, so the player sees the copy window unchanged until the finish window appears.
 void WizardLogic::copyClicked() {
+    if (m_step != WizardWindow::Copy) {
+        return;
+    }
     CopyWindowView& copy = m_windows.copyWindow();
     const auto failure = deployFiles(m_files, m_installDir, [&copy](const std::string& fileName) {
         copy.showCopying(fileName);
@@ -76,6 +98,7 @@ void WizardLogic::copyClicked() {
             m_windows.showMessage(*problem);
         }
     }
+    m_step = WizardWindow::Finish;
     m_windows.finishWindow().showWindow();
     copy.hideWindow();
 }

@@ -65,6 +65,12 @@ enum class WizardWindow { Folder, Browse, Copy, Finish };
 // Title-bar close boxes: closing the first, the copy or the finish window ends the program, as
 // its Cancel or Finish button does; closing the browser does what its Cancel button does. A
 // closed window would otherwise leave the program running with every window hidden.
+//
+// One window at a time is the wizard's step: the first window, the browser over it, the copy
+// window, the finish window. An event of a window that is not the step (the first window's
+// "OK" or "Browse" while the browser is open, the browser's buttons once it is hidden, "Copy"
+// before or after the copy window's turn) changes nothing, so the game folder cannot change
+// behind the player's back. The ways to end the program are always open.
 class WizardLogic final {
   public:
     // What a successful copy does last, before the finish window: adds the installed switcher
@@ -101,6 +107,8 @@ class WizardLogic final {
     void closeAsked(WizardWindow window);
 
   private:
+    // The browser's Ok and Cancel: the first window is the step again.
+    void closeBrowser();
     void endProgram();
 
     files::FileSystem& m_files;
@@ -108,6 +116,8 @@ class WizardLogic final {
     std::function<void()> m_endProgram;
     AfterCopy m_afterCopy;
     std::string m_installDir;
+    // The window whose events count now.
+    WizardWindow m_step = WizardWindow::Folder;
 };
 
 }  // namespace installer

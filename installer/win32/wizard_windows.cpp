@@ -81,7 +81,7 @@ class WizardWindows::FolderWindow final : public WizardWindowBase,
         button("Cancel", kCommand2, layout::fpath::kCommand2);
         button("Browse", kCommand3, layout::fpath::kCommand3);
         label("Please Choose your Battlefield Directory.", kLabel1, layout::fpath::kLabel1);
-        SetFocus(m_text);
+        focusControl(m_text);
     }
     void showWindow() override { show(); }
     void hideWindow() override { hide(); }
@@ -105,13 +105,16 @@ class WizardWindows::FolderWindow final : public WizardWindowBase,
     HWND m_text = nullptr;
 };
 
+// Shown modally over its owner, the first window, which is disabled while it is shown, as a modal
+// window's owner is: the player can neither type into the owner nor press its buttons.
 class WizardWindows::BrowseWindow final : public WizardWindowBase,
                                           public installer::BrowseWindowView {
   public:
-    explicit BrowseWindow(installer::WizardLogic& logic)
+    BrowseWindow(installer::WizardLogic& logic, HWND owner)
         : WizardWindowBase("SetupFbrowse", "Browse", layout::fbrowse::kClient, false,
                            [&logic] { logic.closeAsked(installer::WizardWindow::Browse); }),
-          m_logic(logic) {
+          m_logic(logic),
+          m_owner(owner) {
         // Created in the tab order: Drive1 (first focus), Dir1, Command1, Command2.
         m_drive = ui::win32::addDropDownList(hwnd(), kDrive1, layout::fbrowse::kDrive1);
         HWND folders = ui::win32::addControl(
@@ -128,10 +131,23 @@ class WizardWindows::BrowseWindow final : public WizardWindowBase,
         };
     }
     void showWindow() override { show(); }
-    void hideWindow() override { hide(); }
+    void hideWindow() override {
+        if (!m_modal) {
+            hide();
+            return;
+        }
+        // The owner takes input again before the browser hides, so that the system activates
+        // it rather than another program's window.
+        m_modal = false;
+        EnableWindow(m_owner, TRUE);
+        hide();
+        SetForegroundWindow(m_owner);
+    }
     void showModal() override {
+        m_modal = true;
+        EnableWindow(m_owner, FALSE);
+        focusControl(m_drive);
         show();
-        SetFocus(m_drive);
         ui::win32::runMessageLoop([this] { return !isShown(); });
     }
     void showFolder(const std::string& folder) override { SetWindowTextA(m_label, folder.c_str()); }
@@ -150,6 +166,8 @@ class WizardWindows::BrowseWindow final : public WizardWindowBase,
     }
 
     installer::WizardLogic& m_logic;
+    HWND m_owner;
+    bool m_modal = false;
     HWND m_drive = nullptr;
     HWND m_label = nullptr;
     std::unique_ptr<ui::win32::FolderLists> m_lists;
@@ -168,8 +186,8 @@ class WizardWindows::CopyWindow final : public WizardWindowBase, public installe
         button("Cancel", kCommand2, layout::fcopy::kCommand2);
     }
     void showWindow() override {
+        focusControl(m_copyButton);
         show();
-        SetFocus(m_copyButton);
     }
     void hideWindow() override { hide(); }
     void setPrompt(const std::string& text) override { SetWindowTextA(m_prompt, text.c_str()); }
@@ -208,8 +226,8 @@ class WizardWindows::FinishWindow final : public WizardWindowBase,
         m_finish = button("Finish", kCommand1, layout::ffinish::kCommand1);
     }
     void showWindow() override {
+        focusControl(m_finish);
         show();
-        SetFocus(m_finish);
     }
     void hideWindow() override { hide(); }
 
@@ -238,7 +256,8 @@ installer::FolderWindowView& WizardWindows::folderWindow() {
 
 installer::BrowseWindowView& WizardWindows::browseWindow() {
     if (!m_browse) {
-        m_browse = std::make_unique<BrowseWindow>(*m_logic);
+        folderWindow();  // the owner, loaded first in any case
+        m_browse = std::make_unique<BrowseWindow>(*m_logic, m_folder->hwnd());
     }
     return *m_browse;
 }

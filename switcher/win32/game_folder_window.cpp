@@ -49,9 +49,9 @@ GameFolderWindow::~GameFolderWindow() {
 
 void GameFolderWindow::open() {
     m_open = true;
+    focusControl(m_driveList);
     ShowWindow(hwnd(), SW_SHOW);
     SetForegroundWindow(hwnd());
-    SetFocus(m_driveList);
 }
 
 void GameFolderWindow::showMessage(const std::string& text) {

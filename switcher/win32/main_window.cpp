@@ -1,5 +1,7 @@
 #include "switcher/win32/main_window.h"
 
+#include <cstring>
+
 #include "switcher/core/form_layout.h"
 #include "switcher/win32/game_folder_window.h"
 
@@ -22,6 +24,8 @@ constexpr UINT kTrayCallback = 512;  // WM_MOUSEMOVE, the record's uCallbackMess
 constexpr WPARAM kIconId = 1;        // the record's uID
 // Posted to itself when the game-folder dialog's close box has unloaded it.
 constexpr UINT kDialogUnloaded = WM_APP + 1;
+// Posted to itself when another program's window has taken the activation from it.
+constexpr UINT kActivationTaken = WM_APP + 2;
 
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME;
 
@@ -32,6 +36,15 @@ void setChecked(HWND control, bool checked) {
 
 bool isChecked(HWND control) {
     return SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// Windows of Wine's own (its X11 driver's notification-area windows: the icon's and the one
+// standing for the panel the icon docks into) take the activation while they dock the icon,
+// which no player asked for. Windows has no window classes of that name.
+bool isWineOwnWindow(HWND window) {
+    char className[16] = {};
+    return window != nullptr && GetClassNameA(window, className, sizeof className) > 0 &&
+           std::strncmp(className, "__wine", 6) == 0;
 }
 
 }  // namespace
@@ -45,6 +58,13 @@ MainWindow::MainWindow(ui::MessageBox& messages) : m_messages(messages) {
     AppendMenuA(menuBar, MF_STRING, kMsetup, "&Setup");
     namespace form1 = switcher::layout::form1;
     create("KordexForm1", "TK", kStyle, 0, m_owner.hwnd(), menuBar, form1::kClient);
+    // Made as an overlapped window, so that it has the place the system gives new windows, then
+    // made a popup with the same frame: the X window managers under Wine give the keyboard to
+    // an owned popup (a dialog to them) without a taskbar entry, but not to a normal window
+    // without one. On Windows both look and behave alike.
+    SetWindowLongPtrA(hwnd(), GWL_STYLE, static_cast<LONG_PTR>(kStyle | WS_POPUP));
+    SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     m_smallIcon = ui::win32::programIcon(16);
     m_taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
 
@@ -64,7 +84,7 @@ MainWindow::MainWindow(ui::MessageBox& messages) : m_messages(messages) {
     ui::win32::addControl(window, "STATIC", "RTR", SS_LEFT, kLabel1, form1::kLabel1);
     ui::win32::addControl(window, "STATIC", "SW", SS_LEFT, kLabel2, form1::kLabel2);
     setChecked(m_unpureOption, true);
-    SetFocus(m_rtrBox);
+    focusControl(m_rtrBox);
 }
 
 MainWindow::~MainWindow() {
@@ -114,9 +134,9 @@ void MainWindow::showWindow(bool taskbarButton) {
     if (taskbarButton) {
         showTaskbarButton();
     }
+    focusControl(m_rtrBox);
     ShowWindow(hwnd(), SW_SHOW);
     UpdateWindow(hwnd());
-    SetFocus(m_rtrBox);
 }
 
 void MainWindow::showTaskbarButton() {
@@ -143,6 +163,8 @@ void MainWindow::bringToFront() {
 }
 
 void MainWindow::restoreWindow() {
+    // Restored as it opens, the keyboard on Check1.
+    focusControl(m_rtrBox);
     if (IsIconic(hwnd()) != FALSE) {
         ShowWindow(hwnd(), SW_RESTORE);
     }
@@ -214,6 +236,31 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             if (m_logic != nullptr) {
                 m_logic->closeAsked();
+            }
+            return 0;
+        case WM_CTLCOLORSTATIC: {
+            // The boxes draw their glyphs on the window's own background and fill nothing
+            // around them: each reaches one pixel into the label beside it (and the upper one
+            // of a column into the box below), which a box filling its whole rectangle (it
+            // paints with its parent's clipping) would paint over, first letter and top row.
+            const auto control = reinterpret_cast<HWND>(lParam);
+            if (control == m_rtrBox || control == m_swBox || control == m_pureOption ||
+                control == m_unpureOption) {
+                SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+                return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+            }
+            return ui::win32::Window::onMessage(message, wParam, lParam);
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE && lParam == 0) {
+                // Looked at once the activation has moved: the window that has it is known then.
+                PostMessageA(hwnd(), kActivationTaken, 0, 0);
+            }
+            return ui::win32::Window::onMessage(message, wParam, lParam);
+        case kActivationTaken:
+            if (IsWindowVisible(hwnd()) != FALSE && IsIconic(hwnd()) == FALSE &&
+                isWineOwnWindow(GetForegroundWindow())) {
+                SetForegroundWindow(hwnd());
             }
             return 0;
         case kDialogUnloaded:

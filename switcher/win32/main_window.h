@@ -16,6 +16,7 @@ class GameFolderWindow;
 // The main window "TK" (form1) in native Win32 controls: two option buttons, two check boxes,
 // their labels, the menu bar "&Setup" and the tray's popup menu. It has no taskbar button: a
 // hidden window owns it. The tray icon's callback messages come to it and go to the tray.
+// Shown and restored, it is the active window with the keyboard on Check1 (RTR).
 class MainWindow final : public ui::win32::Window, public switcher::MainWindowView {
   public:
     explicit MainWindow(ui::MessageBox& messages);

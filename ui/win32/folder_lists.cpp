@@ -185,18 +185,26 @@ void FolderLists::driveChosen() {
         return;
     }
     SendMessageA(m_driveList, CB_GETLBTEXT, row, reinterpret_cast<LPARAM>(drive));
+    chooseDrive(drive);
+}
+
+void FolderLists::chooseDrive(const std::string& drive) {
+    if (drive.empty()) {
+        return;
+    }
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(drive[0])));
     if (!m_folder.empty() && std::tolower(static_cast<unsigned char>(m_folder[0])) == letter) {
         return;
     }
     const auto known = m_folderOnDrive.find(letter);
     const std::string target =
-        known != m_folderOnDrive.end() ? known->second : fullPathOf(std::string(drive) + ".");
+        known != m_folderOnDrive.end() ? known->second : fullPathOf(std::string(1, letter) + ":.");
     std::string reason;
     if (!setFolder(target, &reason)) {
         showDriveOf(m_folder);
         if (folderUnreadable) {
-            folderUnreadable("Can't read drive " + std::string(drive) + ": " + reason);
+            // The drive by its letter: "Can't read drive d: ...", not "d:: ...".
+            folderUnreadable("Can't read drive " + std::string(1, letter) + ": " + reason);
         }
         return;
     }

@@ -28,6 +28,10 @@ class FolderLists final {
 
     // The parent window passes its WM_COMMAND here; true when it was one of the lists'.
     bool command(WPARAM wParam, LPARAM lParam);
+    // What choosing a drive in the drive list does, the drive named as the list names it
+    // ("d:"): the directory list moves to the drive's folder and reports it, or the player is
+    // told that the drive cannot be read and both lists stay where they were.
+    void chooseDrive(const std::string& drive);
 
     std::function<void(const std::string&)> folderChanged;
     std::function<void(const std::string&)> folderUnreadable;

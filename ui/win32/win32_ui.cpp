@@ -147,8 +147,47 @@ void Window::destroy() {
     }
 }
 
+void Window::focusControl(HWND control) {
+    m_focus = control;
+    if (GetActiveWindow() == m_handle && IsWindowVisible(m_handle) != FALSE) {
+        SetFocus(control);
+    }
+}
+
 LRESULT Window::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(m_handle, message, wParam, lParam);
+    switch (message) {
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                // Remembered for the next activation, as a dialog box does.
+                HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(m_handle, focus) != FALSE) {
+                    m_focus = focus;
+                }
+            }
+            // The system gives the focus to the frame, which passes it on (WM_SETFOCUS).
+            return DefWindowProcA(m_handle, message, wParam, lParam);
+        case WM_SETFOCUS:
+            if (m_focus != nullptr && IsChild(m_handle, m_focus) != FALSE &&
+                IsWindowVisible(m_focus) != FALSE && IsWindowEnabled(m_focus) != FALSE) {
+                SetFocus(m_focus);
+            }
+            return 0;
+        default:
+            return DefWindowProcA(m_handle, message, wParam, lParam);
+    }
+}
+
+void Window::pressFocusedButton() {
+    HWND focus = GetFocus();
+    if (focus == nullptr || GetParent(focus) != m_handle || IsWindowEnabled(focus) == FALSE) {
+        return;
+    }
+    const LRESULT code = SendMessageA(focus, WM_GETDLGCODE, 0, 0);
+    if ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0) {
+        // What the dialog manager sends for Return on the default button.
+        SendMessageA(m_handle, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(focus));
+    }
 }
 
 LRESULT CALLBACK Window::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -161,6 +200,12 @@ LRESULT CALLBACK Window::procedure(HWND window, UINT message, WPARAM wParam, LPA
     auto* self = reinterpret_cast<Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (self == nullptr) {
         return DefWindowProcA(window, message, wParam, lParam);
+    }
+    // Return where no default button has the focus: IsDialogMessage's IDOK, from no control
+    // (no control has that id).
+    if (message == WM_COMMAND && wParam == IDOK && lParam == 0) {
+        self->pressFocusedButton();
+        return 0;
     }
     return self->onMessage(message, wParam, lParam);
 }

@@ -33,6 +33,13 @@ std::string windowText(HWND window);
 
 // A top-level window of a class registered on first use; messages go to hwnd(). The window
 // procedure keeps `this` in the window's user data.
+//
+// The keyboard as in a dialog box, which these windows are not: activated, the window gives
+// the focus to the control that had it when it was last deactivated, or to the one named by
+// focusControl(), never to its own frame. Return, which the dialog manager of the message loop
+// turns into IDOK where the focused button is not the default one, presses the focused command
+// button however it got the focus (set from code, by the mouse, by Tab); elsewhere it does
+// nothing.
 class Window {
   public:
     Window() = default;
@@ -48,12 +55,19 @@ class Window {
     void create(const char* className, const char* caption, DWORD style, DWORD exStyle, HWND owner,
                 HMENU menu, const ui::TwipsArea& client, bool withProgramIcon = true);
     void destroy();
+    // The control that gets the keyboard focus: now if the window is the active one, otherwise
+    // when it is next activated (shown, restored, clicked).
+    void focusControl(HWND control);
+    // Handles what the class leaves to the system; a subclass passes on every message it does
+    // not handle itself, WM_ACTIVATE and WM_SETFOCUS included.
     virtual LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void pressFocusedButton();
 
     HWND m_handle = nullptr;
+    HWND m_focus = nullptr;
 };
 
 // A kernel object the message loop waits for beside the messages (a change notification),

@@ -109,23 +109,80 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"BrowserFolderChangeShowsTheFolder",
                   [](WizardLogic& logic) { logic.browseFolderChanged("D:\\Games"); },
                   Log{"Fbrowse: loaded", "Fbrowse: folder D:\\Games"}, "", 0},
-        EventCase{"BrowserOkFillsTheTextBoxAndHides",
-                  [](WizardLogic& logic) { logic.browseOkClicked("D:\\Games"); },
-                  Log{"Fpath: text D:\\Games", "Fbrowse: loaded", "Fbrowse: hidden"}, "D:\\Games",
-                  0},
-        EventCase{"BrowserCancelOnlyHides", [](WizardLogic& logic) { logic.browseCancelClicked(); },
-                  Log{"Fbrowse: loaded", "Fbrowse: hidden"}, "", 0},
-        EventCase{"BrowserCloseBoxActsLikeCancel",
-                  [](WizardLogic& logic) { logic.closeAsked(WizardWindow::Browse); },
-                  Log{"Fbrowse: loaded", "Fbrowse: hidden"}, "", 0},
-        EventCase{"EditingTheTextBoxAfterBrowsingWins",
+        EventCase{
+            "BrowserOkFillsTheTextBoxAndHides",
+            [](WizardLogic& logic) {
+                logic.browseClicked();
+                logic.browseOkClicked("D:\\Games");
+            },
+            Log{"Fbrowse: loaded", "Fbrowse: modal", "Fpath: text D:\\Games", "Fbrowse: hidden"},
+            "D:\\Games", 0},
+        EventCase{"BrowserCancelOnlyHides",
                   [](WizardLogic& logic) {
+                      logic.browseClicked();
+                      logic.browseCancelClicked();
+                  },
+                  Log{"Fbrowse: loaded", "Fbrowse: modal", "Fbrowse: hidden"}, "", 0},
+        EventCase{"BrowserCloseBoxActsLikeCancel",
+                  [](WizardLogic& logic) {
+                      logic.browseClicked();
+                      logic.closeAsked(WizardWindow::Browse);
+                  },
+                  Log{"Fbrowse: loaded", "Fbrowse: modal", "Fbrowse: hidden"}, "", 0},
+        EventCase{
+            "EditingTheTextBoxAfterBrowsingWins",
+            [](WizardLogic& logic) {
+                logic.browseClicked();
+                logic.browseOkClicked("D:\\Games");
+                logic.folderOkClicked("E:\\Elsewhere");
+            },
+            Log{"Fbrowse: loaded", "Fbrowse: modal", "Fpath: text D:\\Games", "Fbrowse: hidden",
+                "Fcopy: loaded", Prompt(), "Fcopy: shown", "Fpath: hidden"},
+            "E:\\Elsewhere", 0},
+        EventCase{"BrowseAgainAfterTheBrowserClosedOpensIt",
+                  [](WizardLogic& logic) {
+                      logic.browseClicked();
+                      logic.browseCancelClicked();
+                      logic.browseClicked();
+                  },
+                  Log{"Fbrowse: loaded", "Fbrowse: modal", "Fbrowse: hidden", "Fbrowse: modal"}, "",
+                  0},
+        // While the browser is open, the first window is not the step: its "OK" and "Browse"
+        // do nothing.
+        EventCase{"FirstWindowOkWhileBrowsingDoesNothing",
+                  [](WizardLogic& logic) {
+                      logic.browseClicked();
+                      logic.folderOkClicked("C:\\Typed");
+                      logic.browseClicked();
+                  },
+                  Log{"Fbrowse: loaded", "Fbrowse: modal"}, "", 0},
+        // The browser's buttons count only while it is open: a late "Ok" changes no folder.
+        EventCase{"BrowserOkOnceItIsClosedDoesNothing",
+                  [](WizardLogic& logic) {
+                      logic.browseClicked();
+                      logic.browseCancelClicked();
+                      logic.browseOkClicked("D:\\Games");
+                      logic.browseCancelClicked();
+                      logic.closeAsked(WizardWindow::Browse);
+                  },
+                  Log{"Fbrowse: loaded", "Fbrowse: modal", "Fbrowse: hidden"}, "", 0},
+        EventCase{"BrowserOkNeverOpenedDoesNothing",
+                  [](WizardLogic& logic) { logic.browseOkClicked("D:\\Games"); }, Log{}, "", 0},
+        EventCase{"BrowserOkAfterTheCopyWindowOpenedDoesNothing",
+                  [](WizardLogic& logic) {
+                      logic.folderOkClicked("C:\\Typed");
+                      logic.browseClicked();
                       logic.browseOkClicked("D:\\Games");
                       logic.folderOkClicked("E:\\Elsewhere");
                   },
-                  Log{"Fpath: text D:\\Games", "Fbrowse: loaded", "Fbrowse: hidden",
-                      "Fcopy: loaded", Prompt(), "Fcopy: shown", "Fpath: hidden"},
-                  "E:\\Elsewhere", 0},
+                  Log{"Fcopy: loaded", Prompt(), "Fcopy: shown", "Fpath: hidden"}, "C:\\Typed", 0},
+        EventCase{"CopyBeforeTheCopyWindowDoesNothing",
+                  [](WizardLogic& logic) {
+                      logic.copyClicked();
+                      logic.browseClicked();
+                      logic.copyClicked();
+                  },
+                  Log{"Fbrowse: loaded", "Fbrowse: modal"}, "", 0},
         EventCase{"UnreadableFolderIsReported",
                   [](WizardLogic& logic) { logic.browseFolderUnreadable("Can't read E:\\"); },
                   Log{"message: Can't read E:\\"}, "", 0},
@@ -155,6 +212,11 @@ TEST(WizardCopy, CopiesThenMovesToTheFinishWindow) {
             << row;
     }
     EXPECT_EQ(wizard.programEnds, 0);
+
+    // The finish window is the step now: a late "Copy" copies nothing again.
+    wizard.windows.log.clear();
+    wizard.logic.copyClicked();
+    EXPECT_EQ(wizard.windows.log, Log{});
 }
 
 // A game folder whose name is 8-bit text, chosen in the browser: the text box gets its bytes,

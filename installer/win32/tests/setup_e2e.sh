@@ -79,12 +79,30 @@ check_layout Browse "client 2430 3495
 101 Button 120 3000 855 495
 102 Button 1200 3000 855 495
 107 Static 240 240 2055 615"
-# Moved, closed and opened again, it comes back where it was.
-xdotool windowmove --sync "$browse" 100 200
-wait_for 5 kordex_same_place "$browse" "100 200" ||
-    fail "Browse did not move to 100,200: $(kordex_window_place "$browse")"
+# Moved, closed and opened again, it comes back where it was. (At 100, 500 it leaves Form1's
+# buttons free.)
+xdotool windowmove --sync "$browse" 100 500
+wait_for 5 kordex_same_place "$browse" "100 500" ||
+    fail "Browse did not move to 100,500: $(kordex_window_place "$browse")"
 moved_to=$(kordex_window_place "$browse")
-close_browse
+# Browse is modal: while it is shown Form1 is disabled, and a click on its OK (Command1) does
+# nothing.
+[[ $(state_of Form1 enabled) == 0 ]] || fail "Form1 is enabled while Browse is shown"
+click_control "$form1" 3840 1560 975 375
+sleep 0.5
+[[ -z $(visible '^Copying FIles$') ]] && [[ -n $(visible '^Browse$') ]] ||
+    fail "Form1's OK moved on while Browse was shown"
+# Cancel (Command2), focused by the mouse without a click, is pressed by Return.
+focus_by_mouse "$browse" 1200 3000 855 495
+[[ -n $(visible '^Browse$') ]] || fail "the mouse on Cancel closed Browse without a click"
+xdotool key Return
+wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^Browse\$' | grep -q ." ||
+    fail "Return did not press the focused Cancel"
+# Hidden, it gives Form1 back its input, active again.
+[[ $(state_of Form1 enabled) == 1 ]] || fail "Form1 stayed disabled after Browse was closed"
+wait_for 5 test "$(state_of Form1 active)" = 1 ||
+    fail "Form1 is not active after Browse was closed: $("$wine" "$window_state" Form1)"
+echo "Browse modal: Form1 disabled, its OK without effect; enabled and active again after"
 open_browse
 wait_for 5 kordex_same_place "$browse" "$moved_to" ||
     fail "Browse was at $moved_to when it was closed, opened again at $(kordex_window_place "$browse")"
@@ -95,10 +113,13 @@ xdotool key End shift+Home BackSpace
 xdotool type --delay 20 "$game_path"
 sleep 0.3
 shot setup-form1
-click_control "$form1" 3840 1560 975 375
+# OK (Command1), focused by the mouse without a click, is pressed by Return.
+focus_by_mouse "$form1" 3840 1560 975 375
+[[ -z $(visible '^Copying FIles$') ]] || fail "the mouse on OK moved on without a click"
+xdotool key Return
 echo "Form1: the game folder $game_path"
 
-wait_for 15 visible '^Copying FIles$' || fail "the copy window did not follow OK"
+wait_for 15 visible '^Copying FIles$' || fail "the copy window did not follow OK (Return)"
 copying=$(visible '^Copying FIles$')
 sleep 0.3
 # Fcopy as laid out in twips: Label1, Label2 "Copying:", Label3, Command1 "Copy", Command2.
@@ -109,8 +130,11 @@ check_layout 'Copying FIles' "client 3360 1050
 101 Button 1920 600 615 375
 102 Button 2640 600 615 375"
 shot setup-copy
-click_control "$copying" 1920 600 615 375
-wait_for 20 visible '^Done$' || fail "the finish window did not follow Copy"
+# It opens with the focus on Copy: Return at once copies.
+[[ $(state_of 'Copying FIles' focus) == 101 ]] ||
+    fail "Copy has no focus: $("$wine" "$window_state" 'Copying FIles')"
+xdotool key Return
+wait_for 20 visible '^Done$' || fail "the finish window did not follow Copy (Return)"
 done_window=$(visible '^Done$')
 sleep 0.3
 # Ffinish as laid out in twips: Label1, Label2, Command1 "Finish".
@@ -128,9 +152,11 @@ done
 cmp -s "$mods/cons/stat.inf" "$dist/data/stat.inf" || fail "stat.inf was not installed"
 cmp -s "$mods/cons/settings.ini" "$dist/data/settings.ini" || fail "settings.ini was not installed"
 [[ -f $mods/readme.txt ]] || fail "the readme was not installed"
-click_control "$done_window" 2880 1080 1095 495
-wait_for 15 bash -c "! kill -0 $setup_pid" || fail "Finish did not end setup.exe"
-echo "Copy installed the switcher, its files and both sets; Finish ended setup"
+# It opens with the focus on Finish: Return at once ends setup.
+[[ $(state_of Done focus) == 101 ]] || fail "Finish has no focus: $("$wine" "$window_state" Done)"
+xdotool key Return
+wait_for 15 bash -c "! kill -0 $setup_pid" || fail "Finish (Return) did not end setup.exe"
+echo "Return pressed Copy, which installed the switcher, its files and both sets, and Finish"
 
 # The installed switcher starts in the game's Mods folder: no game folder is stored yet.
 (cd "$mods" && exec "$wine" "$mods/kordex.exe") >"$work/kordex.log" 2>&1 &

@@ -114,14 +114,17 @@ row_height=$((last - first + 1))
 xdotool mousemove --window "$dialog" 60 $((first - row_height / 2)) click --repeat 2 --delay 100 1
 sleep 0.5
 # A click alone would only select the entry; the folder is entered only if Ok stores it.
-# Command1 "Ok": 120, 3000, 975 x 375 twips.
-xdotool mousemove --window "$dialog" 40 212 click 1
+# Command1 "Ok" (120, 3000, 975 x 375 twips), focused by the mouse without a click, is pressed
+# by Return.
+focus_by_mouse "$dialog" 120 3000 975 375
+[[ -n $(visible '^Choose Directory$') ]] || fail "the mouse on Ok closed the dialog without a click"
+xdotool key Return
 wait_for 10 grep -q 'game.$' "$mods/cons/settings.ini" ||
     fail "Ok did not store the folder entered: $(od -c "$mods/cons/settings.ini" | head -n 3)"
 [[ $(tail -c 7 "$mods/cons/settings.ini" | od -An -c | tr -d ' ') == '\game\r\n' ]] ||
     fail "settings.ini is not the game folder as one CR LF line"
 [[ $(grep -c . "$mods/cons/settings.ini") -eq 1 ]] || fail "settings.ini holds more than one line"
-echo "a double click entered the game folder in the directory list, and Ok stored it"
+echo "a double click entered the game folder in the directory list, and Ok (Return) stored it"
 
 wait_for 15 visible '^TK$' || fail "the TK window did not appear"
 main_window=$(visible '^TK$')
@@ -130,6 +133,23 @@ icon=$(icon_window)
 sleep 0.5
 shot kordex
 echo "window and tray icon: $main_window, $icon"
+# Shown, TK is the active window with the keyboard on Check1 (RTR): Space unticks it and ticks
+# it again.
+wait_for 5 test "$(state_of TK active)" = 1 ||
+    fail "TK is not active: $("$wine" "$window_state" TK)"
+[[ $(state_of TK focus) == 103 ]] || fail "Check1 has no focus: $("$wine" "$window_state" TK)"
+xdotool key space
+wait_for 10 grep -q '^000' "$mods/cons/stat.inf" ||
+    fail "Space did not untick Check1: $(od -c "$mods/cons/stat.inf")"
+xdotool key space
+wait_for 10 grep -q '^010' "$mods/cons/stat.inf" ||
+    fail "Space did not tick Check1 again: $(od -c "$mods/cons/stat.inf")"
+echo "TK shown active, the keyboard on Check1: Space unticked RTR and ticked it again"
+# Each glyph-wide option button and check box reaches one pixel into its label, and the upper
+# one of each column one pixel into the one below: each label's first column and the lower
+# ones' first row show as drawn alone (Check3 and Option2 are unticked now).
+same_as_alone TK 107:label:Pure 108:label:Torvane 105:label:RTR 106:label:SW \
+    104:checkbox: 102:option:
 # form1 as laid out in twips, below its menu bar: Check1, Check3, Option1, Option2, then the
 # labels "Pure" (Label3), "Torvane" (Label4), "RTR" (Label1) and "SW" (Label2).
 check_layout TK "client 1770 585
@@ -212,6 +232,14 @@ main_window=$(visible '^TK$')
 wait_for 5 kordex_same_place "$main_window" "$moved_to" ||
     fail "TK was at $moved_to before it was minimised, restored at $(kordex_window_place "$main_window")"
 echo "minimised, hidden, and restored by a left click on the icon, at $moved_to as before"
+# Restored, it is active again with the keyboard on Check1: Space unticks RTR.
+wait_for 5 test "$(state_of TK active)" = 1 ||
+    fail "TK is not active: $("$wine" "$window_state" TK)"
+[[ $(state_of TK focus) == 103 ]] || fail "Check1 has no focus: $("$wine" "$window_state" TK)"
+xdotool key space
+wait_for 10 grep -q '^100' "$mods/cons/stat.inf" ||
+    fail "Space did not untick Check1 after the restore: $(od -c "$mods/cons/stat.inf")"
+echo "restored active, the keyboard on Check1: Space unticked RTR"
 
 choose_from_menu last ""
 wait_for 15 bash -c "! kill -0 $kordex_pid" || fail "kordex.exe did not end on &exit"
@@ -237,7 +265,7 @@ echo "started outside Mods: the message, then the end"
 
 # From the command line, as a shortcut "kordex.exe /switch pure" starts it in Mods: the menu's
 # switch without a window or an icon, ending with 0 when the set is installed. The Torvane set
-# is installed since the menu's switch above.
+# is installed since the menu's switches above.
 run_switch() { # <arguments>...: kordex.exe in Mods, in the background; its pid in switch_pid
     (cd "$mods" && exec "$wine" "$kordex" "$@") >"$work/switch.log" 2>&1 &
     switch_pid=$!
@@ -258,15 +286,16 @@ run_switch /switch pure
 end_switch no "/switch pure"
 [[ $switch_status == 0 ]] || fail "/switch pure ended with $switch_status"
 [[ -z $(visible '^TK$') && -z $(icon_window) ]] || fail "/switch pure showed a window or an icon"
-[[ $(od -An -c "$mods/cons/stat.inf" | tr -d ' ') == '010\r\n' ]] ||
+# RTR was unticked after the restore above: its script stays as it is.
+[[ $(od -An -c "$mods/cons/stat.inf" | tr -d ' ') == '000\r\n' ]] ||
     fail "state file after /switch pure: $(od -c "$mods/cons/stat.inf")"
 cmp -s "$mods/bf1942/init.con" "$mods/cons/purebf.con" || fail "/switch pure left bf1942"
-cmp -s "$mods/xpack1/init.con" "$mods/cons/purex1.con" || fail "/switch pure left xpack1"
+cmp -s "$mods/xpack1/init.con" "$mods/cons/unx1.con" || fail "/switch pure changed the unticked xpack1"
 run_switch --switch PURE
 end_switch yes "--switch PURE"
 [[ $switch_status == 0 ]] || fail "an installed set ended with $switch_status"
 run_switch /switch sw
 end_switch yes "/switch sw"
 [[ $switch_status == 2 ]] || fail "an unknown set ended with $switch_status"
-[[ $(od -An -c "$mods/cons/stat.inf" | tr -d ' ') == '010\r\n' ]] || fail "a refused switch changed the state"
+[[ $(od -An -c "$mods/cons/stat.inf" | tr -d ' ') == '000\r\n' ]] || fail "a refused switch changed the state"
 echo "switched from the command line without a window; an installed set and an unknown one said so"

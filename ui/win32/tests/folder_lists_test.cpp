@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "files/testing/case_name.h"
 #include "files/testing/temp_folder.h"
 #include "ui/win32/win32_ui.h"
 
 namespace {
 
+using files::test_support::PrintTo;  // NOLINT(misc-unused-using-decls): GoogleTest finds it by ADL
 using files::test_support::TempWorkingFolder;
 
 // A directory list and a drive list as the dialogs have them, here as message-only windows,
@@ -142,6 +146,56 @@ TEST_F(FolderListsTest, AFolderGoneSinceListedIsReportedAndTheListsStay) {
     // The list is read afresh: the folder that is gone is no longer offered.
     EXPECT_EQ(lists.rows().size(), before.size() - 1);
 }
+
+// Choosing a drive in the drive list, named as the list names it ("c:"), from the working
+// directory. Under Wine the drives are c: and z: (/); no drive q: is there.
+struct DriveCase {
+    const char* name;
+    // The drive chosen, from the lists' own drive ("c:" for "C:\\...").
+    std::function<std::string(const std::string& ownDrive)> drive;
+    bool moves;              // the lists move to the drive and report it
+    const char* unreadable;  // the message, or nothing
+};
+
+class ChoosingADrive : public ::testing::TestWithParam<DriveCase> {
+  protected:
+    TempWorkingFolder m_folder;
+};
+
+TEST_P(ChoosingADrive, MovesTheListsOrTellsWhyNot) {
+    const DriveCase& c = GetParam();
+    Lists lists;
+    const std::string here = nativePath(std::filesystem::current_path());
+    const std::string ownDrive{static_cast<char>(std::tolower(static_cast<unsigned char>(here[0]))),
+                               ':'};
+    const std::string drive = c.drive(ownDrive);
+
+    lists.lists().chooseDrive(drive);
+
+    if (c.moves) {
+        ASSERT_EQ(lists.changes.size(), 1U);
+        EXPECT_EQ(std::tolower(static_cast<unsigned char>(lists.lists().folder()[0])), drive[0]);
+        EXPECT_EQ(lists.changes[0], lists.lists().folder());
+    } else {
+        EXPECT_EQ(lists.lists().folder(), here);
+        EXPECT_TRUE(lists.changes.empty());
+    }
+    EXPECT_EQ(lists.unreadable,
+              c.unreadable ? std::vector<std::string>{c.unreadable} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, ChoosingADrive,
+    ::testing::Values(
+        // The message names the drive by its letter, with one colon before the reason.
+        DriveCase{"ADriveThatIsNotThere", [](const std::string&) { return std::string("q:"); },
+                  false, "Can't read drive q: there is no such folder"},
+        DriveCase{"TheListsOwnDriveChangesNothing", [](const std::string& own) { return own; },
+                  false, nullptr},
+        DriveCase{"AnotherDriveMovesTheLists",
+                  [](const std::string& own) { return std::string(own == "z:" ? "c:" : "z:"); },
+                  true, nullptr}),
+    files::test_support::CaseName());
 
 TEST(Twips, FifteenToAPixelAtTheScreensDpi) {
     HDC screen = GetDC(nullptr);
