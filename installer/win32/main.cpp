@@ -3,8 +3,11 @@
 #include <string>
 
 #include "files/native_file_system.h"
+#include "installer/core/game_folder_search.h"
 #include "installer/core/messages.h"
+#include "installer/core/native_folder_probe.h"
 #include "installer/core/wizard_logic.h"
+#include "installer/win32/registry_reader.h"
 #include "installer/win32/wizard_windows.h"
 #include "ui/win32/win32_ui.h"
 
@@ -14,7 +17,11 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     ui::win32::Win32MessageBox messages{std::string(installer::messages::kTitle)};
     installer::win32::WizardWindows windows(messages);
     // Every way to end returns straight to the message loop, which then stops.
-    installer::WizardLogic logic(files, windows, [] { PostQuitMessage(0); });
+    installer::NativeFolderProbe folders(files);
+    installer::win32::Win32RegistryReader registry;
+    installer::WizardLogic logic(
+        files, windows, [] { PostQuitMessage(0); }, {},
+        [&registry, &folders] { return installer::findWindowsGameFolder(registry, folders); });
     windows.setLogic(logic);
     if (!logic.start()) {
         return 0;
