@@ -1,15 +1,22 @@
 # Checks the assembled distribution folder: exactly setup and data/, data/ holding the ten
-# shipped files with the bytes the switcher expects, and the readme written for the platform.
-#   cmake -DDIST_DIR=... -DSWITCHER_FILE=... -DSWITCHER=... -DSETUP=... -DSAMPLES=a|b|...
-#         -DREADME_PLATFORM=Linux|Windows [-DSTRIP=strip|option|...] -P check_distribution.cmake
+# shipped files with the bytes the switcher expects, and the readme written for the platform
+# and for the set scripts shipped (samples or real Torvane scripts).
+#   cmake -DDIST_DIR=... -DSWITCHER_FILE=... -DSWITCHER=... -DSETUP=... -DSET_SCRIPTS=a|b|...
+#         -DSAMPLE_MARKER=... -DREADME_PLATFORM=Linux|Windows [-DSTRIP=strip|option|...]
+#         -P check_distribution.cmake
 # With STRIP, the programs in the folder must be what that command makes of the built ones.
 # Lists come with "|" between their items.
 cmake_minimum_required(VERSION 3.25)
-string(REPLACE "|" ";" SAMPLES "${SAMPLES}")
+include("${CMAKE_CURRENT_LIST_DIR}/set_scripts.cmake")
+string(REPLACE "|" ";" SET_SCRIPTS "${SET_SCRIPTS}")
 string(REPLACE "|" ";" STRIP "${STRIP}")
-list(LENGTH SAMPLES sample_count)
-if(NOT sample_count EQUAL 6)
-    message(FATAL_ERROR "check_distribution.cmake: SAMPLES names ${sample_count} files, not 6")
+list(LENGTH SET_SCRIPTS set_script_count)
+if(NOT set_script_count EQUAL 6)
+    message(FATAL_ERROR
+            "check_distribution.cmake: SET_SCRIPTS names ${set_script_count} files, not 6")
+endif()
+if(SAMPLE_MARKER STREQUAL "")
+    message(FATAL_ERROR "check_distribution.cmake: no SAMPLE_MARKER")
 endif()
 
 set(errors "")
@@ -89,10 +96,10 @@ if(NOT data STREQUAL expected_data)
 endif()
 
 expect_program("${DIST_DIR}/data/${SWITCHER_FILE}" "${SWITCHER}")
-list(REMOVE_ITEM SAMPLES "")
-foreach(sample IN LISTS SAMPLES)
-    get_filename_component(name "${sample}" NAME)
-    expect_same_file("${DIST_DIR}/data/${name}" "${sample}")
+list(REMOVE_ITEM SET_SCRIPTS "")
+foreach(script IN LISTS SET_SCRIPTS)
+    get_filename_component(name "${script}" NAME)
+    expect_same_file("${DIST_DIR}/data/${name}" "${script}")
 endforeach()
 if(NOT WIN32 AND EXISTS "${DIST_DIR}/data/${SWITCHER_FILE}")
     execute_process(COMMAND test -x "${DIST_DIR}/data/${SWITCHER_FILE}" RESULT_VARIABLE not_exe)
@@ -151,6 +158,20 @@ if(EXISTS "${readme}")
     string(FIND "${text}" "@" at)
     if(NOT at EQUAL -1)
         fail("readme.txt has an unreplaced placeholder")
+    endif()
+    # While the Torvane set is samples, which setup does not put where the game has scripts,
+    # the readme says where the player's Torvane scripts go; with real ones it does not.
+    set(torvane_samples FALSE)
+    if(EXISTS "${DIST_DIR}/data/unbf.con" AND EXISTS "${DIST_DIR}/data/unx1.con"
+       AND EXISTS "${DIST_DIR}/data/unx2.con")
+        kordex_torvane_samples("${DIST_DIR}/data" "${SAMPLE_MARKER}" torvane_samples)
+    endif()
+    string(REGEX REPLACE "[\r\n]+" " " one_line "${text}")
+    string(FIND "${one_line}" "This package carries no Torvane scripts: copy yours into the game's" at)
+    if(torvane_samples AND at EQUAL -1)
+        fail("readme.txt does not say where the Torvane scripts go, though data/ holds samples")
+    elseif(NOT torvane_samples AND NOT at EQUAL -1)
+        fail("readme.txt says the package carries no Torvane scripts, though data/ holds them")
     endif()
 endif()
 

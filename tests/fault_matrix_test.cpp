@@ -484,8 +484,13 @@ TEST(TwoSwitchers, StartsWhileAnotherSwitchesFailNoneOfItsSwitches) {
 
 // ---- Deployment ------------------------------------------------------------------------------
 
+// The shipped files; the Torvane set's are this project's labelled samples, which setup puts
+// only where the game has no script of its own.
 std::string ShippedBytes(std::size_t row) {
-    return "shipped row " + std::to_string(row) + "\r\n";
+    const installer::CopyRow& entry = installer::copyTable()[row];
+    const bool sample = entry.startsFrom == installer::StartsFrom::ShippedScript;
+    return (sample ? installer::sampleMarker() + " " : std::string()) + "shipped row " +
+           std::to_string(row) + "\r\n";
 }
 
 constexpr const char* kOwnBase = "the game's own bf1942 script\r\n";
@@ -529,7 +534,8 @@ std::string DeployedBytes(std::size_t row) {
 
 // One step of that deployment: the `nth` call of `operation`, made for row `row`. First every
 // row in turn decides what it copies and writes its new version beside its target: a set
-// script's row looks at its target, then at the game's script, then writes; the state and
+// script's row looks at its target, then (for the Torvane set) reads the start of the shipped
+// file, which is a sample, then looks at the game's script, then writes; the state and
 // settings files' rows look at the target and read it; a kept row only looks. Then the new
 // versions are flushed together, moved over their targets in the order of the table, and
 // their folders flushed together. A flush names the first row with a new version, the flush of
@@ -541,7 +547,7 @@ struct DeployStep {
     int nth;
 };
 
-constexpr std::array<DeployStep, 36> kDeploySteps = {{
+constexpr std::array<DeployStep, 38> kDeploySteps = {{
     {"Lock", 0, Operation::Lock, 1},
     {"PurebfLookAtTarget", 0, Operation::KindOf, 1},
     {"PurebfLookAtGameScript", 0, Operation::KindOf, 2},
@@ -560,10 +566,12 @@ constexpr std::array<DeployStep, 36> kDeploySteps = {{
     {"StateRead", 5, Operation::ReadFile, 2},
     {"StateWrite", 5, Operation::StageCopy, 6},
     {"UnbfLookAtTarget", 6, Operation::KindOf, 9},
+    {"UnbfReadShipped", 6, Operation::ReadFile, 3},
     {"UnbfLookAtGameScript", 6, Operation::KindOf, 10},
     {"UnbfWrite", 6, Operation::StageCopy, 7},
     {"Unx1LookAtTarget", 7, Operation::KindOf, 11},
     {"Unx2LookAtTarget", 8, Operation::KindOf, 12},
+    {"Unx2ReadShipped", 8, Operation::ReadFile, 4},
     {"Unx2LookAtGameScript", 8, Operation::KindOf, 13},
     {"Unx2Write", 8, Operation::StageCopy, 8},
     {"SwitcherWrite", 9, Operation::StageCopy, 9},
@@ -652,7 +660,8 @@ TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
         const DeployStep& step = kDeploySteps.at(i);
         EXPECT_EQ(m_files.operations().at(i), step.operation) << step.name;
         EXPECT_EQ(++calls[step.operation], step.nth) << step.name;
-        // Each step names its row's target or game script; a flush names no file.
+        // Each step names its row's target, game script or shipped file; a flush names no
+        // file.
         const installer::CopyRow& entry = installer::copyTable()[step.row];
         const std::string& entryInLog = m_files.log().at(i);
         if (step.operation == Operation::Lock) {
@@ -661,7 +670,8 @@ TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
                    step.operation != Operation::FlushFolders) {
             const std::string named = entryInLog.substr(entryInLog.find(' ') + 1);
             EXPECT_TRUE(named == installer::copyTarget(gameFolder(), entry) ||
-                        named == installer::gameScriptOf(gameFolder(), entry))
+                        named == installer::gameScriptOf(gameFolder(), entry) ||
+                        named == entry.source)
                 << step.name << ": " << entryInLog;
         }
     }

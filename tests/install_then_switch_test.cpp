@@ -1,6 +1,7 @@
 // A first installation over a game with scripts of its own, then the real switcher in the
-// game's Mods folder: switching to Torvane and back leaves the game's scripts byte for byte as
-// they were, whether or not the player has put Torvane scripts in place in between.
+// game's Mods folder: switching to Torvane installs the Torvane scripts the distribution
+// carried, or, where it carried samples, changes nothing until the player puts Torvane scripts
+// in place; switching back leaves the game's scripts byte for byte as they were.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -33,6 +34,13 @@ std::string TorvaneScript(std::size_t game) {
     return "rem Torvane script " + std::to_string(game) + "\r\n";
 }
 
+// The Torvane scripts a distribution carries.
+std::string ShippedTorvaneScript(std::size_t game) {
+    return "rem the distribution's Torvane script " + std::to_string(game) + "\r\n";
+}
+
+constexpr std::array<const char*, 3> kTorvaneSet = {"unbf.con", "unx1.con", "unx2.con"};
+
 // The working directory for as long as it lives.
 class WorkingFolder final {
   public:
@@ -50,9 +58,14 @@ class WorkingFolder final {
     fs::path m_previous;
 };
 
+// What the game's scripts hold after the switch to Torvane.
+enum class Torvane { GamesOwn, Shipped, Players };
+
 struct RoundTripCase {
     const char* name;
+    bool shipsSamples;           // the distribution's Torvane set is this project's samples
     bool torvaneScriptsInPlace;  // the player copied Torvane scripts into cons after installing
+    Torvane afterSwitch;
 };
 
 class InstallThenSwitch : public ::testing::TestWithParam<RoundTripCase> {
@@ -60,7 +73,13 @@ class InstallThenSwitch : public ::testing::TestWithParam<RoundTripCase> {
     InstallThenSwitch() {
         for (const installer::CopyRow& row : installer::copyTable()) {
             m_folder.writeFile(installer::test_support::slashed(row.source),
-                               "shipped sample of " + row.source + "\r\n");
+                               installer::sampleMarker() + " " + row.source + "\r\n");
+        }
+        if (!GetParam().shipsSamples) {
+            for (std::size_t game = 0; game < kTorvaneSet.size(); ++game) {
+                m_folder.writeFile(std::string("data/") + kTorvaneSet.at(game),
+                                   ShippedTorvaneScript(game));
+            }
         }
         m_folder.writeFile("data/stat.inf", "000\r\n");
         m_folder.writeFile("data/settings.ini", "\r\n");
@@ -84,9 +103,8 @@ TEST_P(InstallThenSwitch, SwitchingBackRestoresTheGamesOwnScriptsByteForByte) {
     const auto failure = installer::deployFiles(m_files, (m_folder.path() / "game").string());
     ASSERT_FALSE(failure.has_value()) << failure->message;
     if (GetParam().torvaneScriptsInPlace) {
-        const std::array<const char*, 3> torvaneSet = {"unbf.con", "unx1.con", "unx2.con"};
-        for (std::size_t game = 0; game < torvaneSet.size(); ++game) {
-            m_folder.writeFile(std::string("game/Mods/cons/") + torvaneSet.at(game),
+        for (std::size_t game = 0; game < kTorvaneSet.size(); ++game) {
+            m_folder.writeFile(std::string("game/Mods/cons/") + kTorvaneSet.at(game),
                                TorvaneScript(game));
         }
     }
@@ -98,16 +116,30 @@ TEST_P(InstallThenSwitch, SwitchingBackRestoresTheGamesOwnScriptsByteForByte) {
     ASSERT_FALSE(switcher.setSwFlag(true).has_value());
 
     ASSERT_TRUE(switcher.switchToUnpure().switched);
-    expectGameScripts(GetParam().torvaneScriptsInPlace ? TorvaneScript : OwnScript);
+    switch (GetParam().afterSwitch) {
+        case Torvane::GamesOwn:
+            expectGameScripts(OwnScript);
+            break;
+        case Torvane::Shipped:
+            expectGameScripts(ShippedTorvaneScript);
+            break;
+        case Torvane::Players:
+            expectGameScripts(TorvaneScript);
+            break;
+    }
 
     ASSERT_TRUE(switcher.switchToPure().switched);
     expectGameScripts(OwnScript);
     EXPECT_EQ(m_folder.readFile("game/Mods/cons/stat.inf"), "011\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, InstallThenSwitch,
-                         ::testing::Values(RoundTripCase{"AsInstalled", false},
-                                           RoundTripCase{"TorvaneScriptsInPlace", true}),
-                         files::test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Sets, InstallThenSwitch,
+    ::testing::Values(
+        RoundTripCase{"SamplesAsInstalled", true, false, Torvane::GamesOwn},
+        RoundTripCase{"SamplesThenTorvaneScriptsInPlace", true, true, Torvane::Players},
+        RoundTripCase{"TorvaneScriptsShipped", false, false, Torvane::Shipped},
+        RoundTripCase{"TorvaneScriptsShippedThenOthersInPlace", false, true, Torvane::Players}),
+    files::test_support::CaseName());
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that ./run, ./test and tools/release.sh need, if any are
-# missing.
+# missing. While another package manager holds the package lock (apt, unattended-upgrades, a
+# software centre), it says so and waits for it, up to 5 minutes, rather than fail.
 # When everything is installed already it does no apt work at all.
 set -euo pipefail
 

@@ -3,9 +3,80 @@
 
 desktop_pids=()
 
+# How long the package installs wait for another package manager (apt, unattended-upgrades, a
+# software centre) that holds the package lock, in seconds.
+kordex_package_lock_timeout=300
+
+# kordex_package_lock_holder: when another process holds one of dpkg's or apt's locks (the
+# record locks that dpkg and apt-get take, as /proc/locks lists them; no root needed), prints
+# "<name> (process <id>)" and succeeds; fails when none is held.
+kordex_package_lock_holder() {
+    local lock major minor inode pid name
+    for lock in /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock \
+        /var/cache/apt/archives/lock; do
+        read -r major minor inode < <(stat -c '%Hd %Ld %i' "$lock" 2>/dev/null) || continue
+        pid=$(awk -v file="$(printf '%02x:%02x:%s' "$major" "$minor" "$inode")" \
+            '($2 == "POSIX" || $2 == "OFDLCK") && $6 == file { print $5; exit }' /proc/locks \
+            2>/dev/null)
+        if [[ -n $pid ]]; then
+            name=$(cat "/proc/$pid/comm" 2>/dev/null || echo "a program")
+            echo "$name (process $pid)"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# kordex_wait_for_package_lock: while another package manager holds the package lock, says so
+# once and waits, for up to kordex_package_lock_timeout seconds; fails if it is held still.
+kordex_wait_for_package_lock() {
+    local holder said=0 deadline=$((SECONDS + kordex_package_lock_timeout))
+    while holder=$(kordex_package_lock_holder); do
+        if ((said == 0)); then
+            echo "Waiting for another package manager to finish: $holder holds the package" \
+                "lock (waiting up to $kordex_package_lock_timeout s)"
+            said=1
+        fi
+        if ((SECONDS >= deadline)); then
+            echo "The package lock is still held by $holder after" \
+                "$kordex_package_lock_timeout s; try again when it is done." >&2
+            return 1
+        fi
+        sleep 2
+    done
+    ((said == 0)) || echo "The package lock is free; going on."
+}
+
+# kordex_apt_get <argument>...: apt-get with those arguments, as root or through sudo, without
+# questions. It waits for another package manager that holds the package lock rather than
+# fail: first until the lock is free, then apt-get itself waits for dpkg's lock
+# (DPkg::Lock::Timeout); apt-get update does not wait for its lists' lock, so a run that
+# failed because another package manager took a lock meanwhile is made again, twice at most.
+kordex_apt_get() {
+    local - sudo=() errors status attempt
+    set -o pipefail  # apt-get's status through the tee of its messages, in here only
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    errors=$(mktemp)
+    for attempt in 1 2 3; do
+        kordex_wait_for_package_lock || { rm -f "$errors"; return 100; }
+        status=0
+        # Its messages go to stderr as ever, and into $errors to be looked at.
+        { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get \
+            -o DPkg::Lock::Timeout="$kordex_package_lock_timeout" "$@" 2>&1 1>&3 3>&- |
+            tee "$errors" >&2 3>&-; } 3>&1 || status=$?
+        if [[ $status -ne 100 ]] || ! grep -q 'Could not get lock' "$errors"; then
+            break
+        fi
+        echo "Another package manager took the package lock; trying again (${attempt} of 2)"
+    done
+    rm -f "$errors"
+    return "$status"
+}
+
 # kordex_install_packages <package>...: installs the Debian packages among those named that are
-# missing, with apt-get, as root or through sudo. When every one is installed it does no apt
-# work at all.
+# missing, with apt-get, as root or through sudo, waiting for another package manager that
+# holds the package lock (kordex_apt_get). When every one is installed it does no apt work at
+# all.
 kordex_install_packages() {
     local missing=() package status
     for package in "$@"; do
@@ -15,26 +86,23 @@ kordex_install_packages() {
     [[ ${#missing[@]} -ne 0 ]] || return 0
 
     echo "Installing: ${missing[*]}"
-    local sudo=()
-    if [[ $(id -u) -ne 0 ]]; then
-        if ! command -v sudo >/dev/null; then
-            echo "Missing packages (${missing[*]}); run as root or install sudo." >&2
-            return 1
-        fi
-        sudo=(sudo)
+    if [[ $(id -u) -ne 0 ]] && ! command -v sudo >/dev/null; then
+        echo "Missing packages (${missing[*]}); run as root or install sudo." >&2
+        return 1
     fi
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-            --no-install-recommends "${missing[@]}"
+    kordex_apt_get update -q &&
+        kordex_apt_get install -y -q --no-install-recommends "${missing[@]}"
 }
 
 # kordex_add_i386_architecture: lets dpkg install i386 packages (wine32, which runs the 32-bit
-# Windows programs), as root or through sudo; does nothing when i386 is added already.
+# Windows programs), as root or through sudo; does nothing when i386 is added already. Waits
+# for another package manager that holds the package lock first.
 kordex_add_i386_architecture() {
     dpkg --print-foreign-architectures | grep -qx i386 && return 0
     echo "Adding the i386 architecture to dpkg (for wine32)"
     local sudo=()
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    kordex_wait_for_package_lock || return 1
     "${sudo[@]}" dpkg --add-architecture i386
 }
 

@@ -81,7 +81,9 @@ echo "=== Windows build (MinGW-w64): done ($((SECONDS - t0)) s)"
 unset DISPLAY WAYLAND_DISPLAY
 export WINEDEBUG=-all
 export WINEPREFIX=$PWD/$build/wineprefix
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+# No Mono or Gecko installer prompts, and no menu entries of Wine's own for the shortcuts the
+# programs under test save.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # A prefix that the earlier 64-bit build made before 32-bit Wine was installed runs no 32-bit
 # program (its syswow64 holds no kernel32.dll): it is this script's own, so it is made afresh.
 if [[ -f $WINEPREFIX/system.reg ]] && grep -q '^#arch=win64' "$WINEPREFIX/system.reg" &&

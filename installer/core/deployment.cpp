@@ -47,8 +47,8 @@ bool holdsPlayersScript(files::FileSystem& files, const std::string& target) {
     return kind != files::EntryKind::Missing && kind != files::EntryKind::Folder;
 }
 
-// The source of a set script that is not there yet: the game's own script, or the shipped
-// sample where the game has none.
+// The source of a set script that starts from the game's own script: that script, or the
+// shipped file where the game has none.
 std::string startingScriptFor(files::FileSystem& files, const std::string& installDir,
                               const CopyRow& row) {
     std::string gameScript = gameScriptOf(installDir, row);
@@ -204,22 +204,39 @@ const std::vector<CopyRow>& copyTable() {
     constexpr WhenPresent kReplace = WhenPresent::Replace;
     constexpr WhenPresent kKeep = WhenPresent::Keep;
     constexpr WhenPresent kKeepWithALine = WhenPresent::KeepWithALine;
+    constexpr StartsFrom kGames = StartsFrom::GamesScript;
+    constexpr StartsFrom kShipped = StartsFrom::ShippedScript;
     static const std::string base = "\\mods\\bf1942\\init.con";
     static const std::string rtr = "\\mods\\xpack1\\init.con";
     static const std::string sw = "\\mods\\xpack2\\init.con";
     static const std::vector<CopyRow> table = {
-        {"data\\purebf.con", "\\mods\\cons\\purebf.con", kKeep, base},
-        {"data\\purex1.con", "\\mods\\cons\\purex1.con", kKeep, rtr},
-        {"data\\purex2.con", "\\mods\\cons\\purex2.con", kKeep, sw},
+        {"data\\purebf.con", "\\mods\\cons\\purebf.con", kKeep, base, kGames},
+        {"data\\purex1.con", "\\mods\\cons\\purex1.con", kKeep, rtr, kGames},
+        {"data\\purex2.con", "\\mods\\cons\\purex2.con", kKeep, sw, kGames},
         {"data\\readme.txt", "\\mods\\readme.txt", kReplace, ""},
         {"data\\settings.ini", "\\mods\\cons\\settings.ini", kKeepWithALine, ""},
         {"data\\stat.inf", "\\mods\\cons\\stat.inf", kKeepWithALine, ""},
-        {"data\\unbf.con", "\\mods\\cons\\unbf.con", kKeep, base},
-        {"data\\unx1.con", "\\mods\\cons\\unx1.con", kKeep, rtr},
-        {"data\\unx2.con", "\\mods\\cons\\unx2.con", kKeep, sw},
+        {"data\\unbf.con", "\\mods\\cons\\unbf.con", kKeep, base, kShipped},
+        {"data\\unx1.con", "\\mods\\cons\\unx1.con", kKeep, rtr, kShipped},
+        {"data\\unx2.con", "\\mods\\cons\\unx2.con", kKeep, sw, kShipped},
         {"data\\" + switcherFileName(), "\\mods\\" + switcherFileName(), kReplace, ""},
     };
     return table;
+}
+
+const std::string& sampleMarker() {
+    static const std::string marker = build_settings::kSampleMarker;
+    return marker;
+}
+
+bool isLabelledSample(files::FileSystem& files, const std::string& path) {
+    const std::string& marker = sampleMarker();
+    std::string start;
+    files.readChunks(path, [&](std::string_view piece) {
+        start.append(piece.substr(0, marker.size() - start.size()));
+        return start.size() < marker.size();
+    });
+    return start == marker;
 }
 
 std::string copyTarget(const std::string& installDir, const CopyRow& row) {
@@ -245,8 +262,11 @@ std::optional<std::string> sourceToCopy(files::FileSystem& files, const std::str
             if (holdsPlayersScript(files, target)) {
                 return std::nullopt;
             }
-            return row.gameScriptSuffix.empty() ? row.source
-                                                : startingScriptFor(files, installDir, row);
+            if (row.gameScriptSuffix.empty() || (row.startsFrom == StartsFrom::ShippedScript &&
+                                                 !isLabelledSample(files, row.source))) {
+                return row.source;
+            }
+            return startingScriptFor(files, installDir, row);
     }
     return row.source;
 }

@@ -34,6 +34,18 @@ enum class WhenPresent {
     Keep,
 };
 
+// Where a set script that is not there yet starts from.
+enum class StartsFrom {
+    // The game's own script for the same game (the pure set): a switch to the pure set then
+    // puts back what the game had. The shipped file only where the game has no script.
+    GamesScript,
+    // The shipped file (the Torvane set): the scripts the distribution carries for the set.
+    // Where the shipped file is one of this project's labelled samples (isLabelledSample), it
+    // is no script for the game: the row starts from the game's own script as GamesScript
+    // does, so that a switch changes nothing the game reads.
+    ShippedScript,
+};
+
 // One row of the copy table: a shipped file, relative to the installer's working directory,
 // and the suffix that, appended to the game folder, names its target.
 struct CopyRow {
@@ -41,13 +53,22 @@ struct CopyRow {
     std::string targetSuffix;
     WhenPresent whenPresent = WhenPresent::Replace;
     // For a script of the two sets: the game's own script for the same game, as a suffix to the
-    // game folder like the target's. A set script that does not exist yet starts as a copy of
-    // it, so both sets begin as what the game has: a switch then changes nothing the game
-    // reads, and switching back puts the game's own script back, until the player puts other
-    // scripts in place. The shipped file (a labelled sample) is copied only where the game has
-    // no script of its own. Empty for the other rows.
+    // game folder like the target's, from which a set script that does not exist yet may
+    // start (see StartsFrom). Empty for the other rows.
     std::string gameScriptSuffix;
+    // For a script of the two sets: what it starts from when it is not there yet.
+    StartsFrom startsFrom = StartsFrom::GamesScript;
 };
+
+// The first bytes of each of this project's sample scripts (samples/): a file that begins
+// with them is a sample, not a script for the game.
+const std::string& sampleMarker();
+
+// Whether the file `path` is one of this project's labelled samples: it begins with
+// sampleMarker(). Reads the file's first piece only and keeps no more of it than the marker's
+// length, however long the file is. Throws files::RuntimeError when it cannot be read (also
+// when it is no regular file).
+bool isLabelledSample(files::FileSystem& files, const std::string& path);
 
 // The switcher's file name on this system ("kordex.exe" on Windows, "kordex" elsewhere).
 const std::string& switcherFileName();
@@ -63,11 +84,12 @@ std::string copyTarget(const std::string& installDir, const CopyRow& row);
 // row without one.
 std::string gameScriptOf(const std::string& installDir, const CopyRow& row);
 
-// What the copy of a row puts into its target, decided from what the game folder holds:
-// nothing (the target is kept, see WhenPresent), the game's own script or the shipped file.
-// A game script that is there but is no plain file (a folder, a link, a pipe) is neither read
-// nor passed over for the sample: that fails with PathFileAccess. Throws
-// files::RuntimeError when a target or a game script cannot be looked at.
+// What the copy of a row puts into its target, decided from what the game folder and the
+// shipped file hold: nothing (the target is kept, see WhenPresent), the game's own script or
+// the shipped file (see StartsFrom). A game script that is there but is no plain file (a
+// folder, a link, a pipe) is neither read nor passed over for a sample: that fails with
+// PathFileAccess. Throws files::RuntimeError when a target or a game script cannot be looked
+// at, or a shipped Torvane script cannot be read.
 std::optional<std::string> sourceToCopy(files::FileSystem& files, const std::string& installDir,
                                         const CopyRow& row);
 

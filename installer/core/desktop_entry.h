@@ -57,8 +57,8 @@ std::optional<std::string> writeSwitcherMenuEntry(MenuEntryFolder& folder,
 
 // The wizard's step after a successful copy: on Linux and other XDG systems, writes the entry
 // into the player's applications folder (from XDG_DATA_HOME and HOME) and returns the message
-// for the player when that fails; on Windows, where a shortcut's "Start in" folder does this,
-// it does nothing.
+// for the player when that fails; on Windows it does nothing: setup.exe adds a Start menu
+// shortcut instead, whose "Start in" folder does this (start_menu_shortcut.h).
 std::optional<std::string> addSwitcherToMenu(const std::string& installDir);
 
 }  // namespace installer

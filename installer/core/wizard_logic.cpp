@@ -1,17 +1,22 @@
 #include "installer/core/wizard_logic.h"
 
+#include <utility>
+
 #include "files/runtime_error.h"
 #include "installer/core/deployment.h"
+#include "installer/core/game_folder_search.h"
 #include "installer/core/messages.h"
 
 namespace installer {
 
 WizardLogic::WizardLogic(files::FileSystem& files, WizardWindows& windows,
-                         std::function<void()> endProgram, AfterCopy afterCopy)
+                         std::function<void()> endProgram, AfterCopy afterCopy,
+                         FindGameFolder findGameFolder)
     : m_files(files),
       m_windows(windows),
       m_endProgram(std::move(endProgram)),
-      m_afterCopy(std::move(afterCopy)) {}
+      m_afterCopy(std::move(afterCopy)),
+      m_findGameFolder(std::move(findGameFolder)) {}
 
 bool WizardLogic::start() {
     try {
@@ -21,7 +26,9 @@ bool WizardLogic::start() {
         endProgram();
         return false;
     }
-    m_windows.folderWindow().showWindow();
+    FolderWindowView& folder = m_windows.folderWindow();
+    folder.setFolderText(m_findGameFolder ? m_findGameFolder() : std::string(kDefaultInstallDir));
+    folder.showWindow();
     return true;
 }
 

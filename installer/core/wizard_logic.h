@@ -77,14 +77,18 @@ class WizardLogic final {
     // to the desktop's menu where the system has one, and returns the message for the player
     // when that fails (addSwitcherToMenu for the real program; nothing by default).
     using AfterCopy = std::function<std::optional<std::string>(const std::string& installDir)>;
+    // The folder the first window's text box starts with: where the game is found on this
+    // system (firstGameFolder over the system's places; kDefaultInstallDir by default).
+    using FindGameFolder = std::function<std::string()>;
 
     // `endProgram` ends the process at once (tests watch for it instead).
     WizardLogic(files::FileSystem& files, WizardWindows& windows, std::function<void()> endProgram,
-                AfterCopy afterCopy = {});
+                AfterCopy afterCopy = {}, FindGameFolder findGameFolder = {});
 
-    // Program start: checks for data\stat.inf. When it is there, shows the first window and
-    // returns true. Otherwise the player is told, the program is ended before any window is
-    // shown, and the result is false.
+    // Program start: checks for data\stat.inf. When it is there, puts the folder where the game
+    // is found into the first window's text box, shows the window and returns true. Otherwise
+    // the player is told, the program is ended before any window is shown, and the result is
+    // false. InstallDir stays empty until "OK" or the browser's "Ok".
     bool start();
 
     // The game folder chosen by the first window's "OK" or the browser's "Ok"; empty at start.
@@ -115,6 +119,7 @@ class WizardLogic final {
     WizardWindows& m_windows;
     std::function<void()> m_endProgram;
     AfterCopy m_afterCopy;
+    FindGameFolder m_findGameFolder;
     std::string m_installDir;
     // The window whose events count now.
     WizardWindow m_step = WizardWindow::Folder;

@@ -19,8 +19,10 @@ Window& loaded(std::unique_ptr<Window>& window, WizardLogic& logic) {
 }  // namespace
 
 Wizard::Wizard(files::FileSystem& files, ui::MessageBox& messages, std::function<void()> endProgram,
-               WizardLogic::AfterCopy afterCopy)
-    : m_messages(messages), m_logic(files, *this, std::move(endProgram), std::move(afterCopy)) {}
+               WizardLogic::AfterCopy afterCopy, WizardLogic::FindGameFolder findGameFolder)
+    : m_messages(messages),
+      m_logic(files, *this, std::move(endProgram), std::move(afterCopy),
+              std::move(findGameFolder)) {}
 
 // The windows go in the reverse order of their loading.
 Wizard::~Wizard() {

@@ -22,7 +22,7 @@ class FinishWindow;
 class Wizard final : public WizardWindows {
   public:
     Wizard(files::FileSystem& files, ui::MessageBox& messages, std::function<void()> endProgram,
-           WizardLogic::AfterCopy afterCopy = {});
+           WizardLogic::AfterCopy afterCopy = {}, WizardLogic::FindGameFolder findGameFolder = {});
     ~Wizard() override;
     Wizard(const Wizard&) = delete;
     Wizard& operator=(const Wizard&) = delete;

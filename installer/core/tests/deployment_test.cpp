@@ -306,7 +306,7 @@ std::string ownScriptBytes(const GameScripts& game) {
 }
 
 // What a set script holds after the install.
-enum class Becomes { PlayersOwn, GamesOwn, Sample };
+enum class Becomes { PlayersOwn, GamesOwn, Shipped };
 
 struct SetScriptCase {
     std::string name;
@@ -332,14 +332,15 @@ std::vector<SetScriptCase> setScriptCases() {
                          true, Becomes::PlayersOwn, Becomes::PlayersOwn});
         cases.push_back({prefix + "EmptySetsThere", game, "", "", true, true, Becomes::PlayersOwn,
                          Becomes::PlayersOwn});
+        // The shipped Torvane scripts here are no labelled samples: they are installed.
         cases.push_back({prefix + "GamesScriptOnly", game, std::nullopt, std::nullopt, true, true,
-                         Becomes::GamesOwn, Becomes::GamesOwn});
+                         Becomes::GamesOwn, Becomes::Shipped});
         cases.push_back({prefix + "OnlyThePureSetThere", game, edited, std::nullopt, true, true,
-                         Becomes::PlayersOwn, Becomes::GamesOwn});
+                         Becomes::PlayersOwn, Becomes::Shipped});
         cases.push_back({prefix + "NeitherModFolderWithoutScript", game, std::nullopt, std::nullopt,
-                         false, true, Becomes::Sample, Becomes::Sample});
+                         false, true, Becomes::Shipped, Becomes::Shipped});
         cases.push_back({prefix + "NeitherNoModFolder", game, std::nullopt, std::nullopt, false,
-                         false, Becomes::Sample, Becomes::Sample});
+                         false, Becomes::Shipped, Becomes::Shipped});
     }
     return cases;
 }
@@ -353,14 +354,14 @@ class SetScriptTest : public DeploymentTest, public ::testing::WithParamInterfac
                 return before.value_or("<no script before>");
             case Becomes::GamesOwn:
                 return ownScriptBytes(GetParam().game);
-            case Becomes::Sample:
+            case Becomes::Shipped:
                 break;
         }
         return shippedBytes(row);
     }
 };
 
-TEST_P(SetScriptTest, InstallKeepsTheSetsStartsNewOnesFromTheGamesScriptOrElseTheSample) {
+TEST_P(SetScriptTest, InstallKeepsTheSetsAndStartsNewOnes) {
     const SetScriptCase& c = GetParam();
     const std::string pureTarget = installedPath(copyTable()[c.game.pureRow]);
     const std::string unpureTarget = installedPath(copyTable()[c.game.unpureRow]);
@@ -383,7 +384,7 @@ TEST_P(SetScriptTest, InstallKeepsTheSetsStartsNewOnesFromTheGamesScriptOrElseTh
     EXPECT_EQ(m_folder.readFile(pureTarget), expectedBytes(c.game.pureRow, c.pureBefore, c.pure));
     EXPECT_EQ(m_folder.readFile(unpureTarget),
               expectedBytes(c.game.unpureRow, c.unpureBefore, c.unpure));
-    // The other games have no scripts here: their sets are the samples.
+    // The other games have no scripts here: their sets are the shipped files.
     for (const GameScripts& other : kGames) {
         if (other.pureRow != c.game.pureRow) {
             for (const std::size_t row : {other.pureRow, other.unpureRow}) {
@@ -402,6 +403,202 @@ TEST_P(SetScriptTest, InstallKeepsTheSetsStartsNewOnesFromTheGamesScriptOrElseTh
 
 INSTANTIATE_TEST_SUITE_P(EachGame, SetScriptTest, ::testing::ValuesIn(setScriptCases()),
                          files::test_support::CaseName());
+
+// ---- Where a first install takes each set from ---------------------------------------------
+
+// A shipped set script that is one of this project's labelled samples.
+std::string sampleBytes(std::size_t row) {
+    return installer::sampleMarker() + " - row " + std::to_string(row) + "\r\nrem\r\n";
+}
+
+std::string playersSetBytes(std::size_t row) {
+    return "rem the player's own set script, row " + std::to_string(row) + "\r\n";
+}
+
+struct FirstInstallCase {
+    const char* name;
+    bool shipsSamples;    // the data folder's six set scripts are labelled samples, else real
+    bool gameHasScripts;  // the game has its own init.con for all three games, else none
+    bool playersSets;     // cons holds the player's six set scripts already
+    Becomes pure;         // what each game's pure script holds after the install
+    Becomes torvane;      // likewise its Torvane script
+};
+
+void PrintTo(const FirstInstallCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The pure set starts as the game's own scripts; the Torvane set is the distribution's unless
+// it ships samples, which never stand where the game has a script; the player's sets stay.
+constexpr std::array<FirstInstallCase, 8> kFirstInstallCases = {{
+    {"RealScriptsGameScripts", false, true, false, Becomes::GamesOwn, Becomes::Shipped},
+    {"RealScriptsNoGameScripts", false, false, false, Becomes::Shipped, Becomes::Shipped},
+    {"RealScriptsGameScriptsPlayersSets", false, true, true, Becomes::PlayersOwn,
+     Becomes::PlayersOwn},
+    {"RealScriptsNoGameScriptsPlayersSets", false, false, true, Becomes::PlayersOwn,
+     Becomes::PlayersOwn},
+    {"SamplesGameScripts", true, true, false, Becomes::GamesOwn, Becomes::GamesOwn},
+    {"SamplesNoGameScripts", true, false, false, Becomes::Shipped, Becomes::Shipped},
+    {"SamplesGameScriptsPlayersSets", true, true, true, Becomes::PlayersOwn, Becomes::PlayersOwn},
+    {"SamplesNoGameScriptsPlayersSets", true, false, true, Becomes::PlayersOwn,
+     Becomes::PlayersOwn},
+}};
+
+class FirstInstallTest : public DeploymentTest,
+                         public ::testing::WithParamInterface<FirstInstallCase> {
+  protected:
+    static std::string shipped(std::size_t row) {
+        return GetParam().shipsSamples ? sampleBytes(row) : shippedBytes(row);
+    }
+    static std::string expectedBytes(const GameScripts& game, std::size_t row, Becomes becomes) {
+        switch (becomes) {
+            case Becomes::PlayersOwn:
+                return playersSetBytes(row);
+            case Becomes::GamesOwn:
+                return ownScriptBytes(game);
+            case Becomes::Shipped:
+                break;
+        }
+        return shipped(row);
+    }
+};
+
+TEST_P(FirstInstallTest, EachSetStartsFromItsSource) {
+    const FirstInstallCase& c = GetParam();
+    for (const GameScripts& game : kGames) {
+        for (const std::size_t row : {game.pureRow, game.unpureRow}) {
+            m_folder.writeFile(slashed(copyTable()[row].source), shipped(row));
+            if (c.playersSets) {
+                m_folder.writeFile(installedPath(copyTable()[row]), playersSetBytes(row));
+            }
+        }
+        if (c.gameHasScripts) {
+            m_folder.writeFile(game.ownScript, ownScriptBytes(game));
+        }
+    }
+
+    const auto failure = installer::deployFiles(m_files, gameFolder());
+
+    ASSERT_FALSE(failure.has_value()) << failure->message;
+    for (const GameScripts& game : kGames) {
+        EXPECT_EQ(m_folder.readFile(installedPath(copyTable()[game.pureRow])),
+                  expectedBytes(game, game.pureRow, c.pure))
+            << game.name;
+        EXPECT_EQ(m_folder.readFile(installedPath(copyTable()[game.unpureRow])),
+                  expectedBytes(game, game.unpureRow, c.torvane))
+            << game.name;
+        EXPECT_EQ(m_folder.readFile(game.ownScript),
+                  c.gameHasScripts ? ownScriptBytes(game) : "<missing>")
+            << game.name;
+    }
+    EXPECT_EQ(m_folder.hiddenEntries("game/Mods/cons"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FirstInstallTest, ::testing::ValuesIn(kFirstInstallCases),
+                         files::test_support::CaseName());
+
+struct SampleCase {
+    const char* name;
+    std::string bytes;
+    bool sample;
+};
+
+void PrintTo(const SampleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LabelledSampleTest : public ::testing::TestWithParam<SampleCase> {};
+
+// A sample is told by its first bytes alone, however long the file is.
+TEST_P(LabelledSampleTest, IsToldByItsFirstBytes) {
+    TempWorkingFolder folder;
+    folder.writeFile("data/unbf.con", GetParam().bytes);
+    files::NativeFileSystem files;
+
+    EXPECT_EQ(installer::isLabelledSample(files, "data\\unbf.con"), GetParam().sample);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstBytes, LabelledSampleTest,
+    ::testing::Values(
+        SampleCase{"MarkerAlone", installer::sampleMarker(), true},
+        SampleCase{"MarkerStartsTheFirstLine",
+                   installer::sampleMarker() + " - Torvane set, base game\r\nrem\r\n", true},
+        SampleCase{"MarkerThenAMegabyte",
+                   installer::sampleMarker() + std::string(std::size_t{1} << 20, 'x'), true},
+        SampleCase{"Empty", "", false},
+        SampleCase{"MarkerCutShort",
+                   installer::sampleMarker().substr(0, installer::sampleMarker().size() - 1),
+                   false},
+        SampleCase{"MarkerInOtherCase", "REM KORDEX SAMPLE SCRIPT\r\n", false},
+        SampleCase{"MarkerOnTheSecondLine", "rem Torvane\r\n" + installer::sampleMarker(), false},
+        SampleCase{"MarkerAfterABlank", " " + installer::sampleMarker(), false},
+        SampleCase{"MarkerAfterAByteOrderMark", "\xef\xbb\xbf" + installer::sampleMarker(), false},
+        SampleCase{"RealScript", "rem Torvane script\r\nrun x\r\n", false}),
+    files::test_support::CaseName());
+
+#ifdef KORDEX_SAMPLES_DIR
+// The samples this project ships are recognised as such.
+TEST(ShippedSamples, AreRecognisedAsSamples) {
+    files::NativeFileSystem files;
+    for (const CopyRow& row : copyTable()) {
+        if (!row.gameScriptSuffix.empty()) {
+            const std::string sample = KORDEX_SAMPLES_DIR "/" + fileNameOf(row.source);
+            EXPECT_TRUE(installer::isLabelledSample(files, sample)) << sample;
+        }
+    }
+}
+#endif
+
+// A Torvane script that the distribution carries is installed without looking at the game's
+// script; a sample is not, so the game's script that is no plain file stops the install there.
+TEST(TorvaneSetSource, ShippedScriptNeedsNoPlainGameScriptButASampleDoes) {
+    files::NativeFileSystem files;
+    for (const bool samples : {false, true}) {
+        TempWorkingFolder folder;
+        for (std::size_t row = 0; row < copyTable().size(); ++row) {
+            folder.writeFile(slashed(copyTable()[row].source),
+                             samples ? sampleBytes(row) : shippedBytes(row));
+        }
+        folder.writeFile("game/Mods/cons/purebf.con", playersSetBytes(0));
+        folder.makeFolder("game/Mods/bf1942/init.con");
+        const std::string game = (folder.path() / "game").string();
+
+        const auto failure = installer::deployFiles(files, game);
+
+        if (samples) {
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_EQ(failure->row, 6u);
+            EXPECT_EQ(failure->errorNumber, files::error_number::PathFileAccess);
+            EXPECT_EQ(folder.readFile("game/Mods/cons/unbf.con"), "<missing>");
+        } else {
+            ASSERT_FALSE(failure.has_value()) << failure->message;
+            EXPECT_EQ(folder.readFile("game/Mods/cons/unbf.con"), shippedBytes(6));
+        }
+        EXPECT_EQ(folder.readFile("game/Mods/cons/purebf.con"), playersSetBytes(0));
+    }
+}
+
+#ifndef _WIN32
+// A shipped Torvane script is read to tell whether it is a sample: one that is no regular file
+// is not waited for, and stops the install at its row.
+TEST_F(DeploymentTest, ShippedTorvaneScriptThatIsAPipeStopsTheInstallAtItsRow) {
+    fs::remove(m_folder.path() / "data/unx1.con");
+    ASSERT_EQ(::mkfifo((m_folder.path() / "data/unx1.con").c_str(), 0600), 0);
+
+    const auto failure = installer::deployFiles(m_files, gameFolder());
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->row, 7u);
+    EXPECT_EQ(failure->errorNumber, files::error_number::PathFileAccess);
+    EXPECT_EQ(
+        failure->message.rfind("Can't copy unx1.con to " + inGame("Mods/cons/unx1.con") + ": ", 0),
+        0u)
+        << failure->message;
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/unx1.con"), "<missing>");
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/unbf.con"), shippedBytes(6));
+}
+#endif
 
 // A game script that fails to copy is named by its whole path: "init.con" alone could be any
 // of the three.

@@ -38,12 +38,58 @@ struct StartedWizard {
     bool started = logic.start();
 };
 
-TEST(WizardStart, ShowsTheFolderWindowWhenTheSetupFilesAreThere) {
+TEST(WizardStart, ShowsTheFolderWindowWithTheDefaultFolderWhenTheSetupFilesAreThere) {
     StartedWizard wizard;
     EXPECT_TRUE(wizard.started);
-    EXPECT_EQ(wizard.windows.log, (Log{"Fpath: loaded", "Fpath: shown"}));
+    EXPECT_EQ(wizard.windows.log,
+              (Log{"Fpath: loaded", "Fpath: text C:\\Program Files\\EA GAMES\\Battlefield 1942",
+                   "Fpath: shown"}));
     EXPECT_EQ(wizard.logic.installDir(), "");
     EXPECT_EQ(wizard.programEnds, 0);
+}
+
+// The text box starts with the folder where the game was found; InstallDir waits for "OK".
+TEST(WizardStart, PutsTheFolderWhereTheGameIsFoundIntoTheTextBox) {
+    test_support::SetupFolder setup;
+    files::NativeFileSystem files;
+    test_support::FakeWizardWindows windows;
+    int searches = 0;
+    WizardLogic logic(
+        files, windows, [] {}, {},
+        [&searches] {
+            ++searches;
+            return std::string(
+                "/home/player/.wine/drive_c/Program Files/EA GAMES/Battlefield 1942");
+        });
+
+    ASSERT_TRUE(logic.start());
+
+    EXPECT_EQ(windows.log,
+              (Log{"Fpath: loaded",
+                   "Fpath: text /home/player/.wine/drive_c/Program Files/EA GAMES/Battlefield 1942",
+                   "Fpath: shown"}));
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(logic.installDir(), "");
+}
+
+// Without its data folder setup ends before it looks for the game.
+TEST(WizardStart, WithoutTheSetupFilesLooksForNoGame) {
+    test_support::SetupFolder setup;
+    std::filesystem::remove_all(setup.folder.path() / "data");
+    files::NativeFileSystem files;
+    test_support::FakeWizardWindows windows;
+    int searches = 0;
+    WizardLogic logic(
+        files, windows, [] {}, {},
+        [&searches] {
+            ++searches;
+            return std::string();
+        });
+
+    EXPECT_FALSE(logic.start());
+
+    EXPECT_EQ(searches, 0);
+    EXPECT_EQ(windows.log, Log{Message(messages::kSetupFilesMissing)});
 }
 
 TEST(WizardStart, WithoutTheSetupFilesEndsBeforeAnyWindow) {

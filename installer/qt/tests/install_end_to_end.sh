@@ -5,9 +5,11 @@
 #
 # First runs setup from a folder without its data folder: it must say so in a message box,
 # show no window and end once the message is dismissed. Then copies the distribution folder
-# and a game folder into a temporary folder: the base game and RTR have scripts of their own,
-# SW is installed without one. It runs setup there under a private X server (Xvfb), types the
-# game folder into the first window and presses OK, Copy and Finish with xdotool. Then checks
+# and a game folder into a temporary folder: the game is in a Wine prefix of its own, named by
+# WINEPREFIX, where the base game and RTR have scripts of their own and SW is installed
+# without one. It runs setup there under a private X server (Xvfb); the first window's text
+# box must start with that game folder, so it presses OK without typing, then Copy and Finish
+# with xdotool. Then checks
 # the game's Mods folder: the switcher, the readme, the state and settings files are the
 # shipped ones byte for byte; both sets of the base game and of RTR are copies of the game's
 # own scripts, SW's are the shipped samples; the game's scripts are untouched; and setup wrote
@@ -82,7 +84,9 @@ setup_pid=""
 [[ ! -e "$work/setup-alone/data" ]] || fail "setup created a data folder"
 
 cp -a "$dist" "$work/setup-folder"
-game="$work/Battlefield 1942"
+# The game in a Wine prefix, where setup looks for it.
+export WINEPREFIX="$work/wine prefix"
+game="$WINEPREFIX/drive_c/Program Files (x86)/EA GAMES/Battlefield 1942"
 
 # setup's menu entry for the switcher goes into the test's own applications folder.
 export XDG_DATA_HOME="$work/xdg-data"
@@ -94,8 +98,8 @@ printf 'rem the game'"'"'s own RTR script\r\n' >"$mods/XPACK1/Init.con"
 cp "$mods/bf1942/init.con" "$work/own-bf1942.con"
 cp "$mods/XPACK1/Init.con" "$work/own-xpack1.con"
 
-# Runs setup from the folder that holds it and its data folder, installs into the game folder
-# and waits for it to end after Finish.
+# Runs setup from the folder that holds it and its data folder, installs into the folder its
+# text box starts with, the game folder it found, and waits for it to end after Finish.
 run_setup() {
     (cd "$work/setup-folder" && QT_QPA_PLATFORM=xcb exec ./setup) &
     setup_pid=$!
@@ -103,9 +107,6 @@ run_setup() {
     local fpath fcopy ffinish
     fpath=$(kordex_window_named "Form1")
     xdotool windowfocus --sync "$fpath"
-    kordex_click_in "$fpath" 120 600 5535 285              # Text1
-    xdotool key --clearmodifiers ctrl+a BackSpace
-    xdotool type --delay 5 "$game"
     kordex_click_in "$fpath" 3840 1560 975 375             # OK
 
     fcopy=$(kordex_window_named "Copying FIles")

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end check of the real setup.exe under Wine: from the distribution folder (setup.exe
 # beside data\) it installs into a game folder with scripts of its own, window by window with
-# real clicks from xdotool, and the installed kordex.exe then starts in the game's Mods folder.
+# real clicks from xdotool. The game's uninstall entry in the registry names its folder, and the
+# first window's text box must start with it. After the copy the Start menu holds the shortcut
+# "Torvane Switcher" to the installed kordex.exe, starting in the game's Mods folder, and the
+# switcher started through it finds its files.
 #
 #   setup_e2e.sh <distribution folder> <wine> [screenshot folder]
 #
@@ -13,6 +16,7 @@ wine=$2
 shots=${3:-}
 failure_shot=setup-failure
 window_layout=$dist/../test-tools/window_layout.exe
+shell_link_info=$dist/../test-tools/shell_link_info.exe
 . "$(dirname "$0")/../../../ui/win32/testing/wine_e2e_lib.sh"
 visible() { xdotool search --all --onlyvisible --name "$1" | head -n 1; }
 # A click at the centre of a control placed in twips (15 to a pixel) in a window's client area.
@@ -40,15 +44,28 @@ if ! kordex_start_desktop "$work" 1024x768x24 "" --edge top --align right --widt
         fail "the desktop did not start"
 fi
 "$wineserver" -k 2>/dev/null || true
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko prompts, and no menu entries of Wine's own for the shortcut setup makes.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 game_path=$("$wine" winepath -w "$game" 2>/dev/null | tr -d '\r')
 [[ -n $game_path ]] || fail "no Windows path for $game"
+
+# The game's uninstall entry, as its installer writes it (32-bit view), naming the game folder;
+# removed again when the test ends, before the Wine server goes.
+uninstall_entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kordex e2e BF1942'
+"$wine" reg add "$uninstall_entry" /v DisplayName /d "Battlefield 1942" /f >/dev/null 2>&1 &&
+    "$wine" reg add "$uninstall_entry" /v InstallLocation /d "$game_path\\" /f >/dev/null 2>&1 ||
+    fail "the game's uninstall entry could not be written"
+trap '"$wine" reg delete "$uninstall_entry" /f >/dev/null 2>&1; cleanup' EXIT
+# setup's shortcut, in the Start menu for all users; none there yet.
+start_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+shortcut=$start_menu/Torvane\ Switcher.lnk
+rm -f "$shortcut"
 
 (cd "$work/dist" && exec "$wine" "$work/dist/setup.exe") >"$work/setup.log" 2>&1 &
 setup_pid=$!
 pids+=("$setup_pid")
 
-# Form1: the game folder typed into Text1 (120, 600, 5535 x 285), then "OK".
+# Form1: Text1 (120, 600, 5535 x 285) starts with the folder the uninstall entry names; "OK".
 wait_for 40 visible '^Form1$' || fail "setup's first window did not appear"
 form1=$(visible '^Form1$')
 sleep 0.5
@@ -108,16 +125,14 @@ wait_for 5 kordex_same_place "$browse" "$moved_to" ||
     fail "Browse was at $moved_to when it was closed, opened again at $(kordex_window_place "$browse")"
 close_browse
 echo "Browse laid out as its table says; moved, closed and opened again: at $moved_to as before"
-click_control "$form1" 120 600 5535 285
-xdotool key End shift+Home BackSpace
-xdotool type --delay 20 "$game_path"
+# Text1 holds the folder the uninstall entry names: OK without typing installs there.
 sleep 0.3
 shot setup-form1
 # OK (Command1), focused by the mouse without a click, is pressed by Return.
 focus_by_mouse "$form1" 3840 1560 975 375
 [[ -z $(visible '^Copying FIles$') ]] || fail "the mouse on OK moved on without a click"
 xdotool key Return
-echo "Form1: the game folder $game_path"
+echo "Form1: OK (Return) with the text box as it started, $game_path"
 
 wait_for 15 visible '^Copying FIles$' || fail "the copy window did not follow OK (Return)"
 copying=$(visible '^Copying FIles$')
@@ -156,13 +171,32 @@ cmp -s "$mods/cons/settings.ini" "$dist/data/settings.ini" || fail "settings.ini
 [[ $(state_of Done focus) == 101 ]] || fail "Finish has no focus: $("$wine" "$window_state" Done)"
 xdotool key Return
 wait_for 15 bash -c "! kill -0 $setup_pid" || fail "Finish (Return) did not end setup.exe"
-echo "Return pressed Copy, which installed the switcher, its files and both sets, and Finish"
+echo "Return pressed Copy, which installed the switcher, its files and both sets into the" \
+    "folder the registry names, and Finish"
 
-# The installed switcher starts in the game's Mods folder: no game folder is stored yet.
-(cd "$mods" && exec "$wine" "$mods/kordex.exe") >"$work/kordex.log" 2>&1 &
+# The Start menu's shortcut: the installed kordex.exe, started in the game's Mods folder.
+[[ -f $shortcut ]] || fail "no shortcut $shortcut; shortcuts in the prefix: $(find \
+    "$WINEPREFIX/drive_c" -name '*.lnk' 2>/dev/null | tr '\n' ' ')"
+link=$("$wine" "$shell_link_info" "$("$wine" winepath -w "$shortcut" 2>/dev/null | tr -d '\r')" |
+    tr -d '\r') || fail "shell_link_info.exe could not read $shortcut"
+expected_link="target $game_path\\Mods\\kordex.exe
+folder $game_path\\Mods"
+[[ $(head -n 2 <<<"$link") == "$expected_link" ]] ||
+    fail "the shortcut holds:
+$link
+expected:
+$expected_link"
+echo "the Start menu's shortcut \"Torvane Switcher\" starts kordex.exe in $game_path\\Mods"
+
+# Started through it from another folder, the switcher finds its files: no game folder is
+# stored yet, so it asks for one, and it says nothing of files it cannot find.
+(cd "$work" && exec "$wine" start /unix "$shortcut") >"$work/kordex.log" 2>&1 &
 pids+=($!)
-wait_for 40 visible '^Choose Directory$' || fail "the installed kordex.exe did not start"
+wait_for 40 visible '^Choose Directory$' || fail "kordex.exe started through the shortcut did not start"
+[[ -z $(visible '^Torvane switch$') ]] || fail "kordex.exe started through the shortcut said" \
+    "it cannot find its files"
 dialog=$(visible '^Choose Directory$')
 click_control "$dialog" 1320 3000 975 375
 wait_for 15 visible '^TK$' || fail "the installed kordex.exe showed no window after Cancel"
-echo "the installed kordex.exe starts in the Mods folder"
+[[ -z $(visible '^Torvane switch$') ]] || fail "the installed kordex.exe showed a message"
+echo "kordex.exe started through the shortcut finds its files in the Mods folder"
