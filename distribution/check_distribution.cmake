@@ -136,11 +136,11 @@ if(EXISTS "${readme}")
     # Every file an installation leaves in the game: the ten of data/ and the switcher's lock.
     list(APPEND needed ${expected_data} "switch.lck")
     if(README_PLATFORM STREQUAL "Windows")
-        list(APPEND needed "setup.exe" "\"Start in\"" "Mods\\cons")
+        list(APPEND needed "setup.exe" "\"Start in\"" "Mods\\cons" "/switch torvane")
         set(foreign ".wine" "kordex-setup" "Mods/cons" ".desktop")
     else()
         list(APPEND needed "kordex-setup" ".wine/drive_c" "kordex.desktop" "Mods/cons"
-                           "the switcher is the file ${SWITCHER_FILE}")
+                           "the switcher is the file ${SWITCHER_FILE}" "--switch torvane")
         set(foreign "setup.exe" "\"Start in\"" "Mods\\cons")
     endif()
     foreach(word IN LISTS needed)
