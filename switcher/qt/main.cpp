@@ -1,8 +1,10 @@
 // kordex: the script switcher in the notification area. Started in the game's Mods folder;
 // "kordex --switch pure|torvane" switches there without a window (usageText()).
 #include <QApplication>
+#include <QTimer>
 
 #include <iostream>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,9 @@
 #include "ui/qt/twips.h"
 
 namespace {
+
+// How long after start-up the watch on the state file begins.
+constexpr int kWatchDelayMilliseconds = 250;
 
 // A switch, the usage or a usage error asked for on the command line: answered on the
 // terminal, with no window and no tray icon.
@@ -77,7 +82,17 @@ int main(int argc, char* argv[]) {
     if (!logic.start([&reading] { return reading.result(); })) {
         return 1;
     }
-    // Another switcher, setup or the player may change the state file meanwhile.
-    const switcher::qt::StateFileWatcher watcher([&logic] { logic.stateFileChanged(); });
+    // Another switcher, setup or the player may change the state file meanwhile. The watch
+    // starts a moment after the icon is up, off start-up's path, and first reads what may have
+    // changed until then.
+    std::unique_ptr<switcher::qt::StateFileWatcher> watcher;
+    QTimer watchStart;
+    watchStart.setSingleShot(true);
+    QObject::connect(&watchStart, &QTimer::timeout, [&watcher, &logic] {
+        watcher = std::make_unique<switcher::qt::StateFileWatcher>(
+            [&logic] { logic.stateFileChanged(); });
+        logic.stateFileChanged();
+    });
+    watchStart.start(kWatchDelayMilliseconds);
     return QApplication::exec();
 }
