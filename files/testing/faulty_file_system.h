@@ -64,7 +64,12 @@ class FaultyFileSystem final : public FileSystem {
         m_real.readChunks(path, consume);
     }
     void checkReadable(const std::string& path) override { m_real.checkReadable(path); }
-    void makeFolder(const std::string& path) override { m_real.makeFolder(path); }
+    void makeFolder(const std::string& path) override {
+        if (m_folderMakingError != 0) {
+            throw RuntimeError(m_folderMakingError, "cannot create the folder \"" + path + "\"");
+        }
+        m_real.makeFolder(path);
+    }
     EntryKind kindOf(const std::string& path) override {
         count(Operation::KindOf, "kindOf " + path);
         return m_real.kindOf(path);
@@ -140,6 +145,9 @@ class FaultyFileSystem final : public FileSystem {
     void skipFlushes() { m_skipFlushes = true; }
     // From now on every flush of the folders fails, as on a disk that reports I/O errors.
     void failFolderFlushes() { m_failFolderFlushes = true; }
+    // Every makeFolder() from now on throws `errorNumber` (0: none), after doing nothing. Not
+    // an operation of its own, so that the operations counted stay as they are.
+    void failFolderMaking(int errorNumber) { m_folderMakingError = errorNumber; }
     // The next flush of at least `file` + 1 files fails at its file `file` (counting from 0)
     // with `errorNumber`, as a disk that cannot write that one does: FlushFailure names it.
     void failFlushOfFile(std::size_t file, int errorNumber) {
@@ -186,6 +194,7 @@ class FaultyFileSystem final : public FileSystem {
     std::vector<Operation> m_operations;
     bool m_skipFlushes = false;
     bool m_failFolderFlushes = false;
+    int m_folderMakingError = 0;
     std::optional<std::size_t> m_flushedFileFault;
     int m_flushedFileError = 0;
     int m_killAtCall = 0;

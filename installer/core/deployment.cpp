@@ -174,7 +174,12 @@ std::optional<CopyFailure> deployRows(files::FileSystem& files, const std::strin
 
 // Everything a deployment does in the game folder, in one sequence.
 std::optional<CopyFailure> deployInto(files::FileSystem& files, const std::string& installDir) {
-    makeConsFolder(files, installDir);
+    if (const std::optional<files::RuntimeError> reason = makeConsFolder(files, installDir)) {
+        const CopyRow& first = copyTable().front();
+        return CopyFailure{
+            0, reason->number(),
+            copyFailureMessage(fileNameOf(first.source), copyTarget(installDir, first), *reason)};
+    }
     // From here on no folder is made or removed: each is looked up once.
     const std::unique_ptr<files::FolderLookups> lookups = files.lookUpFoldersOnce();
     // A switcher running in the game folder changes nothing while the files are copied.
@@ -275,13 +280,19 @@ void checkSetupFiles(files::FileSystem& files) {
     files.checkReadable(kSetupCheckFile);
 }
 
-void makeConsFolder(files::FileSystem& files, const std::string& installDir) {
+std::optional<files::RuntimeError> makeConsFolder(files::FileSystem& files,
+                                                  const std::string& installDir) {
     try {
         files.makeFolder(installDir + "\\mods\\cons");
-    } catch (const files::RuntimeError&) {
-        // An existing folder is what we want; a missing mods folder is reported by the first
-        // copy, which names it.
+    } catch (const files::RuntimeError& error) {
+        // Something there already (the folder, as it should be) or no mods folder.
+        if (error.number() == files::error_number::PathFileAccess ||
+            error.number() == files::error_number::PathNotFound) {
+            return std::nullopt;
+        }
+        return error;
     }
+    return std::nullopt;
 }
 
 std::optional<CopyFailure> deployFiles(files::FileSystem& files, const std::string& installDir,

@@ -97,10 +97,12 @@ std::optional<std::string> sourceToCopy(files::FileSystem& files, const std::str
 // files::RuntimeError when it cannot be opened.
 void checkSetupFiles(files::FileSystem& files);
 
-// Creates the one folder <installDir>\mods\cons (not its parents). Every failure is ignored:
-// a folder that exists already, a missing mods folder, anything else. A missing folder shows
-// up at the first copy instead.
-void makeConsFolder(files::FileSystem& files, const std::string& installDir);
+// Creates the one folder <installDir>\mods\cons (not its parents). A folder that exists
+// already is what is wanted, and a missing mods folder shows up at the first copy, which names
+// it: both give nothing. Any other failure (a read-only disk, no permission, a full disk) is
+// returned, since the first copy could only report the folder as missing.
+std::optional<files::RuntimeError> makeConsFolder(files::FileSystem& files,
+                                                  const std::string& installDir);
 
 // Why deployFiles stopped.
 struct CopyFailure {

@@ -816,7 +816,7 @@ TEST_F(DeploymentTest, MakeConsFolderCreatesTheOneFolder) {
 TEST_F(DeploymentTest, MakeConsFolderIgnoresAnExistingFolderAndKeepsItsFiles) {
     m_folder.writeFile("game/Mods/cons/stat.inf", "011\r\n");
 
-    EXPECT_NO_THROW(installer::makeConsFolder(m_files, gameFolder()));
+    EXPECT_FALSE(installer::makeConsFolder(m_files, gameFolder()).has_value());
 
     EXPECT_EQ(m_folder.readFile("game/Mods/cons/stat.inf"), "011\r\n");
 }
@@ -824,9 +824,29 @@ TEST_F(DeploymentTest, MakeConsFolderIgnoresAnExistingFolderAndKeepsItsFiles) {
 TEST_F(DeploymentTest, MakeConsFolderIgnoresAMissingModsFolderAndCreatesNoParents) {
     fs::remove_all(m_folder.path() / "game" / "Mods");
 
-    EXPECT_NO_THROW(installer::makeConsFolder(m_files, gameFolder()));
+    EXPECT_FALSE(installer::makeConsFolder(m_files, gameFolder()).has_value());
 
     EXPECT_TRUE(entriesOf(m_folder.path() / "game").empty());
+}
+
+// A cons folder that cannot be made for another reason than one already there or no mods
+// folder (a read-only disk, no permission, a full disk) fails the copy with that reason, not
+// with the missing folder the first copy would find.
+TEST_F(DeploymentTest, ConsFolderThatCannotBeMadeFailsWithItsReason) {
+    for (const int number :
+         {files::error_number::PermissionDenied, files::error_number::DiskFull}) {
+        FaultyFileSystem files;
+        files.failFolderMaking(number);
+        const auto failure = installer::deployFiles(files, gameFolder());
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->row, 0U);
+        EXPECT_EQ(failure->errorNumber, number);
+        EXPECT_NE(failure->message.find("cannot create the folder"), std::string::npos)
+            << failure->message;
+        EXPECT_EQ(failure->message.find("there is no folder"), std::string::npos)
+            << failure->message;
+        EXPECT_FALSE(fs::exists(m_folder.path() / "game" / "Mods" / "cons"));
+    }
 }
 
 TEST_F(DeploymentTest, SetupCheckPassesWhenTheDataFolderHoldsTheStateFile) {
