@@ -45,13 +45,20 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     return {};
 }
 
-std::string usageText() {
-    return "Usage: kordex [--switch pure|torvane]\n"
+std::string usageText(const UsageSpelling& spelling) {
+    const std::string program(spelling.program);
+    const std::string option(spelling.switchOption);
+    const std::string other = option == "--switch" ? "/switch" : "--switch";
+    return "Usage: " + program + " [" + option +
+           " pure|torvane]\n"
            "\n"
            "Without arguments the switcher starts in the notification area. Started in the\n"
-           "game's Mods folder, \"--switch pure\" or \"--switch torvane\" (also \"/switch\")\n"
-           "installs that set of scripts without a window, as the tray's menu does, and ends:\n"
-           "with 0 when the set is installed, also when it already was, and 1 otherwise.";
+           "game's Mods folder, \"" +
+           option + " pure\" or \"" + option + " torvane\" (also \"" + other +
+           "\")\ninstalls that set of scripts without a window, as the tray's menu does, and "
+           "ends:\n"
+           "with 0 when the set is installed, also when it already was, 1 otherwise, and 2\n"
+           "for a set it does not know.";
 }
 
 CommandLineSwitch switchFromCommandLine(Switcher& switcher, ScriptSet set) {

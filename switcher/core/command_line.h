@@ -25,8 +25,15 @@ struct CommandLine {
 // Invalid.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
-// The usage text, for --help and for a switch asked for wrongly.
-std::string usageText();
+// The usage text, for --help and for a switch asked for wrongly, with the program's name and
+// the spelling of its platform: "kordex" and "--switch", or "kordex.exe" and "/switch".
+struct UsageSpelling {
+    std::string_view program;
+    std::string_view switchOption;
+};
+inline constexpr UsageSpelling kLinuxUsage{"kordex", "--switch"};
+inline constexpr UsageSpelling kWindowsUsage{"kordex.exe", "/switch"};
+std::string usageText(const UsageSpelling& spelling);
 
 // A switch asked for on the command line: the same switch as the popup menu's, in the working
 // folder and under the same lock. `message` is what the menu would show (nothing when the

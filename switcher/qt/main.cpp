@@ -33,11 +33,11 @@ constexpr int kWatchDelayMilliseconds = 250;
 int answerCommandLine(const switcher::CommandLine& line) {
     using Action = switcher::CommandLine::Action;
     if (line.action == Action::Help) {
-        std::cout << switcher::usageText() << '\n';
+        std::cout << switcher::usageText(switcher::kLinuxUsage) << '\n';
         return 0;
     }
     if (line.action == Action::Invalid) {
-        std::cerr << switcher::usageText() << '\n';
+        std::cerr << switcher::usageText(switcher::kLinuxUsage) << '\n';
         return switcher::kUsageExitStatus;
     }
     files::NativeFileSystem files;

@@ -26,7 +26,7 @@ namespace {
 int answerCommandLine(const switcher::CommandLine& line, ui::win32::Win32MessageBox& messages) {
     using Action = switcher::CommandLine::Action;
     if (line.action != Action::Switch) {
-        messages.show(switcher::usageText());
+        messages.show(switcher::usageText(switcher::kWindowsUsage));
         return line.action == Action::Help ? 0 : switcher::kUsageExitStatus;
     }
     files::NativeFileSystem files;

@@ -56,10 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"WindowsHelp", {"/?"}, Action::Help, ScriptSet::Pure}),
     files::test_support::CaseName());
 
-TEST(CommandLineUsage, NamesTheSwitchAndBothSets) {
-    const std::string usage = usageText();
-    EXPECT_NE(usage.find("--switch pure|torvane"), std::string::npos);
-    EXPECT_NE(usage.find("/switch"), std::string::npos);
+TEST(CommandLineUsage, NamesTheProgramTheSwitchAndBothSetsAsThePlatformSpellsThem) {
+    const std::string linux = usageText(kLinuxUsage);
+    EXPECT_EQ(linux.rfind("Usage: kordex [--switch pure|torvane]\n", 0), 0U) << linux;
+    EXPECT_NE(linux.find("(also \"/switch\")"), std::string::npos) << linux;
+    const std::string windows = usageText(kWindowsUsage);
+    EXPECT_EQ(windows.rfind("Usage: kordex.exe [/switch pure|torvane]\n", 0), 0U) << windows;
+    EXPECT_NE(windows.find("(also \"--switch\")"), std::string::npos) << windows;
 }
 
 // What the game's scripts and the state file hold after a switch from the command line.
