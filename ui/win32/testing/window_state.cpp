@@ -20,23 +20,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/win32/testing/shown_window.h"
+
 namespace {
-
-struct Search {
-    const char* caption;
-    HWND found;
-};
-
-BOOL CALLBACK findShown(HWND window, LPARAM search) {
-    auto* wanted = reinterpret_cast<Search*>(search);
-    char caption[256] = {};
-    GetWindowTextA(window, caption, sizeof caption);
-    if (IsWindowVisible(window) != FALSE && std::strcmp(caption, wanted->caption) == 0) {
-        wanted->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 BOOL CALLBACK printControl(HWND control, LPARAM parent) {
     if (GetParent(control) != reinterpret_cast<HWND>(parent)) {
@@ -55,9 +41,8 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         return 2;
     }
-    Search search{argv[1], nullptr};
-    EnumWindows(findShown, reinterpret_cast<LPARAM>(&search));
-    HWND window = search.found;
+    const HWND found = ui::win32::test_support::shownWindowWithCaption(argv[1]);
+    HWND window = found;
     if (window == nullptr) {
         return 1;
     }

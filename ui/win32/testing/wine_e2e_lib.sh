@@ -89,11 +89,11 @@ screen_pixels() {
 # (controls_alone.exe, at the control's size), so that no control it overlaps by a pixel, as the
 # layout places them, paints over its first letter or the top of its glyph.
 same_as_alone() {
-    local caption=$1 specs=() ids=() kinds=() texts=() alone_args=() spec id kind text place at
+    local caption=$1 ids=() kinds=() texts=() alone_args=() control id kind text place at
     local left top width height alone_left alone_top in_window drawn_alone edge
     shift
-    for spec in "$@"; do
-        IFS=: read -r id kind text <<<"$spec"
+    for control in "$@"; do
+        IFS=: read -r id kind text <<<"$control"
         place=$(control_place "$caption" "$id")
         [[ -n $place ]] || fail "\"$caption\" has no control $id"
         read -r _ _ width height <<<"$place"
