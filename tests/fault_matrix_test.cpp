@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "files/native_file_system.h"
@@ -547,32 +548,33 @@ struct DeployStep {
     int nth;
 };
 
-constexpr std::array<DeployStep, 38> kDeploySteps = {{
+constexpr std::array<DeployStep, 39> kDeploySteps = {{
     {"Lock", 0, Operation::Lock, 1},
-    {"PurebfLookAtTarget", 0, Operation::KindOf, 1},
-    {"PurebfLookAtGameScript", 0, Operation::KindOf, 2},
+    {"LookForASwitchJournal", 0, Operation::KindOf, 1},
+    {"PurebfLookAtTarget", 0, Operation::KindOf, 2},
+    {"PurebfLookAtGameScript", 0, Operation::KindOf, 3},
     {"PurebfWrite", 0, Operation::StageCopy, 1},
-    {"Purex1LookAtTarget", 1, Operation::KindOf, 3},
-    {"Purex1LookAtGameScript", 1, Operation::KindOf, 4},
+    {"Purex1LookAtTarget", 1, Operation::KindOf, 4},
+    {"Purex1LookAtGameScript", 1, Operation::KindOf, 5},
     {"Purex1Write", 1, Operation::StageCopy, 2},
-    {"Purex2LookAtTarget", 2, Operation::KindOf, 5},
-    {"Purex2LookAtGameScript", 2, Operation::KindOf, 6},
+    {"Purex2LookAtTarget", 2, Operation::KindOf, 6},
+    {"Purex2LookAtGameScript", 2, Operation::KindOf, 7},
     {"Purex2Write", 2, Operation::StageCopy, 3},
     {"ReadmeWrite", 3, Operation::StageCopy, 4},
-    {"SettingsLookAtTarget", 4, Operation::KindOf, 7},
+    {"SettingsLookAtTarget", 4, Operation::KindOf, 8},
     {"SettingsRead", 4, Operation::ReadFile, 1},
     {"SettingsWrite", 4, Operation::StageCopy, 5},
-    {"StateLookAtTarget", 5, Operation::KindOf, 8},
+    {"StateLookAtTarget", 5, Operation::KindOf, 9},
     {"StateRead", 5, Operation::ReadFile, 2},
     {"StateWrite", 5, Operation::StageCopy, 6},
-    {"UnbfLookAtTarget", 6, Operation::KindOf, 9},
+    {"UnbfLookAtTarget", 6, Operation::KindOf, 10},
     {"UnbfReadShipped", 6, Operation::ReadFile, 3},
-    {"UnbfLookAtGameScript", 6, Operation::KindOf, 10},
+    {"UnbfLookAtGameScript", 6, Operation::KindOf, 11},
     {"UnbfWrite", 6, Operation::StageCopy, 7},
-    {"Unx1LookAtTarget", 7, Operation::KindOf, 11},
-    {"Unx2LookAtTarget", 8, Operation::KindOf, 12},
+    {"Unx1LookAtTarget", 7, Operation::KindOf, 12},
+    {"Unx2LookAtTarget", 8, Operation::KindOf, 13},
     {"Unx2ReadShipped", 8, Operation::ReadFile, 4},
-    {"Unx2LookAtGameScript", 8, Operation::KindOf, 13},
+    {"Unx2LookAtGameScript", 8, Operation::KindOf, 14},
     {"Unx2Write", 8, Operation::StageCopy, 8},
     {"SwitcherWrite", 9, Operation::StageCopy, 9},
     {"Flush", 0, Operation::Flush, 1},
@@ -666,6 +668,8 @@ TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
         const std::string& entryInLog = m_files.log().at(i);
         if (step.operation == Operation::Lock) {
             EXPECT_EQ(entryInLog, "lock " + gameFolder() + installer::kSwitcherLockSuffix);
+        } else if (std::string_view(step.name) == "LookForASwitchJournal") {
+            EXPECT_EQ(entryInLog, "kindOf " + gameFolder() + installer::kSwitchJournalSuffix);
         } else if (step.operation != Operation::Flush &&
                    step.operation != Operation::FlushFolders) {
             const std::string named = entryInLog.substr(entryInLog.find(' ') + 1);
@@ -765,6 +769,96 @@ INSTANTIATE_TEST_SUITE_P(EachCopiedFile, DeployFlushFailure,
                          ::testing::Range<std::size_t>(0, kCopiedRows.size()),
                          [](const ::testing::TestParamInfo<std::size_t>& file) {
                              return "Row" + std::to_string(kCopiedRows.at(file.param));
+                         });
+
+// ---- Setup over a switch cut short -----------------------------------------------------------
+
+// A switch in an installed game, killed at each of its steps, then setup run over the game:
+// while the switch's journal is there, setup copies nothing and says why, so that the kept
+// versions beside the scripts and the state file stay for the switcher; once the switcher's
+// next start has ended the switch, setup installs, and the scripts agree with the state file.
+class SetupOverASwitchCutShort : public ::testing::TestWithParam<SwitchStep> {
+  protected:
+    SetupOverASwitchCutShort() {
+        for (const installer::CopyRow& row : installer::copyTable()) {
+            m_folder.writeFile(installer::test_support::slashed(row.source),
+                               installer::sampleMarker() + " " + row.source + "\r\n");
+        }
+        m_folder.writeFile("data/stat.inf", "011\r\n");  // both expansions ticked
+        m_folder.writeFile("data/settings.ini", "\r\n");
+        for (const char* game : {"bf1942", "xpack1", "xpack2"}) {
+            m_folder.writeFile(std::string("game/Mods/") + game + "/init.con",
+                               std::string("own ") + game);
+        }
+    }
+
+    std::string gameFolder() const { return (m_folder.path() / "game").string(); }
+    std::filesystem::path mods() const { return m_folder.path() / "game" / "Mods"; }
+
+    // The switcher's start in the game's Mods folder, in a child process of its own.
+    void startTheSwitcher() const {
+        const int status = files::test_support::exitStatusOfChild([this] {
+            std::filesystem::current_path(mods());
+            files::NativeFileSystem files;
+            switcher::Switcher start(files, "support");
+            start.readStartupFiles();
+        });
+        ASSERT_EQ(status, 0) << "the switcher's start failed";
+    }
+
+    files::test_support::TempWorkingFolder m_folder;
+    files::NativeFileSystem m_files;
+};
+
+TEST_P(SetupOverASwitchCutShort, CopiesNothingUntilTheSwitcherHasEndedIt) {
+    const SwitchStep& step = GetParam();
+    ASSERT_FALSE(installer::deployFiles(m_files, gameFolder()).has_value());
+    for (const char* set : {"unbf", "unx1", "unx2"}) {
+        m_folder.writeFile(std::string("game/Mods/cons/") + set + ".con",
+                           std::string("Torvane ") + set);
+    }
+
+    FaultyFileSystem faulty;
+    const int status = files::test_support::exitStatusOfChild([&] {
+        std::filesystem::current_path(mods());
+        faulty.killOn(step.operation, step.nth);
+        switcher::Switcher switcher(faulty, "support");
+        switcher.switchToUnpure();
+    });
+    ASSERT_EQ(status, FaultyFileSystem::kKilledExitStatus) << "the switch was not killed";
+
+    const bool cutShort = m_folder.readFile("game/Mods/cons/switch.jnl") != "<missing>";
+    const std::optional<installer::CopyFailure> stopped =
+        installer::deployFiles(m_files, gameFolder());
+    if (cutShort) {
+        ASSERT_TRUE(stopped.has_value());
+        EXPECT_NE(stopped->message.find("a switch of the scripts was cut short"), std::string::npos)
+            << stopped->message;
+        EXPECT_NE(m_folder.readFile("game/Mods/cons/switch.jnl"), "<missing>");
+        startTheSwitcher();
+        const std::optional<installer::CopyFailure> again =
+            installer::deployFiles(m_files, gameFolder());
+        ASSERT_FALSE(again.has_value()) << again->message;
+    } else {
+        ASSERT_FALSE(stopped.has_value()) << stopped->message;
+    }
+    startTheSwitcher();
+
+    const std::string state = m_folder.readFile("game/Mods/cons/stat.inf");
+    const bool torvane = state.rfind('1', 0) == 0;
+    for (const auto& [game, set] :
+         {std::pair{"bf1942", "unbf"}, std::pair{"xpack1", "unx1"}, std::pair{"xpack2", "unx2"}}) {
+        EXPECT_EQ(m_folder.readFile(std::string("game/Mods/") + game + "/init.con"),
+                  torvane ? std::string("Torvane ") + set : std::string("own ") + game)
+            << game << " against the state " << state;
+    }
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/switch.jnl"), "<missing>");
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySwitchStep, SetupOverASwitchCutShort,
+                         ::testing::ValuesIn(kSwitchSteps),
+                         [](const ::testing::TestParamInfo<SwitchStep>& row) {
+                             return std::string(row.param.name);
                          });
 
 }  // namespace

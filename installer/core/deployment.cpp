@@ -172,6 +172,25 @@ std::optional<CopyFailure> deployRows(files::FileSystem& files, const std::strin
     return failure;
 }
 
+// A switch cut short leaves the switcher's journal, and the kept versions of the scripts and of
+// the state file beside their targets, which the switcher's next start needs to finish or undo
+// it and which the copy's sweep would take for leftovers. So nothing is copied while the
+// journal is there: the reason, or the failure to look for it.
+std::optional<files::RuntimeError> switchPending(files::FileSystem& files,
+                                                 const std::string& installDir) {
+    const std::string journal = installDir + kSwitchJournalSuffix;
+    try {
+        if (files.kindOf(journal) == files::EntryKind::Missing) {
+            return std::nullopt;
+        }
+    } catch (const files::RuntimeError& error) {
+        return error;
+    }
+    return files::RuntimeError(
+        files::error_number::PathFileAccess,
+        "\"" + files::shownPath(journal) + "\"" + std::string(messages::kSwitchPending));
+}
+
 // Everything a deployment does in the game folder, in one sequence.
 std::optional<CopyFailure> deployInto(files::FileSystem& files, const std::string& installDir) {
     if (const std::optional<files::RuntimeError> reason = makeConsFolder(files, installDir)) {
@@ -194,6 +213,14 @@ std::optional<CopyFailure> deployInto(files::FileSystem& files, const std::strin
                 copyFailureMessage(fileNameOf(first.source), copyTarget(installDir, first), error)};
         }
         // No cons folder: the first copy reports the missing folder.
+    }
+    if (lock) {
+        if (const std::optional<files::RuntimeError> pending = switchPending(files, installDir)) {
+            const CopyRow& first = copyTable().front();
+            return CopyFailure{0, pending->number(),
+                               copyFailureMessage(fileNameOf(first.source),
+                                                  copyTarget(installDir, first), *pending)};
+        }
     }
     return deployRows(files, installDir);
 }

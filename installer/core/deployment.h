@@ -16,6 +16,9 @@ inline constexpr const char* kSetupCheckFile = "data\\stat.inf";
 
 // The switcher's lock file (its `cons\\switch.lck`), which the installer holds while it copies.
 inline constexpr const char* kSwitcherLockSuffix = "\\mods\\cons\\switch.lck";
+// The switcher's journal (its `cons\\switch.jnl`): there only while a switch replaces files, or
+// after one was cut short. Setup copies nothing while it is there (deployFiles).
+inline constexpr const char* kSwitchJournalSuffix = "\\mods\\cons\\switch.jnl";
 
 // What a copy does with a target that exists already.
 enum class WhenPresent {

@@ -17,5 +17,10 @@ inline constexpr std::string_view kPressCopy = "Press Copy to continue.";
 
 // A failed copy: "Can't copy <file> to <target>: <reason>".
 inline constexpr std::string_view kCannotCopy = "Can't copy ";
+// The reason while the switcher's journal of a switch cut short is in the game: after the
+// journal's path.
+inline constexpr std::string_view kSwitchPending =
+    " is there: a switch of the scripts was cut short. Start the switcher once, which finishes "
+    "or undoes it, then press Copy again";
 
 }  // namespace installer::messages
