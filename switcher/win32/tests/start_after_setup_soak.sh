@@ -10,7 +10,9 @@
 # into Mods as setup does. At once the installed kordex.exe is started in Mods: in every third
 # round with no game folder stored, so that "Choose Directory" comes first (cancelled), in the
 # others with the game folder stored in cons\settings.ini, so that it goes straight to the
-# tray. Then, every second for <seconds>, the process must be alive and its icon docked in the
+# tray. The start follows the install after a delay that changes from round to round
+# (KORDEX_SOAK_DELAYS, seconds, by default "0 2.5 3 3.5 4 1"), so that it falls at each moment
+# of the Wine server's linger after the install's last program. Then, every second for <seconds>, the process must be alive and its icon docked in the
 # notification area. When the process ends, its exit status (from wait, as the wine loader
 # passes it on), the second it ended and its stderr are recorded, and the round is run again
 # with WINEDEBUG=+seh,+tid,+process for a log of the ending; Wine's crash report (winedbg's
@@ -106,12 +108,13 @@ install_by_copy() {
     for set in pure un; do cp "$mods/bf1942/init.con" "$mods/cons/${set}bf.con"; done
 }
 
-# run_round <round> <how: setup|copy> <first start: tray|dialog> <WINEDEBUG>: one install and
-# one watched start; prints "up", or "ended <second> status <status>", or "no icon <second>",
+# run_round <round> <how: setup|copy> <first start: tray|dialog> <WINEDEBUG>: one install and,
+# $delay seconds after it, one watched start; prints "up", or "ended <second> status <status>", or "no icon <second>",
 # or "install failed" / "no start".
 run_round() {
     local round=$1 how=$2 first=$3 debug=$4 game kordex_pid status second tag=
     [[ $debug == -all ]] || tag=-debug
+    : "${delay:=0}"
     round_dir=$results/round-$round$tag
     mkdir -p "$round_dir"
     "$wineserver" -k 2>/dev/null
@@ -132,6 +135,10 @@ run_round() {
         printf '%s\r\n' "$("$wine" winepath -w "$game" 2>/dev/null | tr -d '\r')" \
             >"$game/Mods/cons/settings.ini"
     fi
+    # The Wine server lingers a few seconds once its last program has ended (setup.exe or the
+    # winepath above), and then shuts down: the start comes at a different moment of that each
+    # round.
+    sleep "$delay"
     local started=$SECONDS
     (cd "$game/Mods" && WINEDEBUG=$debug exec "$wine" kordex.exe) >"$round_dir/kordex.out" \
         2>"$round_dir/kordex.err" &
@@ -169,7 +176,10 @@ run_round() {
     done
     # Still up: ended by the player's way out, the close box (WM_CLOSE), so that its status is
     # seen too.
-    xdotool search --all --name '^TK$' | while read -r w; do xdotool windowclose "$w"; done
+    local main_window
+    main_window=$(visible '^TK$')
+    [[ -z $main_window ]] || xdotool windowactivate --sync "$main_window" key --clearmodifiers \
+        alt+F4 2>/dev/null
     if wait_for 10 bash -c "! kill -0 $kordex_pid"; then
         wait "$kordex_pid"
         echo "up, closed: status $?"
@@ -182,12 +192,16 @@ run_round() {
 
 log "soak: $rounds rounds of $seconds s, $(date -u +%FT%TZ), $("$wine" --version), $results"
 ended=0
+# Seconds between the install's end and the switcher's start, round by round: at once, and
+# around the end of the Wine server's linger after its last program (3 s by default).
+read -r -a delays <<<"${KORDEX_SOAK_DELAYS:-0 2.5 3 3.5 4 1}"
 for ((round = 1; round <= rounds; round++)); do
     how=copy first=tray
     ((round % 2 == 1)) && how=setup
     ((round % 3 == 0)) && first=dialog
+    delay=${delays[(round - 1) % ${#delays[@]}]}
     outcome=$(run_round "$round" "$how" "$first" -all)
-    log "round $round ($how, $first): $outcome"
+    log "round $round ($how, $first, start ${delay} s after): $outcome"
     if [[ $outcome == ended* || $outcome == "no icon"* ]]; then
         ended=$((ended + 1))
         log "  stderr: $(tail -n 5 "$results/round-$round/kordex.err" | tr '\n' '|')"
