@@ -12,9 +12,10 @@
 # others with the game folder stored in cons\settings.ini, so that it goes straight to the
 # tray. The start follows the install after a delay that changes from round to round
 # (KORDEX_SOAK_DELAYS, seconds, by default "0 2.5 3 3.5 4 1"), so that it falls at each moment
-# of the Wine server's linger after the install's last program. Then, every second for <seconds>, the process must be alive and its icon docked in the
-# notification area. When the process ends, its exit status (from wait, as the wine loader
-# passes it on), the second it ended and its stderr are recorded, and the round is run again
+# of the Wine server's linger after the install's last program. Then, every second for
+# <seconds>, the process must be alive and its icon docked in the notification area. When
+# the process ends, its exit status (from wait, as the wine loader passes it on), the second
+# it ended and its stderr are recorded, and the round is run again
 # with WINEDEBUG=+seh,+tid,+process for a log of the ending; Wine's crash report (winedbg's
 # backtrace, with the crash dialog turned off) lands in that stderr too.
 #
@@ -109,8 +110,8 @@ install_by_copy() {
 }
 
 # run_round <round> <how: setup|copy> <first start: tray|dialog> <WINEDEBUG>: one install and,
-# $delay seconds after it, one watched start; prints "up", or "ended <second> status <status>", or "no icon <second>",
-# or "install failed" / "no start".
+# $delay seconds after it, one watched start; prints "up", "ended <second> status <status>",
+# "no icon <second>", "install failed" or "no start".
 run_round() {
     local round=$1 how=$2 first=$3 debug=$4 game kordex_pid status second tag=
     [[ $debug == -all ]] || tag=-debug
