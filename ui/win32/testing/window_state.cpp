@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         return 2;
     }
-    const HWND found = ui::win32::test_support::shownWindowWithCaption(argv[1]);
-    HWND window = found;
+    HWND window = ui::win32::test_support::shownWindowWithCaption(argv[1]);
     if (window == nullptr) {
         return 1;
     }
