@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,9 +14,43 @@
 
 namespace files {
 
-// A complete new version of a file, written beside its target and not yet in place.
+// A folder opened once by a file system that acts relative to open folders: the calls on a
+// staged file act in the folder it was made (or found) in, whatever a path to it leads to
+// since. Only the file system that made it knows what it holds.
+class OpenFolder {
+  public:
+    OpenFolder() = default;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    OpenFolder(OpenFolder&&) = delete;
+    OpenFolder& operator=(OpenFolder&&) = delete;
+    virtual ~OpenFolder() = default;
+};
+
+// A complete new version of a file, written beside its target and not yet in place; or the kept
+// old version of a target.
 struct StagedFile {
     NativePath native;
+    // The folder it lies in, opened once; null where the file system acts by path.
+    std::shared_ptr<const OpenFolder> folder;
+};
+
+// Which file or folder an entry is, whatever it is named: the same for every name of one file
+// (a hard link, a link to a folder) and different for any other file existing at the same time.
+// The device and inode on POSIX systems; the volume serial number and file index on Windows.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// What a commit records of a file it wrote or kept, to know it again later.
+struct FileFacts {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+
+    bool operator==(const FileFacts&) const = default;
 };
 
 // One copy to stage: `source` into a new file beside `target` (FileSystem::stageCopies).
@@ -139,11 +174,22 @@ class FileSystem {
     // way, that is, under lock(). Never fails.
     virtual void discardLeftovers(const std::string& target) noexcept = 0;
 
-    // The file named `name` in the folder of `target`, for a staged or kept version that a
-    // journal names. Throws RuntimeError when that folder cannot be found or when a folder named
-    // in `target` is a symbolic link (or another kind of redirection), so that nothing a
-    // journal names can lead out of the folders the programs work in.
+    // The file named `name` (a file name, no folder) in the folder of `target`, for a staged or
+    // kept version that a journal names, or for the target itself. The folder is opened once,
+    // as the commit found it; whether it is still the folder the journal was written for is
+    // for the caller to check (folderIdentityOf). Throws RuntimeError when that folder cannot
+    // be found.
     virtual StagedFile stagedFileNamed(const std::string& target, std::string_view name) = 0;
+
+    // The identity of the folder a staged file lies in: the folder it was made in, even if a
+    // name on the way to it has since been changed. Throws RuntimeError.
+    virtual FileIdentity folderIdentityOf(const StagedFile& staged) = 0;
+    // What a staged file is now, looked at without following a link: nothing when no regular
+    // file has its name.
+    virtual std::optional<FileFacts> factsOf(const StagedFile& staged) noexcept = 0;
+    // Hands the content of a staged file to `consume` as readChunks() does. Only a regular file
+    // is read, never one through a link. Throws RuntimeError.
+    virtual void readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) = 0;
 
     // Renames the existing file `path` to `path` + `suffix`, or, where that name is taken, to
     // `path` + `suffix` + "-2", "-3" and so on; never replaces a file. Returns the program path

@@ -1,6 +1,10 @@
 #include "files/file_transaction.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -11,19 +15,74 @@
 namespace files {
 namespace {
 
-// The journal: a header, then for each target its program path, the file name of its new
-// version and that of its kept old version (empty when the target did not exist), each field
-// ended by a NUL, which no path can hold. The new and kept versions lie beside their targets.
-constexpr std::string_view kJournalHeader = "kordex file transaction 2";
+// The journal: a header, then six fields for each target, each ended by a NUL, which no path
+// can hold:
+//   its program path;
+//   the file name of its new version, and that of its kept old version (empty when the target
+//   did not exist); both lie beside the target;
+//   the identity of the folder they lie in, "<volume>:<file>";
+//   the new version's identity, size and content digest, "<volume>:<file>:<size>:<digest>";
+//   the kept version's identity and size, "<volume>:<file>:<size>" (empty with no kept one);
+// the numbers in lower-case hexadecimal. A recovery acts only through the same folders, and
+// renames only files that are still the ones the commit made or kept.
+constexpr std::string_view kJournalHeader = "kordex file transaction 3";
+constexpr std::size_t kFieldsPerEntry = 6;
 
-// A journal of a few targets is a few hundred bytes; anything longer is not one of ours.
+// A journal of a few targets is well under a kilobyte; anything longer is not one of ours.
 constexpr std::size_t kMostJournalBytes = std::size_t{64} * 1024;
+
+// What a commit records of a new version: which file it is, and a digest of its content, so
+// that a file put under its name since is never taken for it.
+struct NewVersionFacts {
+    FileFacts facts;
+    std::uint64_t digest = 0;
+
+    bool operator==(const NewVersionFacts&) const = default;
+};
 
 struct JournalEntry {
     std::string target;
     StagedFile newVersion;
     std::optional<StagedFile> keptVersion;
+    FileIdentity folder;
+    NewVersionFacts newFacts;
+    std::optional<FileFacts> keptFacts;
 };
+
+// FNV-1a, 64 bits: a digest of a file's content, to tell the file a commit wrote from any other
+// put under its name (not to withstand someone who means to forge it: a journal names only
+// files beside the switcher's own targets, and nothing it names is ever deleted unseen).
+class ContentDigest final {
+  public:
+    void feed(std::string_view bytes) noexcept {
+        for (const char byte : bytes) {
+            m_value = (m_value ^ static_cast<unsigned char>(byte)) * kPrime;
+        }
+    }
+    std::uint64_t value() const noexcept { return m_value; }
+
+  private:
+    static constexpr std::uint64_t kPrime = 0x100000001b3;
+    std::uint64_t m_value = 0xcbf29ce484222325;
+};
+
+std::uint64_t digestOf(FileSystem& files, const StagedFile& staged) {
+    ContentDigest digest;
+    files.readStagedChunks(staged, [&](std::string_view piece) {
+        digest.feed(piece);
+        return true;
+    });
+    return digest.value();
+}
+
+// What a staged file is now, or a failure of the commit when it is gone or no regular file.
+FileFacts factsNow(FileSystem& files, const StagedFile& staged) {
+    if (const std::optional<FileFacts> facts = files.factsOf(staged)) {
+        return *facts;
+    }
+    throw RuntimeError(error_number::PathFileAccess,
+                       "\"" + programTextOf(staged.native) + "\" is no longer a file of its own");
+}
 
 std::string nameOf(const StagedFile& staged) {
     return programTextOf(staged.native.filename());
@@ -34,6 +93,23 @@ void appendField(std::string& journal, std::string_view field) {
     journal.push_back('\0');
 }
 
+std::string hex(std::uint64_t value) {
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
+    return std::string(digits.data(), end);
+}
+
+std::string encodeNumbers(std::initializer_list<std::uint64_t> numbers) {
+    std::string text;
+    for (const std::uint64_t number : numbers) {
+        if (!text.empty()) {
+            text.push_back(':');
+        }
+        text += hex(number);
+    }
+    return text;
+}
+
 std::string encodeJournal(const std::vector<JournalEntry>& entries) {
     std::string journal;
     appendField(journal, kJournalHeader);
@@ -41,8 +117,45 @@ std::string encodeJournal(const std::vector<JournalEntry>& entries) {
         appendField(journal, entry.target);
         appendField(journal, nameOf(entry.newVersion));
         appendField(journal, entry.keptVersion ? nameOf(*entry.keptVersion) : "");
+        appendField(journal, encodeNumbers({entry.folder.volume, entry.folder.file}));
+        const FileFacts& made = entry.newFacts.facts;
+        appendField(journal, encodeNumbers({made.identity.volume, made.identity.file, made.size,
+                                            entry.newFacts.digest}));
+        appendField(journal, entry.keptFacts ? encodeNumbers({entry.keptFacts->identity.volume,
+                                                              entry.keptFacts->identity.file,
+                                                              entry.keptFacts->size})
+                                             : "");
     }
     return journal;
+}
+
+// The numbers of a field written by encodeNumbers(), exactly `count` of them; nothing for
+// anything else.
+std::optional<std::vector<std::uint64_t>> decodeNumbers(std::string_view field, std::size_t count) {
+    std::vector<std::uint64_t> numbers;
+    for (;;) {
+        std::uint64_t number = 0;
+        const char* begin = field.data();
+        const char* end = field.data() + field.size();
+        const std::size_t length = std::min(field.find(':'), field.size());
+        if (length == 0 || length > 16) {
+            return std::nullopt;
+        }
+        const auto [stop, error] = std::from_chars(begin, begin + length, number, 16);
+        if (error != std::errc() || stop != begin + length ||
+            std::any_of(begin, stop, [](char c) { return c >= 'A' && c <= 'F'; })) {
+            return std::nullopt;
+        }
+        numbers.push_back(number);
+        if (stop == end) {
+            break;
+        }
+        field.remove_prefix(length + 1);
+    }
+    if (numbers.size() != count) {
+        return std::nullopt;
+    }
+    return numbers;
 }
 
 // The last component of a program path: "init.con" for "bf1942\init.con".
@@ -51,12 +164,37 @@ std::string_view fileNameOf(std::string_view programPath) {
     return separator == std::string_view::npos ? programPath : programPath.substr(separator + 1);
 }
 
-// A journal entry as written: the target and the names of its new and kept versions.
+// A journal entry as written: the target, the names of its new and kept versions, and what the
+// commit recorded of them.
 struct JournalFields {
     std::string_view target;
     std::string_view newName;
     std::string_view keptName;
+    FileIdentity folder;
+    NewVersionFacts newFacts;
+    std::optional<FileFacts> keptFacts;
 };
+
+// The recorded facts of an entry's six fields; false for anything but what a commit writes.
+bool decodeFacts(std::string_view folder, std::string_view made, std::string_view kept,
+                 JournalFields& entry) {
+    const auto folderNumbers = decodeNumbers(folder, 2);
+    const auto madeNumbers = decodeNumbers(made, 4);
+    if (!folderNumbers || !madeNumbers || kept.empty() != entry.keptName.empty()) {
+        return false;
+    }
+    entry.folder = {(*folderNumbers)[0], (*folderNumbers)[1]};
+    entry.newFacts = {{{(*madeNumbers)[0], (*madeNumbers)[1]}, (*madeNumbers)[2]},
+                      (*madeNumbers)[3]};
+    if (!kept.empty()) {
+        const auto keptNumbers = decodeNumbers(kept, 3);
+        if (!keptNumbers) {
+            return false;
+        }
+        entry.keptFacts = FileFacts{{(*keptNumbers)[0], (*keptNumbers)[1]}, (*keptNumbers)[2]};
+    }
+    return true;
+}
 
 // The entries of a journal that names only `knownTargets`, each at most once, with staged names
 // of their own; nothing for anything else.
@@ -71,12 +209,16 @@ std::optional<std::vector<JournalFields>> decodeJournal(
         fields.push_back(journal.substr(0, end));
         journal.remove_prefix(end + 1);
     }
-    if (fields.size() < 4 || fields.front() != kJournalHeader || (fields.size() - 1) % 3 != 0) {
+    if (fields.size() < 1 + kFieldsPerEntry || fields.front() != kJournalHeader ||
+        (fields.size() - 1) % kFieldsPerEntry != 0) {
         return std::nullopt;
     }
     std::vector<JournalFields> entries;
-    for (std::size_t i = 1; i < fields.size(); i += 3) {
-        const JournalFields entry{fields[i], fields[i + 1], fields[i + 2]};
+    for (std::size_t i = 1; i < fields.size(); i += kFieldsPerEntry) {
+        JournalFields entry{fields[i], fields[i + 1], fields[i + 2], {}, {}, std::nullopt};
+        if (!decodeFacts(fields[i + 3], fields[i + 4], fields[i + 5], entry)) {
+            return std::nullopt;
+        }
         const bool known =
             std::find(knownTargets.begin(), knownTargets.end(), entry.target) != knownTargets.end();
         const bool twice = std::any_of(entries.begin(), entries.end(), [&](const JournalFields& e) {
@@ -93,19 +235,43 @@ std::optional<std::vector<JournalFields>> decodeJournal(
     return entries;
 }
 
-// The files a valid journal names. Throws RuntimeError where one cannot be found safely.
+[[noreturn]] void refuse(const std::string& target, std::string_view reason) {
+    throw RuntimeError(error_number::PathFileAccess, "\"" + target + "\": " + std::string(reason));
+}
+
+// The files a valid journal names, in the folders it was written for (`folder`: what its
+// targets are relative to, or empty). Throws RuntimeError where one cannot be found safely: a
+// folder that is not the one the commit wrote in (replaced since, or a link put in its place),
+// or a new or kept version still there that is not the file the commit made or kept.
 std::vector<JournalEntry> locateEntries(FileSystem& files,
-                                        const std::vector<JournalFields>& decoded) {
+                                        const std::vector<JournalFields>& decoded,
+                                        const std::string& folder) {
     std::vector<JournalEntry> entries;
     entries.reserve(decoded.size());
     for (const JournalFields& fields : decoded) {
-        JournalEntry entry{std::string(fields.target),
-                           files.stagedFileNamed(std::string(fields.target), fields.newName),
-                           std::nullopt};
-        if (!fields.keptName.empty()) {
-            entry.keptVersion = files.stagedFileNamed(entry.target, fields.keptName);
+        std::string target = folder.empty() ? std::string(fields.target)
+                                            : folder + "\\" + std::string(fields.target);
+        StagedFile newVersion = files.stagedFileNamed(target, fields.newName);
+        if (files.folderIdentityOf(newVersion) != fields.folder) {
+            refuse(target, "its folder is not the one the journal was written in");
         }
-        entries.push_back(std::move(entry));
+        if (files.isStaged(newVersion) && (files.factsOf(newVersion) != fields.newFacts.facts ||
+                                           digestOf(files, newVersion) != fields.newFacts.digest)) {
+            refuse(target, "its new version is not the one the journal names");
+        }
+        std::optional<StagedFile> keptVersion;
+        if (!fields.keptName.empty()) {
+            keptVersion = files.stagedFileNamed(target, fields.keptName);
+            if (files.folderIdentityOf(*keptVersion) != fields.folder) {
+                refuse(target, "its folder is not the one the journal was written in");
+            }
+            if (files.isStaged(*keptVersion) && files.factsOf(*keptVersion) != fields.keptFacts) {
+                refuse(target, "its kept version is not the one the journal names");
+            }
+        }
+        entries.push_back(JournalEntry{std::move(target), std::move(newVersion),
+                                       std::move(keptVersion), fields.folder, fields.newFacts,
+                                       fields.keptFacts});
     }
     return entries;
 }
@@ -168,8 +334,12 @@ class FileTransaction::Commit final {
             std::vector<JournalEntry> entries;
             entries.reserve(m_steps.size());
             for (std::size_t i = 0; i < m_steps.size(); ++i) {
-                entries.push_back(
-                    JournalEntry{m_steps[i].target, m_newVersions[i], m_keptVersions[i]});
+                const StagedFile& made = m_newVersions[i];
+                const std::optional<StagedFile>& kept = m_keptVersions[i];
+                entries.push_back(JournalEntry{
+                    m_steps[i].target, made, kept, m_files.folderIdentityOf(made),
+                    NewVersionFacts{factsNow(m_files, made), digestOf(m_files, made)},
+                    kept ? std::optional<FileFacts>(factsNow(m_files, *kept)) : std::nullopt});
             }
             m_stagedJournal = m_files.stageBytes(m_journal, encodeJournal(entries));
             toFlush.push_back(*m_stagedJournal);
@@ -312,6 +482,15 @@ namespace {
 
 using Outcome = FileTransaction::Outcome;
 
+// Whether the file now under the name of `entry`'s target is the commit's new version, as the
+// journal records it, unchanged.
+bool holdsNewVersion(FileSystem& files, const JournalEntry& entry) {
+    const StagedFile current =
+        files.stagedFileNamed(entry.target, std::string(fileNameOf(entry.target)));
+    return files.factsOf(current) == entry.newFacts.facts &&
+           digestOf(files, current) == entry.newFacts.digest;
+}
+
 // A commit that had replaced every target: the renames are made to last, then the kept versions
 // and the journal are deleted. Each step can be done again.
 Outcome finishRecovered(FileSystem& files, const std::string& journal,
@@ -353,8 +532,17 @@ Outcome undoRecovered(FileSystem& files, const std::string& journal,
         }
         try {
             if (!entry.keptVersion) {
-                files.removeFile(entry.target);  // it did not exist before
+                // It did not exist before: what is there now is moved aside, never deleted.
+                if (files.kindOf(entry.target) != EntryKind::Missing) {
+                    files.setAside(entry.target, FileTransaction::kUndoneSuffix);
+                }
             } else if (files.isStaged(*entry.keptVersion)) {
+                // A target changed since the commit put its new version there is moved aside
+                // first, so that nothing written since is lost.
+                if (!holdsNewVersion(files, entry) &&
+                    files.kindOf(entry.target) != EntryKind::Missing) {
+                    files.setAside(entry.target, FileTransaction::kUndoneSuffix);
+                }
                 files.moveOver(*entry.keptVersion, entry.target);
             }
             // A kept version that is gone has been moved back already.
@@ -378,9 +566,9 @@ Outcome undoRecovered(FileSystem& files, const std::string& journal,
 
 }  // namespace
 
-FileTransaction::Recovery FileTransaction::recover(
-    FileSystem& files, const std::string& journal,
-    const std::vector<std::string>& knownTargets) noexcept {
+FileTransaction::Recovery FileTransaction::recover(FileSystem& files, const std::string& journal,
+                                                   const std::vector<std::string>& knownTargets,
+                                                   const std::string& folder) noexcept {
     std::optional<std::vector<JournalEntry>> entries;
     try {
         std::string content;
@@ -394,7 +582,7 @@ FileTransaction::Recovery FileTransaction::recover(
             throw;  // a folder, a device, a file too long to be a journal: set aside below
         }
         if (const auto decoded = decodeJournal(content, knownTargets)) {
-            entries = locateEntries(files, *decoded);
+            entries = locateEntries(files, *decoded, folder);
         }
     } catch (...) {
         entries.reset();  // unreadable, or naming a file that cannot be found safely

@@ -83,10 +83,21 @@ class FileTransaction final {
     // been replaced, the kept versions are deleted; otherwise every target gets back what it
     // held before. The journal is acted on only if it names nothing but `knownTargets` (program
     // paths, exactly as the commit named them) and, beside each, the staged names that this
-    // program gives their new and kept versions (staged_name.h). Every step may be cut short
-    // by a killed process: a later call then ends what this one began.
+    // program gives their new and kept versions (staged_name.h); only in the folders the commit
+    // wrote in (a folder replaced since, or a link put in its place, is not gone through); and
+    // only while each new or kept version still there is the file the commit made or kept.
+    // Nothing is deleted that the commit did not make: a target that did not exist before, or
+    // that was changed since the commit replaced it, is renamed with kUndoneSuffix, not
+    // replaced. Every step may be cut short by a killed process: a later call then ends what
+    // this one began. `folder`: what the journal's targets are relative to, when the caller
+    // works elsewhere (the installer, from outside the game's Mods folder); empty otherwise.
     static Recovery recover(FileSystem& files, const std::string& journal,
-                            const std::vector<std::string>& knownTargets) noexcept;
+                            const std::vector<std::string>& knownTargets,
+                            const std::string& folder = {}) noexcept;
+
+    // What an undone target that is not the commit's to delete is renamed with:
+    // "cons\stat.inf" becomes "cons\stat.inf.undone" (or ".undone-2", ...).
+    static constexpr std::string_view kUndoneSuffix = ".undone";
 
     // What a journal set aside is renamed with: "cons\switch.jnl" becomes
     // "cons\switch.jnl.unknown".

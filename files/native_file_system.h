@@ -30,6 +30,9 @@ class NativeFileSystem final : public FileSystem {
     void discard(const StagedFile& staged) noexcept override;
     void discardLeftovers(const std::string& target) noexcept override;
     StagedFile stagedFileNamed(const std::string& target, std::string_view name) override;
+    FileIdentity folderIdentityOf(const StagedFile& staged) override;
+    std::optional<FileFacts> factsOf(const StagedFile& staged) noexcept override;
+    void readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) override;
     std::string setAside(const std::string& path, std::string_view suffix) override;
     std::unique_ptr<FolderLookups> lookUpFoldersOnce() override;
     std::unique_ptr<FileLock> lock(const std::string& path) override;

@@ -98,6 +98,18 @@ class FileDescriptor final {
     int m_fd;
 };
 
+// A folder opened once: every call on a file staged in it acts relative to it (openat(),
+// renameat(), unlinkat()), so a name on the way to it that is changed since, or swapped for a
+// link, leads nowhere else.
+class PosixFolder final : public OpenFolder {
+  public:
+    explicit PosixFolder(FileDescriptor fd) : m_fd(std::move(fd)) {}
+    int fd() const { return m_fd.get(); }
+
+  private:
+    FileDescriptor m_fd;
+};
+
 // open(2) with no file to create, so without the optional mode argument.
 int openExisting(const fs::path& native, int flags) {
     return ::open(native.c_str(), flags);  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX
@@ -176,6 +188,47 @@ fs::path folderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
+// Opens the folder of `target` (`path` in messages) once, for the files staged in it. A link
+// on the way, as the game's own layout may have (a mod folder on another disk), is followed
+// here, once; a journal records which folder that was.
+std::shared_ptr<const PosixFolder> openFolderOf(const fs::path& target, const std::string& path) {
+    FileDescriptor fd(openExisting(folderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        fail(errno, error_number::PathNotFound, "cannot open the folder of", path);
+    }
+    return std::make_shared<const PosixFolder>(std::move(fd));
+}
+
+// Where the calls on a staged file act: its open folder and its name in it.
+struct StagedPlace {
+    int folder;
+    std::string name;
+};
+
+StagedPlace placeOf(const StagedFile& staged) {
+    if (staged.folder) {
+        return {static_cast<const PosixFolder&>(*staged.folder).fd(),
+                staged.native.filename().string()};
+    }
+    return {AT_FDCWD, staged.native.string()};
+}
+
+// Deletes a staged file; errno tells why not.
+int unlinkStaged(const StagedFile& staged) noexcept {
+    try {
+        const StagedPlace place = placeOf(staged);
+        return ::unlinkat(place.folder, place.name.c_str(), 0);
+    } catch (...) {
+        errno = ENOMEM;
+        return -1;
+    }
+}
+
+// The name `target` has in its folder.
+std::string nameIn(const fs::path& target) {
+    return target.filename().string();
+}
+
 // A seed for the letters of staged names: from the system's random source, or, where it fails,
 // from the clock and the process (a name that is taken already is only tried again).
 std::uint32_t randomSeed() noexcept {
@@ -188,25 +241,30 @@ std::uint32_t randomSeed() noexcept {
     }
 }
 
-// A second name for the file `existing`: a staged name of `target`'s (staged_name.h) in its
-// folder, so that the file outlives a rename over `target`. Nothing when the file system has no
-// hard links or the folder cannot be written (errno tells).
-std::optional<fs::path> linkBeside(const fs::path& existing, const fs::path& target) {
+// A staged name of `target`'s (staged_name.h) with fresh random letters.
+std::string freshStagedName(const fs::path& target) {
     static constexpr std::string_view kLetters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 generator{randomSeed()};
     std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-    const std::string prefix =
-        (folderOf(target) / staged_name::prefixFor(target.filename().string())).string();
-    // As mkostemp() does: a name some file has already is tried again with other letters.
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string name = prefix;
-        for (std::size_t i = 0; i < staged_name::kUniqueLength; ++i) {
-            name += kLetters[pick(generator)];
-        }
-        if (::link(existing.c_str(), name.c_str()) == 0) {
-            return fs::path(std::move(name));
+    std::string name = staged_name::prefixFor(nameIn(target));
+    for (std::size_t i = 0; i < staged_name::kUniqueLength; ++i) {
+        name += kLetters[pick(generator)];
+    }
+    return name;
+}
+
+// As mkostemp() does: a name some file has already is tried again with other letters.
+constexpr int kNameAttempts = 100;
+
+// A second name for `target` in its open folder, so that the file outlives a rename over
+// `target`. A link is linked itself, never followed. Nothing when the file system has no hard
+// links or the folder cannot be written (errno tells).
+std::optional<fs::path> linkBeside(const PosixFolder& folder, const fs::path& target) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = freshStagedName(target);
+        if (::linkat(folder.fd(), nameIn(target).c_str(), folder.fd(), name.c_str(), 0) == 0) {
+            return folderOf(target) / name;
         }
         if (errno != EEXIST) {
             return std::nullopt;
@@ -215,23 +273,31 @@ std::optional<fs::path> linkBeside(const fs::path& existing, const fs::path& tar
     return std::nullopt;
 }
 
-// A new, empty temporary file in the folder of `target`, hidden by a leading dot.
+// A new, empty temporary file in the folder of `target`, hidden by a leading dot, and that
+// folder, opened once.
 struct TemporaryFile {
-    fs::path native;
+    StagedFile staged;
     FileDescriptor fd;
+
+    int folder() const { return static_cast<const PosixFolder&>(*staged.folder).fd(); }
+    std::string name() const { return staged.native.filename().string(); }
 };
 
 TemporaryFile createBeside(const fs::path& target, const std::string& path) {
-    const fs::path folder = folderOf(target);
-    // mkostemp() replaces the six Xs with letters and digits, as staged names end.
-    static_assert(staged_name::kUniqueLength == 6);
-    std::string pattern =
-        (folder / (staged_name::prefixFor(target.filename().string()) + "XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        fail(errno, error_number::PathNotFound, "cannot write beside", path);
+    std::shared_ptr<const PosixFolder> folder = openFolderOf(target, path);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+        const std::string name = freshStagedName(target);
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+        const int fd = ::openat(folder->fd(), name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            return TemporaryFile{StagedFile{folderOf(target) / name, std::move(folder)},
+                                 FileDescriptor(fd)};
+        }
+        error = errno;
     }
-    return TemporaryFile{fs::path(pattern), FileDescriptor(fd)};
+    fail(error, error_number::PathNotFound, "cannot write beside", path);
 }
 
 // Writes all of `bytes`; throws the errno of a failed write.
@@ -277,13 +343,13 @@ StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, F
             throw errno;
         }
     } catch (int error) {
-        ::unlink(temp.native.c_str());
+        ::unlinkat(temp.folder(), temp.name().c_str(), 0);
         fail(error, error_number::PathNotFound, "cannot write", path);
     } catch (...) {
-        ::unlink(temp.native.c_str());
+        ::unlinkat(temp.folder(), temp.name().c_str(), 0);
         throw;
     }
-    return StagedFile{temp.native};
+    return std::move(temp.staged);
 }
 
 // Permission bits for a new version of `target`: those it has now, so that replacing a file
@@ -386,9 +452,11 @@ int flushData(int fd) {
 
 NativeFileSystem::NativeFileSystem() : m_waitingThreads(std::make_shared<WaitingThreads>()) {}
 
-void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
-    const fs::path native = existingFile(path, m_foundFolders.get());
-    FileDescriptor fd = openForReading(native, path);
+namespace {
+
+// Hands what is left of the open file `fd` to `consume`, as FileSystem::readChunks().
+void readAll(const FileDescriptor& fd, const std::string& path,
+             const FileSystem::ChunkConsumer& consume) {
     std::array<char, 1 << 16> buffer{};
     for (;;) {
         const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
@@ -402,6 +470,13 @@ void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& 
             return;
         }
     }
+}
+
+}  // namespace
+
+void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
+    const fs::path native = existingFile(path, m_foundFolders.get());
+    readAll(openForReading(native, path), path, consume);
 }
 
 void NativeFileSystem::checkReadable(const std::string& path) {
@@ -473,7 +548,7 @@ std::vector<StagedFile> allOrNone(std::vector<std::optional<StagedFile>>& staged
     result.reserve(staged.size());
     for (std::optional<StagedFile>& file : staged) {
         if (file && failure) {
-            ::unlink(file->native.c_str());
+            unlinkStaged(*file);
         } else if (file) {
             result.push_back(std::move(*file));
         }
@@ -541,7 +616,10 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
     opened.reserve(staged.size());
     int openError = 0;  // of the file after the last one opened, which could not be
     for (const StagedFile& file : staged) {
-        FileDescriptor fd(openExisting(file.native, O_RDONLY | O_CLOEXEC));
+        const StagedPlace place = placeOf(file);
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+        FileDescriptor fd(
+            ::openat(place.folder, place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd.get() < 0) {
             openError = errno;
             break;
@@ -572,8 +650,9 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
     const fs::path native = targetFile(target, m_foundFolders.get());
     // A second name for the current file costs nothing and survives the rename over it.
     // Where the file system has no hard links, a full copy does the same job.
-    if (std::optional<fs::path> name = linkBeside(native, native)) {
-        return StagedFile{std::move(*name)};
+    std::shared_ptr<const PosixFolder> folder = openFolderOf(native, target);
+    if (std::optional<fs::path> name = linkBeside(*folder, native)) {
+        return StagedFile{std::move(*name), std::move(folder)};
     }
     if (errno == ENOENT) {
         return std::nullopt;  // there is no current version to keep
@@ -582,15 +661,19 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
     try {
         flush({copy});
     } catch (...) {
-        ::unlink(copy.native.c_str());
+        unlinkStaged(copy);
         throw;
     }
     return copy;
 }
 
 void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
+    // In the staged file's own folder, which is the target's: the folder's name is not
+    // followed again.
     const fs::path native = targetFile(target, m_foundFolders.get());
-    if (::rename(staged.native.c_str(), native.c_str()) != 0) {
+    const StagedPlace place = placeOf(staged);
+    const std::string to = staged.folder ? nameIn(native) : native.string();
+    if (::renameat(place.folder, place.name.c_str(), place.folder, to.c_str()) != 0) {
         fail(errno, error_number::PathNotFound, "cannot replace", target);
     }
 }
@@ -619,8 +702,13 @@ bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noe
 }
 
 bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
-    struct stat info {};
-    return ::lstat(staged.native.c_str(), &info) == 0;
+    try {
+        const StagedPlace place = placeOf(staged);
+        struct stat info {};
+        return ::fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    } catch (...) {
+        return true;  // not known to be gone
+    }
 }
 
 void NativeFileSystem::removeFile(const std::string& target) {
@@ -631,21 +719,23 @@ void NativeFileSystem::removeFile(const std::string& target) {
 }
 
 void NativeFileSystem::discard(const StagedFile& staged) noexcept {
-    ::unlink(staged.native.c_str());
+    unlinkStaged(staged);
 }
 
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
         const fs::path native = targetFile(target, m_foundFolders.get());
-        const std::string targetName = native.filename().string();
+        const std::string targetName = nameIn(native);
         const fs::path folder = folderOf(native);
-        // Only a leftover's own name is looked at again: it must still be a regular file.
+        const std::shared_ptr<const PosixFolder> opened = openFolderOf(native, target);
+        // Only a leftover's own name is looked at again, in the folder opened: it must still be
+        // a regular file.
         const auto discardIfLeftover = [&](const fs::path& name) {
             struct stat info {};
-            const fs::path path = folder / name;
             if (staged_name::isStagedNameOf(targetName, name.string()) &&
-                ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-                ::unlink(path.c_str());
+                ::fstatat(opened->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode)) {
+                ::unlinkat(opened->fd(), name.c_str(), 0);
             }
         };
         if (m_foundFolders) {
@@ -667,17 +757,53 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
 
 StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
     const fs::path native = targetFile(target, m_foundFolders.get());
-    const fs::path parent = folderOf(native);
-    fs::path folder = parent.root_path();
-    for (const fs::path& component : parent.relative_path()) {
-        folder /= component;
-        struct stat info {};
-        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-            throw RuntimeError(error_number::PathNotFound,
-                               quoted(target) + ": \"" + folder.string() + "\" is not a folder");
-        }
+    return StagedFile{folderOf(native) / fs::path(std::string(name)), openFolderOf(native, target)};
+}
+
+FileIdentity NativeFileSystem::folderIdentityOf(const StagedFile& staged) {
+    struct stat info {};
+    const int folder = placeOf(staged).folder;
+    if (folder == AT_FDCWD ? ::stat(folderOf(staged.native).c_str(), &info) != 0
+                           : ::fstat(folder, &info) != 0) {
+        fail(errno, error_number::PathNotFound, "cannot look at the folder of",
+             staged.native.string());
     }
-    return StagedFile{folderOf(native) / fs::path(std::string(name))};
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileFacts> NativeFileSystem::factsOf(const StagedFile& staged) noexcept {
+    try {
+        const StagedPlace place = placeOf(staged);
+        struct stat info {};
+        if (::fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            return std::nullopt;
+        }
+        return FileFacts{
+            {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+            static_cast<std::uint64_t>(info.st_size)};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void NativeFileSystem::readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) {
+    const StagedPlace place = placeOf(staged);
+    const std::string path = staged.native.string();
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    FileDescriptor fd(::openat(place.folder, place.name.c_str(),
+                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (fd.get() < 0) {
+        fail(errno, error_number::FileNotFound, "cannot open", path);
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        fail(errno, error_number::FileNotFound, "cannot read", path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        refuseToRead(path, info.st_mode);
+    }
+    readAll(fd, path, consume);
 }
 
 namespace {

@@ -386,7 +386,7 @@ StagedFile stage(const NativePath& target, const std::string& path, bool readOnl
         deleteFile(temp.native);
         fail(error, error_number::PathNotFound, "cannot write", path);
     }
-    return StagedFile{temp.native};
+    return StagedFile{temp.native, nullptr};
 }
 
 StagedFile stageCopyOfNative(const NativePath& sourceNative, const std::string& sourcePath,
@@ -497,7 +497,7 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
         for (int attempt = 0; attempt < 100; ++attempt) {
             NativePath name = nameBeside(native);
             if (::CreateHardLinkW(name.c_str(), native.c_str(), nullptr)) {
-                return StagedFile{std::move(name)};
+                return StagedFile{std::move(name), nullptr};
             }
             const DWORD error = ::GetLastError();
             if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
@@ -662,7 +662,63 @@ StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::str
                 quoted(target) + ": \"" + programTextOf(folder) + "\" is not a folder");
         }
     }
-    return StagedFile{parent / nativePathOf(name)};
+    return StagedFile{parent / nativePathOf(name), nullptr};
+}
+
+namespace {
+
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (std::uint64_t{info.nFileIndexHigh} << 32) | std::uint64_t{info.nFileIndexLow}};
+}
+
+}  // namespace
+
+FileIdentity NativeFileSystem::folderIdentityOf(const StagedFile& staged) {
+    const NativePath folder = folderOf(staged.native);
+    // FILE_FLAG_BACKUP_SEMANTICS opens a folder; a junction on the way is the folder it leads
+    // to, whose identity the journal recorded.
+    const Handle handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, kShareWithEveryone,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) {
+        fail(::GetLastError(), error_number::PathNotFound, "cannot look at the folder of",
+             programTextOf(staged.native));
+    }
+    return identityOf(info);
+}
+
+std::optional<FileFacts> NativeFileSystem::factsOf(const StagedFile& staged) noexcept {
+    try {
+        bool missing = false;
+        const Handle handle = openIfPlainFile(staged.native, FILE_READ_ATTRIBUTES,
+                                              FILE_FLAG_OPEN_REPARSE_POINT, missing);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) {
+            return std::nullopt;
+        }
+        return FileFacts{identityOf(info), (std::uint64_t{info.nFileSizeHigh} << 32) |
+                                               std::uint64_t{info.nFileSizeLow}};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void NativeFileSystem::readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) {
+    const std::string path = programTextOf(staged.native);
+    bool missing = false;
+    const Handle handle = openIfPlainFile(staged.native, GENERIC_READ,
+                                          kReadingFlags | FILE_FLAG_OPEN_REPARSE_POINT, missing);
+    if (!handle.valid()) {
+        throw RuntimeError(missing ? error_number::FileNotFound : error_number::PathFileAccess,
+                           "cannot read " + quoted(path) + ": it is not a regular file");
+    }
+    bool more = true;
+    readAll(handle, path, [&](const char* data, std::size_t size) {
+        if (more) {
+            more = consume(std::string_view(data, size));
+        }
+    });
 }
 
 std::string NativeFileSystem::setAside(const std::string& path, std::string_view suffix) {

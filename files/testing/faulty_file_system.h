@@ -129,6 +129,15 @@ class FaultyFileSystem final : public FileSystem {
     StagedFile stagedFileNamed(const std::string& target, std::string_view name) override {
         return m_real.stagedFileNamed(target, name);
     }
+    FileIdentity folderIdentityOf(const StagedFile& staged) override {
+        return m_real.folderIdentityOf(staged);
+    }
+    std::optional<FileFacts> factsOf(const StagedFile& staged) noexcept override {
+        return m_real.factsOf(staged);
+    }
+    void readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) override {
+        m_real.readStagedChunks(staged, consume);
+    }
     std::string setAside(const std::string& path, std::string_view suffix) override {
         return m_real.setAside(path, suffix);
     }
