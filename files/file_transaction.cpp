@@ -531,21 +531,19 @@ Outcome undoRecovered(FileSystem& files, const std::string& journal,
             continue;  // the target still holds its old version
         }
         try {
-            if (!entry.keptVersion) {
-                // It did not exist before: what is there now is moved aside, never deleted.
-                if (files.kindOf(entry.target) != EntryKind::Missing) {
-                    files.setAside(entry.target, FileTransaction::kUndoneSuffix);
-                }
-            } else if (files.isStaged(*entry.keptVersion)) {
-                // A target changed since the commit put its new version there is moved aside
-                // first, so that nothing written since is lost.
+            // Only the commit's own new version is deleted or replaced. A file put in its place
+            // since is moved aside before the kept version comes back; with nothing to bring
+            // back, it stays where it is.
+            if (entry.keptVersion && files.isStaged(*entry.keptVersion)) {
                 if (!holdsNewVersion(files, entry) &&
                     files.kindOf(entry.target) != EntryKind::Missing) {
                     files.setAside(entry.target, FileTransaction::kUndoneSuffix);
                 }
                 files.moveOver(*entry.keptVersion, entry.target);
+            } else if (!entry.keptVersion && holdsNewVersion(files, entry)) {
+                files.removeFile(entry.target);  // it did not exist before
             }
-            // A kept version that is gone has been moved back already.
+            // Otherwise the kept version has been moved back already.
         } catch (...) {
             return Outcome::UndoPending;
         }
@@ -565,6 +563,11 @@ Outcome undoRecovered(FileSystem& files, const std::string& journal,
 }
 
 }  // namespace
+
+bool FileTransaction::journalSetAside(FileSystem& files, const std::string& journal) {
+    // A later one is named ".unknown-2" and so on only while the first is there.
+    return files.kindOf(journal + std::string(kSetAsideSuffix)) != EntryKind::Missing;
+}
 
 FileTransaction::Recovery FileTransaction::recover(FileSystem& files, const std::string& journal,
                                                    const std::vector<std::string>& knownTargets,

@@ -86,22 +86,28 @@ class FileTransaction final {
     // program gives their new and kept versions (staged_name.h); only in the folders the commit
     // wrote in (a folder replaced since, or a link put in its place, is not gone through); and
     // only while each new or kept version still there is the file the commit made or kept.
-    // Nothing is deleted that the commit did not make: a target that did not exist before, or
-    // that was changed since the commit replaced it, is renamed with kUndoneSuffix, not
-    // replaced. Every step may be cut short by a killed process: a later call then ends what
-    // this one began. `folder`: what the journal's targets are relative to, when the caller
-    // works elsewhere (the installer, from outside the game's Mods folder); empty otherwise.
+    // Nothing is deleted that the commit did not make: an undo deletes or replaces a target only
+    // while it holds the commit's own new version. A file put there since is renamed with
+    // kUndoneSuffix before the kept version is moved back, and left alone where there is none.
+    // Every step may be cut short by a killed process: a later call then ends what this one began.
+    // `folder`: what the journal's targets are relative to, when the caller works elsewhere (the
+    // installer, from outside the game's Mods folder); empty otherwise.
     static Recovery recover(FileSystem& files, const std::string& journal,
                             const std::vector<std::string>& knownTargets,
                             const std::string& folder = {}) noexcept;
 
-    // What an undone target that is not the commit's to delete is renamed with:
+    // What a file found in place of an undone target's new version is renamed with:
     // "cons\stat.inf" becomes "cons\stat.inf.undone" (or ".undone-2", ...).
     static constexpr std::string_view kUndoneSuffix = ".undone";
 
     // What a journal set aside is renamed with: "cons\switch.jnl" becomes
     // "cons\switch.jnl.unknown".
     static constexpr std::string_view kSetAsideSuffix = ".unknown";
+
+    // Whether a journal of `journal`'s has been set aside and is still there: then the new and
+    // kept versions it names, which may be the only copy of a target's old content, are no
+    // leftovers to delete. Throws RuntimeError when that cannot be told.
+    static bool journalSetAside(FileSystem& files, const std::string& journal);
 
   private:
     struct Step {

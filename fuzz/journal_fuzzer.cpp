@@ -85,8 +85,8 @@ void layOut(const fs::path& root) {
     fs::create_directory_symlink("../../outside", mods / "xpack2" / "linked");
 }
 
-// Whether `path` (relative to the fuzzer's folder) may change: a target, or a staged version
-// of one beside it.
+// Whether `path` (relative to the fuzzer's folder) may change: a target, a staged version of
+// one beside it, or a target's version moved aside by an undo ("init.con.undone").
 bool mayChange(const std::string& path) {
     const fs::path file(path);
     const std::string folder = file.parent_path().string();
@@ -94,10 +94,12 @@ bool mayChange(const std::string& path) {
     const bool scriptFolder =
         folder == "Mods/bf1942" || folder == "Mods/xpack1" || folder == "Mods/xpack2";
     if (scriptFolder) {
-        return name == "init.con" || files::staged_name::isStagedNameOf("init.con", name);
+        return name == "init.con" || name.rfind("init.con.undone", 0) == 0 ||
+               files::staged_name::isStagedNameOf("init.con", name);
     }
     if (folder == "Mods/cons") {
-        return name == "stat.inf" || files::staged_name::isStagedNameOf("stat.inf", name);
+        return name == "stat.inf" || name.rfind("stat.inf.undone", 0) == 0 ||
+               files::staged_name::isStagedNameOf("stat.inf", name);
     }
     return false;
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "files/runtime_error.h"
 #include "files/testing/case_name.h"
@@ -131,8 +135,30 @@ struct CraftedJournal {
     std::string bytes;
 };
 
+// A journal of the current format naming, for each three fields given (a target, its new and
+// its kept version), the identities of made-up files, which no file in the test's folders has.
 std::string Journal(std::initializer_list<std::string_view> fields) {
-    std::string journal("kordex file transaction 2");
+    std::string journal("kordex file transaction 3");
+    journal.push_back('\0');
+    const auto append = [&](std::string_view field) {
+        journal.append(field);
+        journal.push_back('\0');
+    };
+    std::size_t given = 0;
+    for (const std::string_view field : fields) {
+        append(field);
+        if (++given % 3 == 0) {
+            append("803:2a");
+            append("803:2b:9:cbf29ce484222325");
+            append(field.empty() ? "" : "803:2c:11");
+        }
+    }
+    return journal;
+}
+
+// A journal of the current format with every field as given.
+std::string RawJournal(std::initializer_list<std::string_view> fields) {
+    std::string journal("kordex file transaction 3");
     journal.push_back('\0');
     for (const std::string_view field : fields) {
         journal.append(field);
@@ -220,6 +246,31 @@ INSTANTIATE_TEST_SUITE_P(
                                                    ".init.con.kordex-CCCCCC", ""})},
         CraftedJournal{"KeptIsNew", Journal({"bf1942\\init.con", ".init.con.kordex-AAAAAA",
                                              ".init.con.kordex-AAAAAA"})},
+        CraftedJournal{"EarlierFormat", std::string("kordex file transaction 2") + '\0' +
+                                            "bf1942\\init.con" + '\0' + ".init.con.kordex-AAAAAA" +
+                                            '\0' + '\0'},
+        CraftedJournal{"IdentityInCapitals",
+                       RawJournal({"bf1942\\init.con", ".init.con.kordex-AAAAAA", "", "803:2A",
+                                   "803:2b:9:1", ""})},
+        CraftedJournal{"IdentityMissingANumber",
+                       RawJournal({"bf1942\\init.con", ".init.con.kordex-AAAAAA", "", "803",
+                                   "803:2b:9:1", ""})},
+        CraftedJournal{"FactsWithAnEmptyNumber",
+                       RawJournal({"bf1942\\init.con", ".init.con.kordex-AAAAAA", "", "803:2a",
+                                   "803::9:1", ""})},
+        CraftedJournal{"NumberTooLong",
+                       RawJournal({"bf1942\\init.con", ".init.con.kordex-AAAAAA", "", "803:2a",
+                                   "803:2b:9:10000000000000000", ""})},
+        CraftedJournal{"KeptFactsWithoutAKeptVersion",
+                       RawJournal({"bf1942\\init.con", ".init.con.kordex-AAAAAA", "", "803:2a",
+                                   "803:2b:9:1", "803:2c:11"})},
+        CraftedJournal{"KeptVersionWithoutFacts",
+                       RawJournal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
+                                   ".init.con.kordex-AAAAAA", "803:2a", "803:2b:9:1", ""})},
+        // Well-formed, but made up: the folder is not the one it names.
+        CraftedJournal{
+            "FolderNotTheOneRecorded",
+            Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB", ".init.con.kordex-AAAAAA"})},
         CraftedJournal{"TooLong", Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
                                            ".init.con.kordex-AAAAAA"}) +
                                       std::string(70'000, 'x')}),
@@ -313,6 +364,149 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{"ReplacingNewTarget", Operation::MoveOver, 3, false},
                       KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
                       KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
+    test_support::CaseName());
+
+// A commit killed at the `nth` call of `operation`, in a child process.
+void KillCommitAt(test_support::FaultyFileSystem& files, Operation operation, int nth,
+                  const std::function<void(FileTransaction&)>& queue) {
+    const int status = test_support::exitStatusOfChild([&] {
+        files.killOn(operation, nth);
+        FileTransaction transaction(files, kJournal);
+        queue(transaction);
+        transaction.commit();
+    });
+    ASSERT_EQ(status, test_support::FaultyFileSystem::kKilledExitStatus);
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
+}
+
+// A mod folder the player moved to another disk and linked back: a commit through it that is
+// cut short is undone, or finished, through it.
+class LinkedModFolder : public Transaction, public ::testing::WithParamInterface<KillPoint> {
+  protected:
+    void SetUp() override {
+        Transaction::SetUp();
+        elsewhere = folder.path().parent_path() / (folder.path().filename().string() + "-disk");
+        std::filesystem::create_directory(elsewhere);
+        { std::ofstream(elsewhere / "init.con") << "pure rtr"; }
+        std::filesystem::remove_all(folder.path() / "xpack1");
+        std::filesystem::create_directory_symlink(elsewhere, folder.path() / "xpack1");
+    }
+    void TearDown() override { std::filesystem::remove_all(elsewhere); }
+
+    std::filesystem::path elsewhere;
+};
+
+TEST_P(LinkedModFolder, CommitCutShortIsEndedThroughTheLink) {
+    KillCommitAt(files, GetParam().operation, GetParam().nth, queueSwitch);
+    EXPECT_EQ(Recover(files).outcome, FileTransaction::Outcome::Ended);
+    const bool finished = GetParam().finished;
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), finished ? "unpure base" : "pure base");
+    EXPECT_EQ(ReadAll(elsewhere / "init.con"), finished ? "unpure rtr" : "pure rtr");
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), finished ? "110\r\n" : "010\r\n");
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
+    EXPECT_EQ(folder.hiddenEntries("xpack1"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, LinkedModFolder,
+    ::testing::Values(KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, false},
+                      KillPoint{"ReplacingLinkedTarget", Operation::MoveOver, 3, false},
+                      KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
+                      KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
+    test_support::CaseName());
+
+// What may happen to the files between a commit cut short and the next recovery, and what the
+// recovery must then leave.
+struct ChangeSinceTheCommit {
+    const char* name;
+    std::function<void(test_support::TempWorkingFolder&)> change;
+    FileTransaction::Outcome outcome;
+    // The files afterwards (relative path, content) and the hidden entries of bf1942.
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+// Killed while replacing the state file: the base script and the new RTR script hold their new
+// versions, the state file its old one.
+class ChangedSinceTheCommit : public Transaction,
+                              public ::testing::WithParamInterface<ChangeSinceTheCommit> {};
+
+TEST_P(ChangedSinceTheCommit, NothingChangedSinceIsLostOrTakenForTheCommits) {
+    KillCommitAt(files, Operation::MoveOver, 4, queueSwitch);
+    GetParam().change(folder);
+    EXPECT_EQ(Recover(files).outcome, GetParam().outcome);
+    for (const auto& [path, content] : GetParam().files) {
+        EXPECT_EQ(folder.readFile(path), content) << path;
+    }
+}
+
+// The new version still staged beside the state file (its kept version is staged beside it
+// too, under the same kind of name).
+std::string StagedStateFile(const test_support::TempWorkingFolder& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "cons")) {
+        const std::string name = "cons/" + entry.path().filename().string();
+        if (name.rfind("cons/.stat.inf.kordex-", 0) == 0 && folder.readFile(name) == "110\r\n") {
+            return name;
+        }
+    }
+    return "<none>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedSinceTheCommit,
+    ::testing::Values(
+        ChangeSinceTheCommit{"Nothing",
+                             [](test_support::TempWorkingFolder&) {},
+                             FileTransaction::Outcome::Ended,
+                             {{"bf1942/init.con", "pure base"},
+                              {"xpack1/init.con", "<missing>"},
+                              {"xpack1/init.con.undone", "<missing>"},
+                              {"cons/stat.inf", "010\r\n"}}},
+        // The player edited a replaced script before starting again: the edit is kept beside.
+        ChangeSinceTheCommit{"ReplacedScriptEdited",
+                             [](test_support::TempWorkingFolder& folder) {
+                                 folder.writeFile("bf1942/init.con", "edited by the player");
+                             },
+                             FileTransaction::Outcome::Ended,
+                             {{"bf1942/init.con", "pure base"},
+                              {"bf1942/init.con.undone", "edited by the player"},
+                              {"cons/stat.inf", "010\r\n"}}},
+        // A file that did not exist before the commit, replaced since: not the commit's to
+        // delete, and with no old version to bring back it stays.
+        ChangeSinceTheCommit{"NewScriptReplaced",
+                             [](test_support::TempWorkingFolder& folder) {
+                                 folder.writeFile("xpack1/init.con", "the player's own");
+                             },
+                             FileTransaction::Outcome::Ended,
+                             {{"xpack1/init.con", "the player's own"},
+                              {"xpack1/init.con.undone", "<missing>"},
+                              {"bf1942/init.con", "pure base"}}},
+        // A staged version changed, even to the same size: not the commit's own any more, so
+        // the journal is not acted on and nothing is touched.
+        ChangeSinceTheCommit{"StagedVersionChanged",
+                             [](test_support::TempWorkingFolder& folder) {
+                                 folder.writeFile(StagedStateFile(folder), "999\r\n");
+                             },
+                             FileTransaction::Outcome::SetAside,
+                             {{"bf1942/init.con", "unpure base"},
+                              {"xpack1/init.con", "unpure rtr"},
+                              {"cons/stat.inf", "010\r\n"}}},
+        // A mod folder replaced by another one: the journal is not gone through it.
+        ChangeSinceTheCommit{"FolderReplaced",
+                             [](test_support::TempWorkingFolder& folder) {
+                                 std::filesystem::rename(folder.path() / "bf1942",
+                                                         folder.path() / "bf1942-moved");
+                                 folder.writeFile("bf1942/init.con", "another folder");
+                             },
+                             FileTransaction::Outcome::SetAside,
+                             {{"bf1942/init.con", "another folder"},
+                              {"bf1942-moved/init.con", "unpure base"},
+                              {"xpack1/init.con", "unpure rtr"},
+                              {"cons/stat.inf", "010\r\n"}}}),
     test_support::CaseName());
 #endif
 
