@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_transaction.h"
 #include "files/native_file_system.h"
 #include "files/program_path.h"
 #include "files/runtime_error.h"
@@ -548,33 +549,34 @@ struct DeployStep {
     int nth;
 };
 
-constexpr std::array<DeployStep, 39> kDeploySteps = {{
+constexpr std::array<DeployStep, 40> kDeploySteps = {{
     {"Lock", 0, Operation::Lock, 1},
     {"LookForASwitchJournal", 0, Operation::KindOf, 1},
-    {"PurebfLookAtTarget", 0, Operation::KindOf, 2},
-    {"PurebfLookAtGameScript", 0, Operation::KindOf, 3},
+    {"LookForASetAsideJournal", 0, Operation::KindOf, 2},
+    {"PurebfLookAtTarget", 0, Operation::KindOf, 3},
+    {"PurebfLookAtGameScript", 0, Operation::KindOf, 4},
     {"PurebfWrite", 0, Operation::StageCopy, 1},
-    {"Purex1LookAtTarget", 1, Operation::KindOf, 4},
-    {"Purex1LookAtGameScript", 1, Operation::KindOf, 5},
+    {"Purex1LookAtTarget", 1, Operation::KindOf, 5},
+    {"Purex1LookAtGameScript", 1, Operation::KindOf, 6},
     {"Purex1Write", 1, Operation::StageCopy, 2},
-    {"Purex2LookAtTarget", 2, Operation::KindOf, 6},
-    {"Purex2LookAtGameScript", 2, Operation::KindOf, 7},
+    {"Purex2LookAtTarget", 2, Operation::KindOf, 7},
+    {"Purex2LookAtGameScript", 2, Operation::KindOf, 8},
     {"Purex2Write", 2, Operation::StageCopy, 3},
     {"ReadmeWrite", 3, Operation::StageCopy, 4},
-    {"SettingsLookAtTarget", 4, Operation::KindOf, 8},
+    {"SettingsLookAtTarget", 4, Operation::KindOf, 9},
     {"SettingsRead", 4, Operation::ReadFile, 1},
     {"SettingsWrite", 4, Operation::StageCopy, 5},
-    {"StateLookAtTarget", 5, Operation::KindOf, 9},
+    {"StateLookAtTarget", 5, Operation::KindOf, 10},
     {"StateRead", 5, Operation::ReadFile, 2},
     {"StateWrite", 5, Operation::StageCopy, 6},
-    {"UnbfLookAtTarget", 6, Operation::KindOf, 10},
+    {"UnbfLookAtTarget", 6, Operation::KindOf, 11},
     {"UnbfReadShipped", 6, Operation::ReadFile, 3},
-    {"UnbfLookAtGameScript", 6, Operation::KindOf, 11},
+    {"UnbfLookAtGameScript", 6, Operation::KindOf, 12},
     {"UnbfWrite", 6, Operation::StageCopy, 7},
-    {"Unx1LookAtTarget", 7, Operation::KindOf, 12},
-    {"Unx2LookAtTarget", 8, Operation::KindOf, 13},
+    {"Unx1LookAtTarget", 7, Operation::KindOf, 13},
+    {"Unx2LookAtTarget", 8, Operation::KindOf, 14},
     {"Unx2ReadShipped", 8, Operation::ReadFile, 4},
-    {"Unx2LookAtGameScript", 8, Operation::KindOf, 14},
+    {"Unx2LookAtGameScript", 8, Operation::KindOf, 15},
     {"Unx2Write", 8, Operation::StageCopy, 8},
     {"SwitcherWrite", 9, Operation::StageCopy, 9},
     {"Flush", 0, Operation::Flush, 1},
@@ -670,6 +672,9 @@ TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
             EXPECT_EQ(entryInLog, "lock " + gameFolder() + installer::kSwitcherLockSuffix);
         } else if (std::string_view(step.name) == "LookForASwitchJournal") {
             EXPECT_EQ(entryInLog, "kindOf " + gameFolder() + installer::kSwitchJournalSuffix);
+        } else if (std::string_view(step.name) == "LookForASetAsideJournal") {
+            EXPECT_EQ(entryInLog, "kindOf " + gameFolder() + installer::kSwitchJournalSuffix +
+                                      std::string(files::FileTransaction::kSetAsideSuffix));
         } else if (step.operation != Operation::Flush &&
                    step.operation != Operation::FlushFolders) {
             const std::string named = entryInLog.substr(entryInLog.find(' ') + 1);
@@ -810,7 +815,7 @@ class SetupOverASwitchCutShort : public ::testing::TestWithParam<SwitchStep> {
     files::NativeFileSystem m_files;
 };
 
-TEST_P(SetupOverASwitchCutShort, CopiesNothingUntilTheSwitcherHasEndedIt) {
+TEST_P(SetupOverASwitchCutShort, EndsItFirstAndTheStateFileNamesTheScripts) {
     const SwitchStep& step = GetParam();
     ASSERT_FALSE(installer::deployFiles(m_files, gameFolder()).has_value());
     for (const char* set : {"unbf", "unx1", "unx2"}) {
@@ -827,21 +832,12 @@ TEST_P(SetupOverASwitchCutShort, CopiesNothingUntilTheSwitcherHasEndedIt) {
     });
     ASSERT_EQ(status, FaultyFileSystem::kKilledExitStatus) << "the switch was not killed";
 
-    const bool cutShort = m_folder.readFile("game/Mods/cons/switch.jnl") != "<missing>";
+    // Setup ends a switch cut short itself, as the switcher's next start would, before it
+    // copies anything.
     const std::optional<installer::CopyFailure> stopped =
         installer::deployFiles(m_files, gameFolder());
-    if (cutShort) {
-        ASSERT_TRUE(stopped.has_value());
-        EXPECT_NE(stopped->message.find("a switch of the scripts was cut short"), std::string::npos)
-            << stopped->message;
-        EXPECT_NE(m_folder.readFile("game/Mods/cons/switch.jnl"), "<missing>");
-        startTheSwitcher();
-        const std::optional<installer::CopyFailure> again =
-            installer::deployFiles(m_files, gameFolder());
-        ASSERT_FALSE(again.has_value()) << again->message;
-    } else {
-        ASSERT_FALSE(stopped.has_value()) << stopped->message;
-    }
+    ASSERT_FALSE(stopped.has_value()) << stopped->message;
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/switch.jnl"), "<missing>");
     startTheSwitcher();
 
     const std::string state = m_folder.readFile("game/Mods/cons/stat.inf");

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/file_transaction.h"
 #include "files/program_path.h"
 #include "files/runtime_error.h"
 #include "installer/core/build_settings.h"
 #include "installer/core/messages.h"
+#include "switcher/layout/game_files.h"
 
 namespace installer {
 namespace {
@@ -93,14 +95,17 @@ struct StagedRow {
 
 // What the rows are to hold: each row in turn is looked at and its new version, if any, is
 // written beside its target. Stops at the first row that fails, returning its failure; the
-// rows before it are staged (or kept).
+// rows before it are staged (or kept). With `sweep`, what an earlier run left beside a target
+// is deleted first.
 std::optional<CopyFailure> stageRows(files::FileSystem& files, const std::string& installDir,
-                                     std::vector<StagedRow>& staged) {
+                                     bool sweep, std::vector<StagedRow>& staged) {
     for (std::size_t row = 0; row < copyTable().size(); ++row) {
         const CopyRow& entry = copyTable()[row];
         std::string target = copyTarget(installDir, entry);
         // What an earlier, interrupted run left half-way beside the target goes first.
-        files.discardLeftovers(target);
+        if (sweep) {
+            files.discardLeftovers(target);
+        }
         std::string shownSource = fileNameOf(entry.source);
         try {
             const std::optional<std::string> source = sourceToCopy(files, installDir, entry);
@@ -128,9 +133,10 @@ CopyFailure failureOf(const StagedRow& staged, const files::RuntimeError& error)
 // round, and put in place in the order of the table; then the folders are flushed in one
 // round. A failure anywhere leaves the rows before the one that failed in place, that row and
 // the later ones as they were, and none of the new versions this run wrote beside them.
-std::optional<CopyFailure> deployRows(files::FileSystem& files, const std::string& installDir) {
+std::optional<CopyFailure> deployRows(files::FileSystem& files, const std::string& installDir,
+                                      bool sweep) {
     std::vector<StagedRow> staged;
-    std::optional<CopyFailure> failure = stageRows(files, installDir, staged);
+    std::optional<CopyFailure> failure = stageRows(files, installDir, sweep, staged);
 
     // Only rows whose new version is on the disk are put in place.
     std::size_t onTheDisk = staged.size();
@@ -173,11 +179,13 @@ std::optional<CopyFailure> deployRows(files::FileSystem& files, const std::strin
 }
 
 // A switch cut short leaves the switcher's journal, and the kept versions of the scripts and of
-// the state file beside their targets, which the switcher's next start needs to finish or undo
-// it and which the copy's sweep would take for leftovers. So nothing is copied while the
-// journal is there: the reason, or the failure to look for it.
-std::optional<files::RuntimeError> switchPending(files::FileSystem& files,
-                                                 const std::string& installDir) {
+// the state file beside their targets. Under the lock, it is ended first as the switcher's next
+// start would end it, so that the copy's sweep finds no version a journal still needs and the
+// state file the copy keeps names the scripts installed. The reason when it cannot be ended,
+// or when it cannot be told whether there is one.
+std::optional<files::RuntimeError> endSwitchCutShort(files::FileSystem& files,
+                                                     const std::string& installDir) {
+    using Outcome = files::FileTransaction::Outcome;
     const std::string journal = installDir + kSwitchJournalSuffix;
     try {
         if (files.kindOf(journal) == files::EntryKind::Missing) {
@@ -185,6 +193,11 @@ std::optional<files::RuntimeError> switchPending(files::FileSystem& files,
         }
     } catch (const files::RuntimeError& error) {
         return error;
+    }
+    const files::FileTransaction::Recovery recovery = files::FileTransaction::recover(
+        files, journal, switcher::game_files::switchTargets(), installDir + "\\mods");
+    if (recovery.outcome != Outcome::CleanUpPending && recovery.outcome != Outcome::UndoPending) {
+        return std::nullopt;
     }
     return files::RuntimeError(
         files::error_number::PathFileAccess,
@@ -214,15 +227,25 @@ std::optional<CopyFailure> deployInto(files::FileSystem& files, const std::strin
         }
         // No cons folder: the first copy reports the missing folder.
     }
+    // A journal set aside may name the only old version of the state file: nothing is swept
+    // while it is there.
+    bool sweep = true;
     if (lock) {
-        if (const std::optional<files::RuntimeError> pending = switchPending(files, installDir)) {
+        std::optional<files::RuntimeError> refusal = endSwitchCutShort(files, installDir);
+        try {
+            sweep = !refusal && !files::FileTransaction::journalSetAside(
+                                    files, installDir + kSwitchJournalSuffix);
+        } catch (const files::RuntimeError& error) {
+            refusal = error;
+        }
+        if (refusal) {
             const CopyRow& first = copyTable().front();
-            return CopyFailure{0, pending->number(),
+            return CopyFailure{0, refusal->number(),
                                copyFailureMessage(fileNameOf(first.source),
-                                                  copyTarget(installDir, first), *pending)};
+                                                  copyTarget(installDir, first), *refusal)};
         }
     }
-    return deployRows(files, installDir);
+    return deployRows(files, installDir, sweep);
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ inline constexpr std::string_view kPressCopy = "Press Copy to continue.";
 
 // A failed copy: "Can't copy <file> to <target>: <reason>".
 inline constexpr std::string_view kCannotCopy = "Can't copy ";
-// The reason while the switcher's journal of a switch cut short is in the game: after the
-// journal's path.
+// The reason when a switch of the scripts was cut short and could not be ended before the copy
+// (a script held open by another program): after the journal's path.
 inline constexpr std::string_view kSwitchPending =
-    " is there: a switch of the scripts was cut short. Start the switcher once, which finishes "
-    "or undoes it, then press Copy again";
+    " is there: a switch of the scripts was cut short and could not be ended yet. Close the "
+    "game, start the switcher once, which finishes or undoes it, then press Copy again";
 
 }  // namespace installer::messages

@@ -30,14 +30,6 @@ const SetScripts& scriptsOf(ScriptSet set) {
     return set == ScriptSet::Pure ? pure : unpure;
 }
 
-// The files a switch replaces; a journal may name no others.
-const std::vector<std::string>& switchTargets() {
-    static const std::vector<std::string> targets = {game_files::kBaseScript,
-                                                     game_files::kRtrScript, game_files::kSwScript,
-                                                     game_files::kStateFile};
-    return targets;
-}
-
 std::string setAsideMessage(const std::string& setAsideAs) {
     return "The file " + files::shownPath(game_files::kSwitchJournal) +
            std::string(messages::kJournalSetAside) + files::shownPath(setAsideAs) + ".";
@@ -77,8 +69,17 @@ void Switcher::writeGameDir() {
     files::writeLines(m_files, game_files::kSettingsFile, {m_gameDir});
 }
 
+bool Switcher::journalSetAside() {
+    try {
+        return files::FileTransaction::journalSetAside(m_files, game_files::kSwitchJournal);
+    } catch (const RuntimeError&) {
+        return true;  // not known: nothing is swept
+    }
+}
+
 files::FileTransaction::Recovery Switcher::endEarlierSwitch() {
-    return files::FileTransaction::recover(m_files, game_files::kSwitchJournal, switchTargets());
+    return files::FileTransaction::recover(m_files, game_files::kSwitchJournal,
+                                           game_files::switchTargets());
 }
 
 bool Switcher::readStartupFiles() {
@@ -102,8 +103,11 @@ bool Switcher::readStartupFiles() {
             m_startupNotice = setAsideMessage(recovery.setAsideAs);
         }
         // What a killed run left beside the files, unless a journal still names some of it.
+        // A journal set aside may name a target's only old version: then nothing is swept
+        // while it is there.
         if (recovery.outcome != Outcome::CleanUpPending &&
-            recovery.outcome != Outcome::UndoPending) {
+            recovery.outcome != Outcome::UndoPending && recovery.outcome != Outcome::SetAside &&
+            !journalSetAside()) {
             for (const char* file :
                  {game_files::kBaseScript, game_files::kRtrScript, game_files::kSwScript,
                   game_files::kStateFile, game_files::kSettingsFile, game_files::kSwitchJournal}) {

@@ -10,26 +10,9 @@
 #include "files/runtime_error.h"
 #include "switcher/core/clean_up_thread.h"
 #include "switcher/core/switch_state.h"
+#include "switcher/layout/game_files.h"
 
 namespace switcher {
-
-// The files the switcher works with, relative to its working directory (the game's Mods folder).
-namespace game_files {
-inline constexpr const char* kStateFile = "cons\\stat.inf";
-inline constexpr const char* kSettingsFile = "cons\\settings.ini";
-inline constexpr const char* kBaseScript = "bf1942\\init.con";
-inline constexpr const char* kRtrScript = "xpack1\\init.con";
-inline constexpr const char* kSwScript = "xpack2\\init.con";
-// Exists only while a switch replaces files, or after one was cut short; see readStartupFiles().
-inline constexpr const char* kSwitchJournal = "cons\\switch.jnl";
-// Locked by every program while it changes the files above (FileSystem::lock()), so that two
-// switchers, or a switcher and the installer, never change them at the same time.
-inline constexpr const char* kSwitchLock = "cons\\switch.lck";
-
-// The longest first line of the settings file that is read as the game folder: far longer than
-// any folder's path. A longer one is not a folder and fails start-up with PathFileAccess.
-inline constexpr std::size_t kMaxSettingsLine = std::size_t{32} * 1024;
-}  // namespace game_files
 
 // What a switch came to: the message to show first (if any), then the view to show.
 struct SwitchResult {
@@ -123,6 +106,9 @@ class Switcher final {
     // re-reads the state file and commits the change. Returns the committed switch, or the
     // answer when the switch ends there (a failure, the set already there).
     std::variant<SwitchResult, CommittedSwitch> commitSwitch(ScriptSet wanted);
+    // Whether a journal set aside earlier is still in cons (FileTransaction::journalSetAside),
+    // true when that cannot be told.
+    bool journalSetAside();
     // Under the lock: ends a switch that an earlier run, or this one, left unfinished.
     files::FileTransaction::Recovery endEarlierSwitch();
     void finishLater(files::FileTransaction::CleanUp cleanUp,

@@ -230,12 +230,13 @@ TEST_F(DeploymentTest, TrailingBackslashInTheGameFolderStillReachesTheModsFolder
     ASSERT_FALSE(failure.has_value()) << failure->message;
     expectShippedFiles();
     const std::string target = gameFolder() + "\\\\mods\\cons\\purebf.con";
-    ASSERT_GE(files.log().size(), 5u);
+    ASSERT_GE(files.log().size(), 6u);
     EXPECT_EQ(files.log()[0], "lock " + gameFolder() + "\\\\mods\\cons\\switch.lck");
     EXPECT_EQ(files.log()[1], "kindOf " + gameFolder() + "\\\\mods\\cons\\switch.jnl");
-    EXPECT_EQ(files.log()[2], "kindOf " + target);
-    EXPECT_EQ(files.log()[3], "kindOf " + gameFolder() + "\\\\mods\\bf1942\\init.con");
-    EXPECT_EQ(files.log()[4], "stageCopy " + target);
+    EXPECT_EQ(files.log()[2], "kindOf " + gameFolder() + "\\\\mods\\cons\\switch.jnl.unknown");
+    EXPECT_EQ(files.log()[3], "kindOf " + target);
+    EXPECT_EQ(files.log()[4], "kindOf " + gameFolder() + "\\\\mods\\bf1942\\init.con");
+    EXPECT_EQ(files.log()[5], "stageCopy " + target);
 }
 
 TEST_F(DeploymentTest, RelativeGameFolderIsTakenFromTheWorkingDirectory) {

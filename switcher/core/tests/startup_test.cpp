@@ -98,8 +98,9 @@ TEST(StartupFiles, StateFileThatIsAFolderIsReportedAndStartUpGoesOn) {
 // and goes on, and a switch after it works.
 TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
     test_support::ModsFolder mods("011\r\n", "C:\\Games\r\n");
-    const std::string journal = std::string("kordex file transaction 2") + '\0' + "..\\..\\victim" +
-                                '\0' + ".victim.kordex-AAAAAA" + '\0' + '\0';
+    const std::string journal = std::string("kordex file transaction 3") + '\0' + "..\\..\\victim" +
+                                '\0' + ".victim.kordex-AAAAAA" + '\0' + '\0' + "1:2" + '\0' +
+                                "1:3:4:5" + '\0' + '\0';
     mods.folder.writeFile("cons/switch.jnl", journal);
     Switcher switcher(mods.files, "support");
 
@@ -124,6 +125,24 @@ TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
     Switcher nextStart(mods.files, "support");
     nextStart.readStartupFiles();
     EXPECT_EQ(nextStart.startupNotice(), std::nullopt);
+}
+
+// A journal that cannot be acted on may name the only copy of a script's old version: nothing
+// beside the switcher's files is swept while the journal set aside is there.
+TEST(StartupFiles, VersionsBesideTheFilesOutliveAJournalSetAside) {
+    test_support::ModsFolder mods("011\r\n", "C:\\Games\r\n");
+    mods.folder.writeFile("cons/switch.jnl", "damaged");
+    mods.folder.writeFile("bf1942/.init.con.kordex-AAAAAA", "the only old version");
+    for (int start = 0; start < 2; ++start) {
+        Switcher switcher(mods.files, "support");
+        switcher.readStartupFiles();
+        EXPECT_EQ(mods.folder.readFile("bf1942/.init.con.kordex-AAAAAA"), "the only old version")
+            << "start " << start;
+    }
+    std::filesystem::remove(mods.folder.path() / "cons/switch.jnl.unknown");
+    Switcher switcher(mods.files, "support");
+    switcher.readStartupFiles();
+    EXPECT_EQ(mods.folder.readFile("bf1942/.init.con.kordex-AAAAAA"), "<missing>");
 }
 
 // A folder where the journal goes would stop every switch (its journal cannot be put there):
