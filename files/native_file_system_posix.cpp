@@ -35,35 +35,9 @@ namespace {
 
 using native_lookup::existingFile;
 using native_lookup::newFolder;
+using native_lookup::numberForErrno;
 using native_lookup::quoted;
 using native_lookup::targetFile;
-
-int numberForErrno(int error, int whenMissing) {
-    switch (error) {
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case ETXTBSY:
-            return error_number::PermissionDenied;
-        case ENOSPC:
-        case EFBIG:
-        case EDQUOT:
-            return error_number::DiskFull;
-        case EISDIR:
-        case EBUSY:
-        case EEXIST:
-        case ENOTEMPTY:
-            return error_number::PathFileAccess;
-        case ENOTDIR:
-            return error_number::PathNotFound;
-        case ENOENT:
-            return whenMissing;
-        case ENAMETOOLONG:
-            return error_number::BadFileName;
-        default:
-            return error_number::DeviceIo;
-    }
-}
 
 // Throws the failure `error` (an errno value) of what was done to `path`: "<what> "<path>"
 // (<the system's text>)". The path is shown as the player knows it (shownPath), which looks

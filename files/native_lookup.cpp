@@ -1,5 +1,6 @@
 #include "files/native_lookup.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "files/native_file_system.h"
@@ -19,7 +20,46 @@ namespace {
 
 using Status = ResolvedPath::Status;
 
+// The run-time error number for a failure of the system's that the lookup or kindOf() met.
+int numberFor(const std::error_code& error) {
+#ifdef _WIN32
+    (void)error;
+    return error_number::PathFileAccess;
+#else
+    return numberForErrno(error.value(), error_number::PathNotFound);
+#endif
+}
+
 }  // namespace
+
+#ifndef _WIN32
+int numberForErrno(int error, int whenMissing) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+            return error_number::PermissionDenied;
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT:
+            return error_number::DiskFull;
+        case EISDIR:
+        case EBUSY:
+        case EEXIST:
+        case ENOTEMPTY:
+            return error_number::PathFileAccess;
+        case ENOTDIR:
+            return error_number::PathNotFound;
+        case ENOENT:
+            return whenMissing;
+        case ENAMETOOLONG:
+            return error_number::BadFileName;
+        default:
+            return error_number::DeviceIo;
+    }
+}
+#endif
 
 std::string quoted(const std::string& path) {
     return "\"" + shownPath(path) + "\"";
@@ -51,6 +91,11 @@ void failLookup(const ResolvedPath& resolved, const std::string& path) {
         throw RuntimeError(error_number::PathNotFound,
                            shown + ": there is no folder \"" + resolved.failedComponent + "\"");
     }
+    if (resolved.status == Status::LookUpFailed) {
+        throw RuntimeError(numberFor(resolved.error), shown + ": cannot look for \"" +
+                                                          resolved.failedComponent + "\" (" +
+                                                          resolved.error.message() + ")");
+    }
     throw RuntimeError(error_number::FileNotFound, shown + " does not exist");
 }
 
@@ -63,6 +108,7 @@ EntryKind kindOf(const std::string& path, FoundFolders* found) {
         case Status::FolderMissing:
             return EntryKind::Missing;
         case Status::Ambiguous:
+        case Status::LookUpFailed:
             failLookup(resolved, path);
     }
 #ifdef _WIN32
@@ -104,7 +150,7 @@ EntryKind kindOf(const std::string& path, FoundFolders* found) {
         if (status.type() == fs::file_type::not_found) {
             return EntryKind::Missing;
         }
-        throw RuntimeError(error_number::PathFileAccess,
+        throw RuntimeError(numberFor(ec),
                            "cannot look at " + quoted(path) + " (" + ec.message() + ")");
     }
     switch (status.type()) {
@@ -139,7 +185,8 @@ NativePath targetFile(const std::string& path, FoundFolders* found) {
 }
 
 NativePath targetFile(const ResolvedPath& resolved, const std::string& path) {
-    if (resolved.status == Status::FolderMissing || resolved.status == Status::Ambiguous) {
+    if (resolved.status == Status::FolderMissing || resolved.status == Status::Ambiguous ||
+        resolved.status == Status::LookUpFailed) {
         failLookup(resolved, path);
     }
     if (resolved.status == Status::Found && resolved.isFolder) {

@@ -13,8 +13,15 @@ namespace files::native_lookup {
 // on Linux, the folders spelled as on the disk).
 std::string quoted(const std::string& path);
 
+#ifndef _WIN32
+// The run-time error number for the failure `error` (an errno value); `whenMissing` for ENOENT,
+// which only the caller can tell apart as a missing folder or a missing file.
+int numberForErrno(int error, int whenMissing);
+#endif
+
 // Throws the RuntimeError for a lookup that did not find `path`: PathFileAccess when names
-// differ only by case, PathNotFound for a missing folder, FileNotFound otherwise.
+// differ only by case, PathNotFound for a missing folder, the number of the system's reason
+// when it could not look, FileNotFound otherwise.
 [[noreturn]] void failLookup(const ResolvedPath& resolved, const std::string& path);
 
 // Each look-up below takes its folder from `found` and adds it there, when given (see

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "files/native_text.h"
@@ -10,7 +11,6 @@
 #include "files/windows_api.h"
 #else
 #include <filesystem>
-#include <system_error>
 
 namespace fs = std::filesystem;
 #endif
@@ -61,8 +61,9 @@ enum class EntryType { not_found, directory, symlink, regular };
 
 // Whether `candidate` exists, and its type (NotFound when it could not be told). The file
 // system itself finds a name in any case, so the candidate also gets the case of the stored
-// name, so that a file replaced by a rename keeps the name it had.
-bool entryExists(NativePath& candidate, EntryType& type) {
+// name, so that a file replaced by a rename keeps the name it had. A name that cannot be
+// looked at counts as missing: `error` is never set here.
+bool entryExists(NativePath& candidate, EntryType& type, std::error_code& /*error*/) {
     type = EntryType::not_found;
     const std::wstring name = candidate.filename().wstring();
     if (!name.empty() && name.find_first_of(L"*?") == std::wstring::npos) {
@@ -87,8 +88,8 @@ bool entryExists(NativePath& candidate, EntryType& type) {
 }
 
 // Whether an entry of that type is a folder; a link (or a type not told) is asked again: a
-// link to a folder carries the folder's attribute.
-bool isFolder(const NativePath& candidate, EntryType type) {
+// link to a folder carries the folder's attribute. `error` is never set here.
+bool isFolder(const NativePath& candidate, EntryType type, std::error_code& /*error*/) {
     if (type == EntryType::directory) {
         return true;
     }
@@ -100,8 +101,8 @@ bool isFolder(const NativePath& candidate, EntryType type) {
 }
 
 // The entries of `folder` ("" for the working folder), by their names; none when it cannot be
-// listed.
-std::vector<FoundFolders::Entry> entriesIn(const NativePath& folder) {
+// listed. `error` is never set here.
+std::vector<FoundFolders::Entry> entriesIn(const NativePath& folder, std::error_code& /*error*/) {
     std::vector<FoundFolders::Entry> entries;
     const NativePath pattern = (folder.empty() ? NativePath(L".") : folder) / NativePath(L"*");
     WIN32_FIND_DATAW entry{};
@@ -127,20 +128,32 @@ constexpr char kNativeSeparator = '\\';
 
 using EntryType = fs::file_type;
 
+// Whether a failure to look at a name says that it is not there: no such name, or a file on
+// the way that is no folder. Anything else (a name or path too long, no permission, a loop of
+// links, an I/O error) leaves open whether it is.
+bool saysMissing(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
 // Whether `candidate` exists; `type` is what symlink_status() says it is (not_found when it
-// could not be told).
-bool entryExists(fs::path& candidate, fs::file_type& type) {
+// could not be told). `error` receives why the system could not tell.
+bool entryExists(fs::path& candidate, fs::file_type& type, std::error_code& error) {
     type = fs::file_type::not_found;
     std::error_code ec;
     const auto status = fs::symlink_status(candidate, ec);
-    if (!ec) {
-        type = status.type();
+    if (ec) {
+        if (!saysMissing(ec)) {
+            error = ec;
+        }
+        return false;
     }
-    return !ec && status.type() != fs::file_type::not_found;
+    type = status.type();
+    return type != fs::file_type::not_found;
 }
 
-// Whether an entry of that type is a folder; a link (or a type not told) is followed.
-bool isFolder(const fs::path& candidate, fs::file_type type) {
+// Whether an entry of that type is a folder; a link (or a type not told) is followed. `error`
+// receives why the system could not tell; a link to nothing is no folder.
+bool isFolder(const fs::path& candidate, fs::file_type type, std::error_code& error) {
     if (type == fs::file_type::directory) {
         return true;
     }
@@ -149,25 +162,26 @@ bool isFolder(const fs::path& candidate, fs::file_type type) {
         return false;
     }
     std::error_code ec;
-    return fs::is_directory(candidate, ec);
+    const fs::file_status status = fs::status(candidate, ec);
+    if (ec && !saysMissing(ec)) {
+        error = ec;
+    }
+    return !ec && status.type() == fs::file_type::directory;
 }
 
-// The entries of `folder` ("" for the working folder), by their names; none when it cannot be
-// listed.
-std::vector<FoundFolders::Entry> entriesIn(const fs::path& folder) {
+// The entries of `folder` ("" for the working folder), by their names. `error` receives why
+// they could not all be read; a folder that is not there has none.
+std::vector<FoundFolders::Entry> entriesIn(const fs::path& folder, std::error_code& error) {
     std::vector<FoundFolders::Entry> entries;
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-    if (ec) {
-        return entries;
-    }
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) {
-            break;
-        }
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         fs::path name = it->path().filename();
         std::string text = programTextOf(name);
         entries.push_back({std::move(name), std::move(text)});
+    }
+    if (ec && !saysMissing(ec)) {
+        error = ec;
     }
     return entries;
 }
@@ -176,18 +190,26 @@ constexpr char kNativeSeparator = '/';
 
 #endif
 
-enum class Match { One, None, Several };
+// What looking for a name finds: one entry, none, several that differ only by case, or nothing
+// told, as the system could not look.
+enum class Match { One, None, Several, Unknown };
 
 // Looks for `name` in `folder` without regard to case; on One, `match` is the entry's path.
-// With `found`, the folder is listed once and its entries taken from there afterwards.
+// With `found`, the folder is listed once and its entries taken from there afterwards. On
+// Unknown, `error` says why the folder could not be listed.
 Match findIgnoringCase(const NativePath& folder, std::string_view name, NativePath& match,
-                       FoundFolders* found) {
+                       FoundFolders* found, std::error_code& error) {
     std::vector<FoundFolders::Entry> listed;
     if (found == nullptr) {
-        listed = entriesIn(folder);
+        listed = entriesIn(folder, error);
+    }
+    const std::vector<FoundFolders::Entry>& entries =
+        found != nullptr ? found->entriesOf(folder, &error) : listed;
+    if (error) {
+        return Match::Unknown;
     }
     int matches = 0;
-    for (const FoundFolders::Entry& entry : found != nullptr ? found->entriesOf(folder) : listed) {
+    for (const FoundFolders::Entry& entry : entries) {
         if (equalsIgnoringCase(entry.text, name)) {
             ++matches;
             match = folder / entry.name;
@@ -226,12 +248,15 @@ std::string takeRoot(std::string_view& rest) {
     return root;
 }
 
-// The result for a path whose component `parts[at]` was not found (or is no folder): the
-// native path is `candidate`, the path up to that component, then the rest as written.
+// The result for a path whose component `parts[at]` was not found (or is no folder, or could
+// not be looked for, for the reason `error`): the native path is `candidate`, the path up to
+// that component, then the rest as written.
 ResolvedPath failedAt(ResolvedPath::Status status, NativePath candidate,
-                      const std::vector<std::string_view>& parts, std::size_t at) {
+                      const std::vector<std::string_view>& parts, std::size_t at,
+                      std::error_code error = {}) {
     ResolvedPath result;
     result.status = status;
+    result.error = error;
     if (status != ResolvedPath::Status::LastMissing) {
         result.failedComponent.assign(parts[at]);
     }
@@ -266,10 +291,31 @@ std::string_view textUpTo(std::string_view programPath, std::string_view part) {
         0, static_cast<std::size_t>(part.data() - programPath.data()) + part.size());
 }
 
+// Looks for the entry `part` of the folder `current`: under its exact name first, which makes
+// `candidate` (its path) and `type` what the system says of it, then without regard to case,
+// which makes `candidate` the one entry found (its type not told). On Unknown, `error` says
+// why the system could not tell whether it is there.
+Match findEntry(const NativePath& current, std::string_view part, FoundFolders* found,
+                NativePath& candidate, EntryType& type, std::error_code& error) {
+    if (entryExists(candidate, type, error)) {
+        return Match::One;
+    }
+    if (error) {
+        return Match::Unknown;
+    }
+    NativePath match;
+    const Match result = findIgnoringCase(current, part, match, found, error);
+    if (result == Match::One) {
+        candidate = std::move(match);
+    }
+    return result;
+}
+
 // Looks up `parts` from `from` up to `to`, one after another, starting in the folder
 // `current`, which becomes the native path of the last one looked up. With `found`, each folder
 // found on the way is remembered under the text of `programPath` that names it, and the folders
-// are listed through it. Returns the result for a component not found, or nothing.
+// are listed through it. Returns the result for a component not found or not looked for, or
+// nothing.
 std::optional<ResolvedPath> lookUpParts(NativePath& current, std::optional<bool>& lastIsFolder,
                                         const std::vector<std::string_view>& parts,
                                         std::size_t from, std::size_t to,
@@ -288,24 +334,29 @@ std::optional<ResolvedPath> lookUpParts(NativePath& current, std::optional<bool>
         }
         NativePath candidate = current / nativePathOf(part);
         EntryType type = EntryType::not_found;
-        if (!entryExists(candidate, type)) {
-            NativePath match;
-            switch (findIgnoringCase(current, part, match, found)) {
-                case Match::One:
-                    candidate = match;
-                    break;
-                case Match::Several:
-                    return ResolvedPath{.status = ResolvedPath::Status::Ambiguous,
-                                        .native = candidate,
-                                        .failedComponent = std::string(part)};
-                case Match::None:
-                    return failedAt(last ? ResolvedPath::Status::LastMissing
-                                         : ResolvedPath::Status::FolderMissing,
-                                    std::move(candidate), parts, i);
-            }
+        std::error_code error;
+        switch (findEntry(current, part, found, candidate, type, error)) {
+            case Match::One:
+                break;
+            case Match::Several:
+                return ResolvedPath{.status = ResolvedPath::Status::Ambiguous,
+                                    .native = candidate,
+                                    .failedComponent = std::string(part)};
+            case Match::None:
+                return failedAt(
+                    last ? ResolvedPath::Status::LastMissing : ResolvedPath::Status::FolderMissing,
+                    std::move(candidate), parts, i);
+            case Match::Unknown:
+                return failedAt(ResolvedPath::Status::LookUpFailed, std::move(candidate), parts, i,
+                                error);
         }
         // Each entry's type comes with the look-up: a folder is stat()ed again only behind a link.
-        const bool folder = isFolder(candidate, type);
+        // What a link as the last component leads to is left to whatever opens it.
+        const bool folder = isFolder(candidate, type, error);
+        if (!last && error) {
+            return failedAt(ResolvedPath::Status::LookUpFailed, std::move(candidate), parts, i,
+                            error);
+        }
         if (!last && !folder) {
             return failedAt(ResolvedPath::Status::FolderMissing, std::move(candidate), parts, i);
         }
@@ -330,7 +381,9 @@ ResolvedPath resolveParts(NativePath current, const std::vector<std::string_view
     ResolvedPath result;
     result.native = current.empty() ? nativePathOf(".") : current;
     // A path of its root alone ("C:\\", "\\\\.\\NUL") or of "." and ".." is asked directly.
-    result.isFolder = lastIsFolder ? *lastIsFolder : isFolder(result.native, EntryType::not_found);
+    std::error_code unused;
+    result.isFolder =
+        lastIsFolder ? *lastIsFolder : isFolder(result.native, EntryType::not_found, unused);
     return result;
 }
 
@@ -345,12 +398,18 @@ void FoundFolders::remember(std::string_view folder, const NativePath& native) {
     m_folders.emplace(std::string(folder), native);
 }
 
-const std::vector<FoundFolders::Entry>& FoundFolders::entriesOf(const NativePath& folder) {
-    auto it = m_entries.find(folder);
-    if (it == m_entries.end()) {
-        it = m_entries.emplace(folder, entriesIn(folder)).first;
+const std::vector<FoundFolders::Entry>& FoundFolders::entriesOf(const NativePath& folder,
+                                                                std::error_code* error) {
+    auto it = m_listings.find(folder);
+    if (it == m_listings.end()) {
+        Listing listing;
+        listing.entries = entriesIn(folder, listing.error);
+        it = m_listings.emplace(folder, std::move(listing)).first;
     }
-    return it->second;
+    if (error != nullptr) {
+        *error = it->second.error;
+    }
+    return it->second.entries;
 }
 
 namespace {
@@ -372,8 +431,8 @@ std::size_t firstNotFound(std::string_view programPath, const std::vector<std::s
 
 const std::vector<FoundFolders::Entry>* FoundFolders::listedEntriesOf(
     const NativePath& folder) const {
-    const auto it = m_entries.find(folder);
-    return it == m_entries.end() ? nullptr : &it->second;
+    const auto it = m_listings.find(folder);
+    return it == m_listings.end() ? nullptr : &it->second.entries;
 }
 
 ResolvedPath resolveProgramPath(std::string_view programPath, FoundFolders* found) {
@@ -413,8 +472,16 @@ ResolvedPath resolveProgramPathOfMissingName(std::string_view programPath, Found
         return std::move(*failed);
     }
     NativePath match;
-    if (findIgnoringCase(current, parts.back(), match, found) != Match::None) {
-        return resolveProgramPath(programPath, found);
+    std::error_code error;
+    switch (findIgnoringCase(current, parts.back(), match, found, error)) {
+        case Match::None:
+            break;
+        case Match::Unknown:
+            return failedAt(ResolvedPath::Status::LookUpFailed,
+                            current / nativePathOf(parts.back()), parts, parts.size() - 1, error);
+        case Match::One:
+        case Match::Several:
+            return resolveProgramPath(programPath, found);
     }
     return failedAt(ResolvedPath::Status::LastMissing, current / nativePathOf(parts.back()), parts,
                     parts.size() - 1);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "files/native_path.h"
@@ -20,13 +21,18 @@ struct ResolvedPath {
         LastMissing,    // the folders exist, the last component does not
         FolderMissing,  // a folder named in the path does not exist (or is not a folder)
         Ambiguous,      // some component matches several entries that differ only by case
+        LookUpFailed,   // the system could not tell whether some component exists (`error`)
     };
 
     Status status = Status::Found;
     // The native path: the matched names for the components that exist, then the rest as given.
     NativePath native;
-    // For FolderMissing and Ambiguous: the component that failed, as written.
+    // For FolderMissing, Ambiguous and LookUpFailed: the component that failed, as written.
     std::string failedComponent;
+    // For LookUpFailed: why the component could not be looked for (a name or path too long, no
+    // permission to search or list its folder, a loop of links, a failing disk). A name that
+    // is not there, or a file on the way that is no folder, is missing instead.
+    std::error_code error{};
     // For Found: whether the path names a folder (or a link to one).
     bool isFolder = false;
 };
@@ -49,13 +55,20 @@ class FoundFolders final {
     const NativePath* find(std::string_view folder) const;
     void remember(std::string_view folder, const NativePath& native);
     // The entries of the native folder `folder`, as listed the first time they were asked for.
-    const std::vector<Entry>& entriesOf(const NativePath& folder);
+    // `error`, when given, receives why that listing failed (nothing for a folder that is not
+    // there): then the entries are those read before it failed.
+    const std::vector<Entry>& entriesOf(const NativePath& folder, std::error_code* error = nullptr);
     // The same if `folder` has been listed, or null: listing nothing.
     const std::vector<Entry>* listedEntriesOf(const NativePath& folder) const;
 
   private:
+    struct Listing {
+        std::vector<Entry> entries;
+        std::error_code error;
+    };
+
     std::map<std::string, NativePath, std::less<>> m_folders;
-    std::map<NativePath, std::vector<Entry>> m_entries;
+    std::map<NativePath, Listing> m_listings;
 };
 
 // Splits at backslashes (and, on systems that use it, the native slash); empty components

@@ -8,7 +8,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
@@ -123,6 +129,59 @@ void makeLargeFile(const fs::path& file, std::size_t size, char fill, std::strin
     if (::close(fd) != 0) {
         failed("cannot close", file);
     }
+}
+
+std::string makeDeepFolders(std::size_t length, const std::function<void()>& layOut) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    const int start = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (start < 0) {
+        failed("cannot open", ".");
+    }
+    const std::string name(200, 'd');
+    std::string path;
+    try {
+        while (path.size() <= length) {
+            if ((::mkdir(name.c_str(), 0755) != 0 && errno != EEXIST) ||
+                ::chdir(name.c_str()) != 0) {
+                failed("cannot make a folder in", path);
+            }
+            if (!path.empty()) {
+                path += '/';
+            }
+            path += name;
+        }
+        layOut();
+    } catch (...) {
+        (void)::fchdir(start);
+        ::close(start);
+        throw;
+    }
+    const bool back = ::fchdir(start) == 0;
+    ::close(start);
+    if (!back) {
+        failed("cannot go back to", ".");
+    }
+    return path;
+}
+
+bool honourPermissionBits() {
+#ifdef __linux__
+    static_assert(CAP_DAC_OVERRIDE < 32 && CAP_DAC_READ_SEARCH < 32);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system call has no wrapper
+    if (::syscall(SYS_capget, &header, data.data()) != 0) {
+        return false;
+    }
+    const unsigned passBits = (1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH);
+    data[0].effective &= ~passBits;
+    data[0].permitted &= ~passBits;
+    data[0].inheritable &= ~passBits;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system call has no wrapper
+    return ::syscall(SYS_capset, &header, data.data()) == 0;
+#else
+    return ::geteuid() != 0;
+#endif
 }
 
 long peakMemoryKiB() {

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace files::test_support {
@@ -29,6 +31,19 @@ bool makeSpecialFile(const std::filesystem::path& file, SpecialFile kind);
 // (the file is sparse and takes almost no room on the disk); other bytes are written out.
 void makeLargeFile(const std::filesystem::path& file, std::size_t size, char fill,
                    std::string_view tail);
+
+// Makes folders one inside another in the working folder until the path from it to the deepest
+// is longer than `length` bytes, which may be more than the system takes in one call
+// (PATH_MAX). Then `layOut` runs with the deepest as the working folder, to make what the test
+// needs there by short names, and the working folder is put back. Returns the path of the
+// deepest folder from the working folder, with slashes. std::filesystem::remove_all() removes
+// them all.
+std::string makeDeepFolders(std::size_t length, const std::function<void()>& layOut);
+
+// Makes the calling process subject to the permission bits of files, as a player's programs
+// are: a process of root's gives up the capabilities that pass them by. It cannot be undone,
+// so it is for a child process (resultOfChild). False when the process could not give them up.
+bool honourPermissionBits();
 
 // The process's peak resident memory so far, in KiB.
 long peakMemoryKiB();

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -248,6 +249,102 @@ TEST_F(ModsFolder, AWriteOnAReadOnlyFileSystemSaysSo) {
     EXPECT_EQ(outcome->substr(0, 3), "70 ") << *outcome;
     EXPECT_NE(outcome->find("(Read-only file system)"), std::string::npos) << *outcome;
 }
+
+// ---- Names the system could not look for ----
+
+struct ReasonCase {
+    const char* name;
+    // Lays out the row's files in the working folder; returns the path the operation takes.
+    std::string (*layOut)(const test_support::TempWorkingFolder& folder);
+    std::function<void(FileSystem&, const std::string&)> operation;
+    int number;
+    const char* reason;  // the system's own words, in the error's text
+};
+
+class FailuresNameTheirReason : public ModsFolder,
+                                public ::testing::WithParamInterface<ReasonCase> {
+  protected:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(folder.path() / "game", std::filesystem::perms::owner_all,
+                                     ignored);
+    }
+};
+
+// The state file at the bottom of folders deeper than the system names in one call.
+std::string deepStateFile(const test_support::TempWorkingFolder& /*folder*/) {
+    return test_support::makeDeepFolders(4096,
+                                         [] {
+                                             std::filesystem::create_directory("cons");
+                                             std::ofstream("cons/stat.inf") << "010\r\n";
+                                         }) +
+           "\\cons\\stat.inf";
+}
+
+// A state file in a game folder that can be listed but not searched: its cons folder is seen
+// but cannot be looked at.
+std::string unsearchableStateFile(const test_support::TempWorkingFolder& folder) {
+    folder.writeFile("game/cons/stat.inf", "010\r\n");
+    std::filesystem::permissions(folder.path() / "game", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write);
+    return "game\\cons\\stat.inf";
+}
+
+// A script in a folder behind a link that leads back to itself.
+std::string scriptBehindALoop(const test_support::TempWorkingFolder& folder) {
+    std::filesystem::create_symlink("loop", folder.path() / "loop");
+    return "loop\\init.con";
+}
+
+// A name the system could not look for fails with the reason it gave, never as a missing file
+// or folder; in a process that heeds permission bits as a player's does.
+TEST_P(FailuresNameTheirReason, NotAsMissing) {
+    const ReasonCase& c = GetParam();
+    const std::string path = c.layOut(folder);
+    const std::optional<std::string> outcome = test_support::resultOfChild(
+        [&]() -> std::string {
+            if (!test_support::honourPermissionBits()) {
+                return "skip";
+            }
+            const std::optional<RuntimeError> error =
+                test_support::errorOf([&] { c.operation(files, path); });
+            return error ? std::to_string(error->number()) + " " + error->what() : "done";
+        },
+        10);
+    ASSERT_TRUE(outcome.has_value());
+    if (*outcome == "skip") {
+        GTEST_SKIP() << "this process cannot be made to heed permission bits";
+    }
+    EXPECT_EQ(outcome->substr(0, outcome->find(' ')), std::to_string(c.number)) << *outcome;
+    EXPECT_NE(outcome->find(std::string("(") + c.reason + ")"), std::string::npos) << *outcome;
+    EXPECT_EQ(outcome->find("there is no folder"), std::string::npos) << *outcome;
+    EXPECT_EQ(outcome->find("does not exist"), std::string::npos) << *outcome;
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FailuresNameTheirReason,
+    ::testing::Values(
+        ReasonCase{"ReadAFileDeeperThanPathMax", deepStateFile,
+                   [](FileSystem& f, const std::string& path) { f.readFile(path, 1024); },
+                   BadFileName, "File name too long"},
+        ReasonCase{"KindOfAFileDeeperThanPathMax", deepStateFile,
+                   [](FileSystem& f, const std::string& path) { f.kindOf(path); }, BadFileName,
+                   "File name too long"},
+        ReasonCase{"ReadInAFolderWithoutSearchPermission", unsearchableStateFile,
+                   [](FileSystem& f, const std::string& path) { f.readFile(path, 1024); },
+                   PermissionDenied, "Permission denied"},
+        ReasonCase{"WriteInAFolderWithoutSearchPermission", unsearchableStateFile,
+                   [](FileSystem& f, const std::string& path) { replaceFile(f, path, "110\r\n"); },
+                   PermissionDenied, "Permission denied"},
+        ReasonCase{"MakeAFolderInAFolderWithoutSearchPermission", unsearchableStateFile,
+                   [](FileSystem& f, const std::string&) { f.makeFolder("game\\cons\\new"); },
+                   PermissionDenied, "Permission denied"},
+        ReasonCase{
+            "CopyThroughALoopOfLinks", scriptBehindALoop,
+            [](FileSystem& f, const std::string& path) { copyFile(f, "cons\\unbf.con", path); },
+            DeviceIo, "Too many levels of symbolic links"}),
+    test_support::CaseName());
 #endif
 
 // ---- Files that are no regular file ----

@@ -6,6 +6,17 @@
 #include <optional>
 #include <utility>
 
+#ifndef _WIN32
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "files/testing/child_process.h"
+#include "files/testing/hostile_files.h"
+#endif
+
 #include "files/testing/case_name.h"
 #include "files/testing/slashed_path.h"
 #include "files/testing/temp_folder.h"
@@ -198,6 +209,145 @@ TEST(FoundFolders, RememberTheFoldersOfAPath) {
     EXPECT_NE(found.find("mods"), nullptr);
     EXPECT_EQ(found.find("mods\\cons\\stat.inf"), nullptr);
 }
+
+#ifndef _WIN32
+// ---- Names the system could not look for ----
+
+struct FailedLookupCase {
+    std::string name;
+    // Lays out the row's files in the working folder `folder`; returns the path to look up.
+    std::string (*layOut)(const test_support::TempWorkingFolder& folder);
+    Status status;
+    std::errc error;  // for LookUpFailed
+    std::string failedComponent;
+};
+
+using std::filesystem::perms;
+
+// The Mods folder with its cons folder and the state file in it, and `permissions` for the
+// Mods folder.
+void layOutMods(const test_support::TempWorkingFolder& folder, perms permissions) {
+    folder.writeFile("Mods/cons/stat.inf", "000\r\n");
+    std::filesystem::permissions(folder.path() / "Mods", permissions);
+}
+
+// A folder that can be listed but not searched, and one that can be searched but not listed.
+constexpr perms kNoSearch = perms::owner_read | perms::owner_write;
+constexpr perms kNoListing = perms::owner_write | perms::owner_exec;
+
+const std::vector<FailedLookupCase>& failedLookupCases() {
+    static const std::vector<FailedLookupCase> cases = {
+        {"PathLongerThanPathMax",
+         [](const test_support::TempWorkingFolder&) {
+             const std::string deep = test_support::makeDeepFolders(4096, [] {
+                 std::filesystem::create_directories("Mods/cons");
+                 std::ofstream("Mods/cons/stat.inf") << "000\r\n";
+             });
+             return deep + "/Mods\\cons\\stat.inf";
+         },
+         Status::LookUpFailed, std::errc::filename_too_long, std::string(200, 'd')},
+        {"NameLongerThanTheSystemTakes",
+         [](const test_support::TempWorkingFolder& folder) {
+             layOutMods(folder, perms::owner_all);
+             return "Mods\\" + std::string(300, 'n') + "\\stat.inf";
+         },
+         Status::LookUpFailed, std::errc::filename_too_long, std::string(300, 'n')},
+        {"LoopOfLinksOnTheWay",
+         [](const test_support::TempWorkingFolder& folder) {
+             layOutMods(folder, perms::owner_all);
+             std::filesystem::create_symlink("loop", folder.path() / "Mods/loop");
+             return std::string("Mods\\loop\\stat.inf");
+         },
+         Status::LookUpFailed, std::errc::too_many_symbolic_link_levels, "loop"},
+        {"FolderWithoutSearchPermission",
+         [](const test_support::TempWorkingFolder& folder) {
+             layOutMods(folder, kNoSearch);
+             return std::string("Mods\\cons\\stat.inf");
+         },
+         Status::LookUpFailed, std::errc::permission_denied, "cons"},
+        {"FolderWithoutListingPermissionNameInOtherCase",
+         [](const test_support::TempWorkingFolder& folder) {
+             layOutMods(folder, kNoListing);
+             return std::string("Mods\\CONS\\stat.inf");
+         },
+         Status::LookUpFailed, std::errc::permission_denied, "CONS"},
+        // The rows that still find, or find missing, what is or is not there.
+        {"FolderWithoutListingPermissionNameAsSpelled",
+         [](const test_support::TempWorkingFolder& folder) {
+             layOutMods(folder, kNoListing);
+             return std::string("Mods\\cons\\stat.inf");
+         },
+         Status::Found,
+         {},
+         ""},
+        {"LinkToNothingOnTheWay",
+         [](const test_support::TempWorkingFolder& folder) {
+             layOutMods(folder, perms::owner_all);
+             std::filesystem::create_symlink("nowhere", folder.path() / "Mods/gone");
+             return std::string("Mods\\gone\\stat.inf");
+         },
+         Status::FolderMissing,
+         {},
+         "gone"},
+    };
+    return cases;
+}
+
+class FailedLookups : public ::testing::TestWithParam<FailedLookupCase> {
+  protected:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(folder.path() / "Mods", std::filesystem::perms::owner_all,
+                                     ignored);
+    }
+    test_support::TempWorkingFolder folder;
+};
+
+// What a look-up found, as a test compares it.
+std::string outcomeOf(Status status, const std::error_code& error, const std::string& component) {
+    constexpr std::array kStatusNames = {"Found", "LastMissing", "FolderMissing", "Ambiguous",
+                                         "LookUpFailed"};
+    return std::string(kStatusNames.at(static_cast<std::size_t>(status))) + " (" +
+           (error ? error.message() : "") + ") " + component;
+}
+
+// Only a name that is not there, or a file on the way that is no folder, is missing: when the
+// system cannot tell, the look-up says why, alone and twice with the same FoundFolders, in a
+// process that heeds permission bits as a player's does.
+TEST_P(FailedLookups, SayWhyTheSystemCouldNotLook) {
+    const FailedLookupCase& c = GetParam();
+    const std::string path = c.layOut(folder);
+    const std::optional<std::string> outcome = test_support::resultOfChild(
+        [&]() -> std::string {
+            if (!test_support::honourPermissionBits()) {
+                return "skip";
+            }
+            std::string outcomes;
+            FoundFolders found;
+            for (FoundFolders* folders : {static_cast<FoundFolders*>(nullptr), &found, &found}) {
+                const ResolvedPath resolved = resolveProgramPath(path, folders);
+                outcomes += outcomeOf(resolved.status, resolved.error, resolved.failedComponent);
+                outcomes += "\n";
+            }
+            return outcomes;
+        },
+        10);
+    ASSERT_TRUE(outcome.has_value());
+    if (*outcome == "skip") {
+        GTEST_SKIP() << "this process cannot be made to heed permission bits";
+    }
+    const std::string expected =
+        outcomeOf(
+            c.status,
+            c.status == Status::LookUpFailed ? std::make_error_code(c.error) : std::error_code(),
+            c.failedComponent) +
+        "\n";
+    EXPECT_EQ(*outcome, expected + expected + expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FailedLookups, ::testing::ValuesIn(failedLookupCases()),
+                         test_support::CaseName());
+#endif
 
 TEST(ProgramPathLookup, AbsolutePathWrittenWithBackslashes) {
     test_support::TempWorkingFolder folder;

@@ -11,7 +11,12 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <ostream>
+#include <system_error>
 #endif
 
 #include "files/native_file_system.h"
@@ -850,6 +855,113 @@ TEST_F(DeploymentTest, ConsFolderThatCannotBeMadeFailsWithItsReason) {
         EXPECT_FALSE(fs::exists(m_folder.path() / "game" / "Mods" / "cons"));
     }
 }
+
+#ifndef _WIN32
+// A game folder where setup cannot make or look at the cons folder, as a player finds it.
+struct UnwritableGameCase {
+    std::string name;
+    // Whether the game folder is a file system of its own, mounted read-only once laid out.
+    bool readOnly;
+    // Lays out the game folder in the working folder; returns it as the player would choose it.
+    std::string (*layOut)(const TempWorkingFolder& folder);
+    int errorNumber;
+    const char* reason;  // the system's own words, in the message
+};
+
+void PrintTo(const UnwritableGameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The game's Mods folder, with its cons folder from an earlier installation or without one.
+std::string gameWithMods(const TempWorkingFolder& folder, bool withCons) {
+    folder.makeFolder("game/Mods/bf1942");
+    if (withCons) {
+        folder.writeFile("game/Mods/cons/stat.inf", earlierBytes(5));
+    }
+    return (folder.path() / "game").string();
+}
+
+class UnwritableGameTest : public DeploymentTest,
+                           public ::testing::WithParamInterface<UnwritableGameCase> {
+  protected:
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(m_folder.path() / "game" / "Mods", fs::perms::owner_all, ignored);
+    }
+};
+
+// Setup into a game folder it cannot write or look into fails at the first row with the
+// system's reason, never sending the player to look for a folder that may well be there; run
+// in a process of its own (a mount namespace for a read-only game folder, and permission bits
+// heeded as a player's programs heed them).
+TEST_P(UnwritableGameTest, FailsAtTheFirstRowNamingTheReason) {
+    const UnwritableGameCase& c = GetParam();
+    const fs::path game = m_folder.path() / "game";
+    fs::remove_all(game);
+    fs::create_directory(game);
+    const std::optional<std::string> outcome = files::test_support::resultOfChild(
+        [&]() -> std::string {
+            if (c.readOnly && (::unshare(CLONE_NEWNS) != 0 ||
+                               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                               ::mount("kordex-test", game.c_str(), "tmpfs", 0, nullptr) != 0)) {
+                return "skip";
+            }
+            const std::string gameFolder = c.layOut(m_folder);
+            if ((c.readOnly &&
+                 ::mount(nullptr, game.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) ||
+                !files::test_support::honourPermissionBits()) {
+                return "skip";
+            }
+            const auto failure = installer::deployFiles(m_files, gameFolder);
+            if (!failure) {
+                return "installed";
+            }
+            return std::to_string(failure->row) + " " + std::to_string(failure->errorNumber) + " " +
+                   failure->message;
+        },
+        10);
+    ASSERT_TRUE(outcome.has_value());
+    if (*outcome == "skip") {
+        GTEST_SKIP() << "no mount namespace of its own, or permission bits not heeded: not root";
+    }
+    const std::string start = "0 " + std::to_string(c.errorNumber) + " " +
+                              std::string(installer::messages::kCannotCopy) + "purebf.con to ";
+    EXPECT_EQ(outcome->rfind(start, 0), 0U) << *outcome;
+    EXPECT_NE(outcome->find(std::string("(") + c.reason + ")"), std::string::npos) << *outcome;
+    EXPECT_EQ(outcome->find("there is no folder"), std::string::npos) << *outcome;
+    EXPECT_EQ(outcome->find("does not exist"), std::string::npos) << *outcome;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, UnwritableGameTest,
+    ::testing::Values(
+        UnwritableGameCase{
+            "ReadOnlyWithoutConsFolder", true,
+            [](const TempWorkingFolder& folder) { return gameWithMods(folder, false); },
+            files::error_number::PermissionDenied, "Read-only file system"},
+        UnwritableGameCase{
+            "ReadOnlyWithConsFolder", true,
+            [](const TempWorkingFolder& folder) { return gameWithMods(folder, true); },
+            files::error_number::PermissionDenied, "Read-only file system"},
+        UnwritableGameCase{"ModsFolderWithoutSearchPermission", false,
+                           [](const TempWorkingFolder& folder) {
+                               std::string game = gameWithMods(folder, true);
+                               fs::permissions(folder.path() / "game" / "Mods",
+                                               fs::perms::owner_read | fs::perms::owner_write);
+                               return game;
+                           },
+                           files::error_number::PermissionDenied, "Permission denied"},
+        UnwritableGameCase{"DeeperThanPathMax", false,
+                           [](const TempWorkingFolder& folder) {
+                               fs::current_path(folder.path() / "game");
+                               const std::string deep = files::test_support::makeDeepFolders(
+                                   4096, [] { fs::create_directories("Mods/cons"); });
+                               fs::current_path(folder.path());
+                               return (folder.path() / "game").string() + "/" + deep;
+                           },
+                           files::error_number::BadFileName, "File name too long"}),
+    files::test_support::CaseName());
+#endif
 
 TEST_F(DeploymentTest, SetupCheckPassesWhenTheDataFolderHoldsTheStateFile) {
     EXPECT_NO_THROW(installer::checkSetupFiles(m_files));
