@@ -181,6 +181,13 @@ class FileSystem {
     // be found.
     virtual StagedFile stagedFileNamed(const std::string& target, std::string_view name) = 0;
 
+    // The file named `name` (a file name, no folder) in the folder `staged` lies in, as it was
+    // opened for it: no name on the way is looked up again.
+    virtual StagedFile siblingOf(const StagedFile& staged, std::string_view name) = 0;
+    // Renames `file` to its name + `suffix` in its own folder, or, where that name is taken, to
+    // its name + `suffix` + "-2", "-3" and so on; never replaces a file. Throws RuntimeError.
+    virtual void moveAside(const StagedFile& file, std::string_view suffix) = 0;
+
     // The identity of the folder a staged file lies in: the folder it was made in, even if a
     // name on the way to it has since been changed. Throws RuntimeError.
     virtual FileIdentity folderIdentityOf(const StagedFile& staged) = 0;

@@ -261,10 +261,8 @@ std::vector<JournalEntry> locateEntries(FileSystem& files,
         }
         std::optional<StagedFile> keptVersion;
         if (!fields.keptName.empty()) {
-            keptVersion = files.stagedFileNamed(target, fields.keptName);
-            if (files.folderIdentityOf(*keptVersion) != fields.folder) {
-                refuse(target, "its folder is not the one the journal was written in");
-            }
+            // In the folder opened for the new version: it is not looked up again.
+            keptVersion = files.siblingOf(newVersion, fields.keptName);
             if (files.isStaged(*keptVersion) && files.factsOf(*keptVersion) != fields.keptFacts) {
                 refuse(target, "its kept version is not the one the journal names");
             }
@@ -482,11 +480,15 @@ namespace {
 
 using Outcome = FileTransaction::Outcome;
 
-// Whether the file now under the name of `entry`'s target is the commit's new version, as the
-// journal records it, unchanged.
-bool holdsNewVersion(FileSystem& files, const JournalEntry& entry) {
-    const StagedFile current =
-        files.stagedFileNamed(entry.target, std::string(fileNameOf(entry.target)));
+// The file now under the name of `entry`'s target, in the folder the journal's entry was found
+// in: no name on the way is looked up again.
+StagedFile currentVersion(FileSystem& files, const JournalEntry& entry) {
+    return files.siblingOf(entry.newVersion, fileNameOf(entry.target));
+}
+
+// Whether `current` is the commit's new version of `entry`, as the journal records it,
+// unchanged.
+bool isNewVersion(FileSystem& files, const JournalEntry& entry, const StagedFile& current) {
     return files.factsOf(current) == entry.newFacts.facts &&
            digestOf(files, current) == entry.newFacts.digest;
 }
@@ -534,14 +536,17 @@ Outcome undoRecovered(FileSystem& files, const std::string& journal,
             // Only the commit's own new version is deleted or replaced. A file put in its place
             // since is moved aside before the kept version comes back; with nothing to bring
             // back, it stays where it is.
+            const StagedFile current = currentVersion(files, entry);
             if (entry.keptVersion && files.isStaged(*entry.keptVersion)) {
-                if (!holdsNewVersion(files, entry) &&
-                    files.kindOf(entry.target) != EntryKind::Missing) {
-                    files.setAside(entry.target, FileTransaction::kUndoneSuffix);
+                if (files.isStaged(current) && !isNewVersion(files, entry, current)) {
+                    files.moveAside(current, FileTransaction::kUndoneSuffix);
                 }
                 files.moveOver(*entry.keptVersion, entry.target);
-            } else if (!entry.keptVersion && holdsNewVersion(files, entry)) {
-                files.removeFile(entry.target);  // it did not exist before
+            } else if (!entry.keptVersion && isNewVersion(files, entry, current)) {
+                files.discard(current);  // it did not exist before
+                if (files.isStaged(current)) {
+                    return Outcome::UndoPending;
+                }
             }
             // Otherwise the kept version has been moved back already.
         } catch (...) {

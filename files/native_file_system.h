@@ -30,6 +30,8 @@ class NativeFileSystem final : public FileSystem {
     void discard(const StagedFile& staged) noexcept override;
     void discardLeftovers(const std::string& target) noexcept override;
     StagedFile stagedFileNamed(const std::string& target, std::string_view name) override;
+    StagedFile siblingOf(const StagedFile& staged, std::string_view name) override;
+    void moveAside(const StagedFile& file, std::string_view suffix) override;
     FileIdentity folderIdentityOf(const StagedFile& staged) override;
     std::optional<FileFacts> factsOf(const StagedFile& staged) noexcept override;
     void readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) override;

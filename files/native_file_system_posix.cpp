@@ -782,10 +782,11 @@ void NativeFileSystem::readStagedChunks(const StagedFile& staged, const ChunkCon
 
 namespace {
 
-// Renames `from` to `to` unless `to` exists; false with errno EEXIST when it does.
-bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+// Renames `from` to `to` unless `to` exists, each relative to its folder (AT_FDCWD for the
+// working directory); false with errno EEXIST when it does.
+bool renameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to) {
 #ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0) {
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS) {
@@ -793,11 +794,30 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
     }
 #endif
     // A second name, then the first one removed: never replaces a file (nor renames a folder).
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (::linkat(fromFolder, from, toFolder, to, 0) != 0) {
         return false;
     }
-    ::unlink(from.c_str());
+    ::unlinkat(fromFolder, from, 0);
     return true;
+}
+
+// Renames `name` in `folder` to `name` + `suffix` (+ "-2", ...); the ending it took, or nothing
+// with errno set.
+std::optional<std::string> renameAside(int folder, const std::string& name,
+                                       std::string_view suffix) {
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string ending(suffix);
+        if (attempt > 1) {
+            ending += "-" + std::to_string(attempt);
+        }
+        if (renameWithoutReplacing(folder, name.c_str(), folder, (name + ending).c_str())) {
+            return ending;
+        }
+        if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -808,19 +828,22 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
     if (resolved.status != ResolvedPath::Status::Found) {
         native_lookup::failLookup(resolved, path);
     }
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        std::string ending(suffix);
-        if (attempt > 1) {
-            ending += "-" + std::to_string(attempt);
-        }
-        if (renameWithoutReplacing(resolved.native, resolved.native.string() + ending)) {
-            return path + ending;
-        }
-        if (errno != EEXIST) {
-            fail(errno, error_number::FileNotFound, "cannot rename", path);
-        }
+    if (const std::optional<std::string> ending =
+            renameAside(AT_FDCWD, resolved.native.string(), suffix)) {
+        return path + *ending;
     }
-    fail(EEXIST, error_number::FileNotFound, "cannot rename", path);
+    fail(errno, error_number::FileNotFound, "cannot rename", path);
+}
+
+StagedFile NativeFileSystem::siblingOf(const StagedFile& staged, std::string_view name) {
+    return StagedFile{folderOf(staged.native) / fs::path(std::string(name)), staged.folder};
+}
+
+void NativeFileSystem::moveAside(const StagedFile& file, std::string_view suffix) {
+    const StagedPlace place = placeOf(file);
+    if (!renameAside(place.folder, place.name, suffix)) {
+        fail(errno, error_number::FileNotFound, "cannot rename", file.native.string());
+    }
 }
 
 namespace {

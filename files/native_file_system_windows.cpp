@@ -721,14 +721,13 @@ void NativeFileSystem::readStagedChunks(const StagedFile& staged, const ChunkCon
     });
 }
 
-std::string NativeFileSystem::setAside(const std::string& path, std::string_view suffix) {
-    // Whatever is there, a folder too: it is only renamed, never opened.
-    const ResolvedPath resolved = resolveProgramPath(path);
-    if (resolved.status != ResolvedPath::Status::Found) {
-        failLookup(resolved, path);
-    }
-    const NativePath& native = resolved.native;
-    DWORD error = ERROR_ALREADY_EXISTS;
+namespace {
+
+// Renames `native` to `native` + `suffix` (+ "-2", ...), never replacing a file; the ending it
+// took, or nothing with the error in `error`.
+std::optional<std::string> renameAside(const NativePath& native, std::string_view suffix,
+                                       DWORD& error) {
+    error = ERROR_ALREADY_EXISTS;
     for (int attempt = 1;
          attempt <= 100 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
          ++attempt) {
@@ -741,10 +740,36 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
         error =
             lastErrorUnless(::MoveFileExW(native.c_str(), newName.c_str(), MOVEFILE_WRITE_THROUGH));
         if (error == 0) {
-            return path + ending;
+            return ending;
         }
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string NativeFileSystem::setAside(const std::string& path, std::string_view suffix) {
+    // Whatever is there, a folder too: it is only renamed, never opened.
+    const ResolvedPath resolved = resolveProgramPath(path);
+    if (resolved.status != ResolvedPath::Status::Found) {
+        failLookup(resolved, path);
+    }
+    DWORD error = 0;
+    if (const std::optional<std::string> ending = renameAside(resolved.native, suffix, error)) {
+        return path + *ending;
+    }
     fail(error, error_number::FileNotFound, "cannot rename", path);
+}
+
+StagedFile NativeFileSystem::siblingOf(const StagedFile& staged, std::string_view name) {
+    return StagedFile{folderOf(staged.native) / nativePathOf(name), nullptr};
+}
+
+void NativeFileSystem::moveAside(const StagedFile& file, std::string_view suffix) {
+    DWORD error = 0;
+    if (!renameAside(file.native, suffix, error)) {
+        fail(error, error_number::FileNotFound, "cannot rename", programTextOf(file.native));
+    }
 }
 
 namespace {

@@ -129,6 +129,12 @@ class FaultyFileSystem final : public FileSystem {
     StagedFile stagedFileNamed(const std::string& target, std::string_view name) override {
         return m_real.stagedFileNamed(target, name);
     }
+    StagedFile siblingOf(const StagedFile& staged, std::string_view name) override {
+        return m_real.siblingOf(staged, name);
+    }
+    void moveAside(const StagedFile& file, std::string_view suffix) override {
+        m_real.moveAside(file, suffix);
+    }
     FileIdentity folderIdentityOf(const StagedFile& staged) override {
         return m_real.folderIdentityOf(staged);
     }
