@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "files/program_path.h"
 #include "files/runtime_error.h"
 #include "files/staged_name.h"
+#include "files/windows_path_limits.h"
 
 namespace files {
 namespace {
@@ -97,8 +99,21 @@ std::string describe(DWORD error) {
 // Throws the failure `error` (a GetLastError() value) of what was done to `path`: "<what>
 // "<path>" (<the system's text>)". The path is shown as the player knows it (shownPath), which
 // looks folders up: the caller passes the error by value, so that look-up cannot change it first.
-[[noreturn]] void fail(DWORD error, int whenMissing, std::string_view what,
-                       const std::string& path) {
+// `natives` are the native paths the failed call was given: where the system refused one of them
+// for its length, it reports a missing folder or file, and the failure is a bad file name that
+// says why instead.
+[[noreturn]] void fail(DWORD error, int whenMissing, std::string_view what, const std::string& path,
+                       std::initializer_list<const NativePath*> natives = {}) {
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) {
+        for (const NativePath* native : natives) {
+            if (const std::optional<std::string> refusal =
+                    windows_path_limits::lengthRefusalOf(*native)) {
+                throw RuntimeError(error_number::BadFileName, std::string(what) + " " +
+                                                                  quoted(path) + ": " + *refusal +
+                                                                  " (" + describe(error) + ")");
+            }
+        }
+    }
     throw RuntimeError(numberForError(error, whenMissing),
                        std::string(what) + " " + quoted(path) + " (" + describe(error) + ")");
 }
@@ -225,7 +240,7 @@ Handle openForReading(const NativePath& native, const std::string& path,
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
-        fail(error, error_number::FileNotFound, "cannot open", path);
+        fail(error, error_number::FileNotFound, "cannot open", path, {&native});
     }
     const DWORD type = ::GetFileType(handle.get());
     if (type == FILE_TYPE_CHAR) {
@@ -311,10 +326,11 @@ struct TemporaryFile {
 
 TemporaryFile createBeside(const NativePath& target, const std::string& path) {
     DWORD error = ERROR_FILE_EXISTS;
+    NativePath name;
     for (int attempt = 0;
          attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
          ++attempt) {
-        NativePath name = nameBeside(target);
+        name = nameBeside(target);
         Handle handle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (handle.valid()) {
@@ -322,7 +338,7 @@ TemporaryFile createBeside(const NativePath& target, const std::string& path) {
         }
         error = ::GetLastError();
     }
-    fail(error, error_number::PathNotFound, "cannot write beside", path);
+    fail(error, error_number::PathNotFound, "cannot write beside", path, {&name});
 }
 
 // Deletes a file, clearing its read-only attribute first when that is what stops it.
@@ -456,7 +472,8 @@ EntryKind NativeFileSystem::kindOf(const std::string& path) {
 void NativeFileSystem::makeFolder(const std::string& path) {
     const NativePath folder = newFolder(path);
     if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
-        fail(::GetLastError(), error_number::PathNotFound, "cannot create the folder", path);
+        fail(::GetLastError(), error_number::PathNotFound, "cannot create the folder", path,
+             {&folder});
     }
 }
 
@@ -523,7 +540,8 @@ void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& tar
         if (readOnly) {
             ::SetFileAttributesW(native.c_str(), attributes);
         }
-        fail(error, error_number::PathNotFound, "cannot replace", target);
+        fail(error, error_number::PathNotFound, "cannot replace", target,
+             {&staged.native, &native});
     }
 }
 
@@ -541,7 +559,7 @@ void NativeFileSystem::removeFile(const std::string& target) {
     const NativePath native = targetFile(target, m_foundFolders.get());
     const DWORD error = tryWhileBusy([&] { return deleteFile(native); });
     if (error != 0 && error != ERROR_FILE_NOT_FOUND) {
-        fail(error, error_number::FileNotFound, "cannot remove", target);
+        fail(error, error_number::FileNotFound, "cannot remove", target, {&native});
     }
 }
 
@@ -673,6 +691,7 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
     }
     const NativePath& native = resolved.native;
     DWORD error = ERROR_ALREADY_EXISTS;
+    NativePath newName;
     for (int attempt = 1;
          attempt <= 100 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
          ++attempt) {
@@ -680,7 +699,7 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
         if (attempt > 1) {
             ending += "-" + std::to_string(attempt);
         }
-        const NativePath newName = native.wstring() + nativePathOf(ending).wstring();
+        newName = native.wstring() + nativePathOf(ending).wstring();
         // Without MOVEFILE_REPLACE_EXISTING: never replaces a file.
         error =
             lastErrorUnless(::MoveFileExW(native.c_str(), newName.c_str(), MOVEFILE_WRITE_THROUGH));
@@ -688,7 +707,7 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
             return path + ending;
         }
     }
-    fail(error, error_number::FileNotFound, "cannot rename", path);
+    fail(error, error_number::FileNotFound, "cannot rename", path, {&newName, &native});
 }
 
 namespace {
@@ -728,7 +747,7 @@ Handle openLockFile(const std::string& path, FoundFolders* found) {
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
-        fail(error, error_number::PathNotFound, "cannot open", path);
+        fail(error, error_number::PathNotFound, "cannot open", path, {&native});
     }
     DWORD attributes = 0;
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK || !attributesOf(handle, attributes) ||

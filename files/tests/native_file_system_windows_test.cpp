@@ -412,6 +412,55 @@ TEST_F(WindowsModsFolder, ReadOnlySwitchCompletes) {
     EXPECT_EQ(folder.hiddenEntries("cons"), "");
 }
 
+// ---- Paths too long for Windows ----
+//
+// The system reports a name or path too long for it as a missing folder or file; the player is
+// told that the path is too long instead, with the error for a bad file name, not that something
+// is missing.
+
+struct TooLongCase {
+    const char* name;
+    std::function<void(test_support::TempWorkingFolder&, FileSystem&)> operation;
+    const char* says;  // in the error's text
+};
+
+class TooLongForWindows : public WindowsModsFolder,
+                          public ::testing::WithParamInterface<TooLongCase> {};
+
+TEST_P(TooLongForWindows, IsABadFileNameThatSaysSo) {
+    const auto error = test_support::errorOf([&] { GetParam().operation(folder, files); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number(), BadFileName) << error->what();
+    EXPECT_NE(std::string(error->what()).find(GetParam().says), std::string::npos) << error->what();
+    expectUntouched();
+}
+
+// A name Windows takes, with no room left for a staged name of it.
+std::string longName() {
+    return std::string(250, 'n');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, TooLongForWindows,
+    ::testing::Values(
+        TooLongCase{"NewVersionBesideALongName",
+                    [](test_support::TempWorkingFolder&, FileSystem& f) {
+                        replaceFile(f, "cons\\" + longName(), "010\r\n");
+                    },
+                    "the path has a name of 265 characters, and Windows takes at most 255"},
+        TooLongCase{"FolderOfALongName",
+                    [](test_support::TempWorkingFolder&, FileSystem& f) {
+                        f.makeFolder(std::string(300, 'd'));
+                    },
+                    "the path has a name of 300 characters"},
+        TooLongCase{"LongNameSetAside",
+                    [](test_support::TempWorkingFolder& folder, FileSystem& f) {
+                        folder.writeFile("cons/" + longName(), "journal");
+                        f.setAside("cons\\" + longName(), ".unknown");
+                    },
+                    "the path has a name of 258 characters"}),
+    test_support::CaseName());
+
 // ---- Names in the ANSI code page ----
 
 // `name` in the ANSI code page, or nothing when the code page cannot express it.
