@@ -208,6 +208,32 @@ bool attributesOf(const Handle& handle, DWORD& attributes) {
 constexpr DWORD kShareWithEveryone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kReadingFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
 
+// ---- Attributes changed through a handle ----
+//
+// A file's attributes belong to the file, not to one of its names: a file with a second name (a
+// hard link, made by the player or another program, perhaps outside the game) shows every change
+// under both. So the read-only attribute that keeps a file from being deleted is cleared through
+// a handle of the file for that one deletion only and put back through a handle before the file
+// is left: whatever lives on of it keeps the attributes it had.
+
+// The name `native` itself opened for its attributes (never what a link there points to),
+// shared with everyone; an invalid handle, with the error in GetLastError(), when it cannot be.
+// It asks for no access to the content, so no other program's sharing keeps it from opening.
+Handle openForAttributes(const NativePath& native) {
+    return Handle(::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                kShareWithEveryone, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// Gives the open file `handle` the attributes `attributes` (never 0, which the system takes
+// as "leave them"), leaving its times as they are. Returns 0 or the Win32 error.
+DWORD setAttributesOf(const Handle& handle, DWORD attributes) {
+    FILE_BASIC_INFO info{};  // times of 0 are left as they are
+    info.FileAttributes = attributes;
+    return lastErrorUnless(
+        ::SetFileInformationByHandle(handle.get(), FileBasicInfo, &info, sizeof info));
+}
+
 // `native` opened once with CreateFileW, if it is a file on a disk that is neither a folder nor
 // a device nor a link; an invalid handle otherwise, and for any failure, with nothing waited
 // for. The system finds the name without regard to case, as the look-up does, so a file found
@@ -341,23 +367,36 @@ TemporaryFile createBeside(const NativePath& target, const std::string& path) {
     fail(error, error_number::PathNotFound, "cannot write beside", path, {&name});
 }
 
-// Deletes a file, clearing its read-only attribute first when that is what stops it.
+// Deletes the name `native`, whose file is open as `file` and no longer read-only, and gives
+// the file `attributes` through `file` once the name is deleted, for any other name it lives on
+// under. The name goes when `file` is closed, or at once where the system deletes as POSIX
+// systems do; either way the attributes are set through a handle that did not delete it.
+// Returns 0 or the Win32 error.
+DWORD deleteNameRestoring(const NativePath& native, const Handle& file, DWORD attributes) {
+    const DWORD error = lastErrorUnless(::DeleteFileW(native.c_str()));
+    setAttributesOf(file, attributes);
+    return error;
+}
+
+// Deletes a file. A read-only one, which the system refuses to delete, has the attribute cleared
+// through a handle of its own for the deletion only.
 DWORD deleteFile(const NativePath& native) {
     if (::DeleteFileW(native.c_str())) {
         return 0;
     }
-    DWORD error = ::GetLastError();
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    if (error == ERROR_ACCESS_DENIED && isReadOnly(attributes)) {
-        if (::SetFileAttributesW(native.c_str(), withoutReadOnly(attributes))) {
-            if (::DeleteFileW(native.c_str())) {
-                return 0;
-            }
-            error = ::GetLastError();
-            ::SetFileAttributesW(native.c_str(), attributes);
-        }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ACCESS_DENIED) {
+        return error;
     }
-    return error;
+    const Handle file = openForAttributes(native);
+    DWORD attributes = 0;
+    if (!file.valid() || !attributesOf(file, attributes) || !isReadOnly(attributes)) {
+        return error;
+    }
+    if (const DWORD cleared = setAttributesOf(file, withoutReadOnly(attributes)); cleared != 0) {
+        return cleared;
+    }
+    return deleteNameRestoring(native, file, attributes);
 }
 
 // Whether nothing keeps `native` from being deleted or renamed over at the moment: another

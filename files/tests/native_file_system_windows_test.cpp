@@ -412,6 +412,46 @@ TEST_F(WindowsModsFolder, ReadOnlySwitchCompletes) {
     EXPECT_EQ(folder.hiddenEntries("cons"), "");
 }
 
+// A read-only script with a second name (a hard link) in a folder outside the game, as a backup
+// tool or a player's copy of the game makes: the attribute belongs to the file, so a change that
+// clears it to remove the script must leave it on the file that the other name keeps.
+
+struct LinkedOutsideCase {
+    const char* name;
+    // Changes bf1942\init.con through the real file system, failing where the row tells it to.
+    std::function<void(test_support::FaultyFileSystem&)> change;
+    const char* content;  // of bf1942\init.con after the change, or "<missing>"
+};
+
+class ReadOnlyTargetLinkedOutside : public WindowsModsFolder,
+                                    public ::testing::WithParamInterface<LinkedOutsideCase> {};
+
+TEST_P(ReadOnlyTargetLinkedOutside, LeavesTheOtherNameAsItWas) {
+    folder.makeFolder("outside");
+    ASSERT_TRUE(::CreateHardLinkW(native("outside/init.con").c_str(),
+                                  native("bf1942/init.con").c_str(), nullptr));
+    setReadOnly(native("bf1942/init.con"));
+    ASSERT_TRUE(isReadOnly(native("outside/init.con")));
+
+    test_support::FaultyFileSystem faulty;
+    GetParam().change(faulty);
+
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), GetParam().content);
+    if (std::string_view(GetParam().content) != "<missing>") {
+        EXPECT_TRUE(isReadOnly(native("bf1942/init.con")));
+    }
+    EXPECT_EQ(folder.readFile("outside/init.con"), "pure base");
+    EXPECT_TRUE(isReadOnly(native("outside/init.con")));
+    EXPECT_EQ(namesIn(native("outside")), std::vector<std::wstring>{L"init.con"});
+    expectNoLeftovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ReadOnlyTargetLinkedOutside,
+                         ::testing::Values(LinkedOutsideCase{
+                             "Removed", [](FileSystem& f) { f.removeFile("bf1942\\init.con"); },
+                             "<missing>"}),
+                         test_support::CaseName());
+
 // ---- Paths too long for Windows ----
 //
 // The system reports a name or path too long for it as a missing folder or file; the player is
