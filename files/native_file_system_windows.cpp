@@ -212,9 +212,9 @@ constexpr DWORD kReadingFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCA
 //
 // A file's attributes belong to the file, not to one of its names: a file with a second name (a
 // hard link, made by the player or another program, perhaps outside the game) shows every change
-// under both. So the read-only attribute that keeps a file from being deleted is cleared through
-// a handle of the file for that one deletion only and put back through a handle before the file
-// is left: whatever lives on of it keeps the attributes it had.
+// under both. So the read-only attribute that keeps a file from being replaced or deleted is
+// cleared through a handle of the file for that one rename or deletion only and put back through
+// a handle before the file is left: whatever lives on of it keeps the attributes it had.
 
 // The name `native` itself opened for its attributes (never what a link there points to),
 // shared with everyone; an invalid handle, with the error in GetLastError(), when it cannot be.
@@ -232,6 +232,15 @@ DWORD setAttributesOf(const Handle& handle, DWORD attributes) {
     info.FileAttributes = attributes;
     return lastErrorUnless(
         ::SetFileInformationByHandle(handle.get(), FileBasicInfo, &info, sizeof info));
+}
+
+// How many names the open file `handle` has, or 0 with the error in GetLastError().
+DWORD namesOf(const Handle& handle) {
+    FILE_STANDARD_INFO info{};
+    if (!::GetFileInformationByHandleEx(handle.get(), FileStandardInfo, &info, sizeof info)) {
+        return 0;
+    }
+    return info.NumberOfLinks;
 }
 
 // `native` opened once with CreateFileW, if it is a file on a disk that is neither a folder nor
@@ -399,6 +408,30 @@ DWORD deleteFile(const NativePath& native) {
     return deleteNameRestoring(native, file, attributes);
 }
 
+// A second name for the file `native` beside it, a staged name of its own; nothing, with the
+// Win32 error in `error`, when none can be made (a file system without hard links among others).
+std::optional<NativePath> linkBeside(const NativePath& native, DWORD& error) {
+    error = ERROR_FILE_EXISTS;
+    for (int attempt = 0;
+         attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+         ++attempt) {
+        NativePath name = nameBeside(native);
+        if (::CreateHardLinkW(name.c_str(), native.c_str(), nullptr)) {
+            error = 0;
+            return name;
+        }
+        error = ::GetLastError();
+    }
+    return std::nullopt;
+}
+
+DWORD renameOver(const NativePath& staged, const NativePath& target) {
+    return tryWhileBusy([&] {
+        return lastErrorUnless(::MoveFileExW(staged.c_str(), target.c_str(),
+                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    });
+}
+
 // Whether nothing keeps `native` from being deleted or renamed over at the moment: another
 // program may hold it open without sharing it for deletion.
 bool canBeDeletedNow(const NativePath& native) {
@@ -406,6 +439,56 @@ bool canBeDeletedNow(const NativePath& native) {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return probe.valid();
+}
+
+// Renames `staged` over `native`, a read-only file, which the system refuses to replace while it
+// carries the attribute. The attribute is cleared through a handle for the rename and put back
+// on the file it replaces, which lives on where it has another name (a hard link). No handle may
+// be open on a file while a rename replaces it (Windows and Wine refuse the rename), so such a
+// file is reached afterwards through a second name made beside the target for the while, which
+// is deleted again. When the rename fails, the target keeps its own attributes.
+void moveOverReadOnly(const NativePath& staged, const NativePath& native,
+                      const std::string& target) {
+    Handle file = openForAttributes(native);
+    DWORD attributes = 0;
+    const DWORD names = file.valid() && attributesOf(file, attributes) ? namesOf(file) : 0;
+    if (names == 0) {
+        fail(::GetLastError(), error_number::PathNotFound, "cannot replace", target, {&native});
+    }
+    DWORD error = 0;
+    if (names > 1) {
+        // No name of a file can be deleted while another program holds it without sharing its
+        // deletion, so that program is waited for, as the rename would wait, before a second
+        // name is made that could not be deleted again.
+        error = tryWhileBusy([&] { return canBeDeletedNow(native) ? DWORD{0} : ::GetLastError(); });
+        if (error != 0) {
+            fail(error, error_number::PathNotFound, "cannot replace", target, {&native});
+        }
+    }
+    error = setAttributesOf(file, withoutReadOnly(attributes));
+    std::optional<NativePath> secondName;
+    if (error == 0 && names > 1) {
+        secondName = linkBeside(native, error);
+    }
+    if (error != 0) {
+        setAttributesOf(file, attributes);
+        fail(error, error_number::PathNotFound, "cannot replace", target, {&native});
+    }
+    file.close();
+    error = renameOver(staged, native);
+    if (secondName) {
+        const Handle replaced = openForAttributes(*secondName);
+        if (replaced.valid()) {
+            deleteNameRestoring(*secondName, replaced, attributes);
+        }
+    } else if (error != 0) {
+        if (const Handle kept = openForAttributes(native); kept.valid()) {
+            setAttributesOf(kept, attributes);
+        }
+    }
+    if (error != 0) {
+        fail(error, error_number::PathNotFound, "cannot replace", target, {&staged, &native});
+    }
 }
 
 // Fills a new temporary file beside `target` by calling `fill(handle)`, flushes it to the
@@ -550,15 +633,9 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
     // a file another program holds open without letting it be deleted (while it does, no name
     // of the file can be removed). So is a file on a file system without hard links (FAT).
     if (!isReadOnly(attributes) && canBeDeletedNow(native)) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            NativePath name = nameBeside(native);
-            if (::CreateHardLinkW(name.c_str(), native.c_str(), nullptr)) {
-                return StagedFile{std::move(name)};
-            }
-            const DWORD error = ::GetLastError();
-            if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-                break;
-            }
+        DWORD error = 0;
+        if (std::optional<NativePath> name = linkBeside(native, error)) {
+            return StagedFile{std::move(*name)};
         }
     }
     return stageCopyOfNative(native, target, native, target);
@@ -566,19 +643,11 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
 
 void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
     const NativePath native = targetFile(target, m_foundFolders.get());
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    const bool readOnly = isReadOnly(attributes);
-    if (readOnly && !::SetFileAttributesW(native.c_str(), withoutReadOnly(attributes))) {
-        fail(::GetLastError(), error_number::PathNotFound, "cannot replace", target);
+    if (isReadOnly(::GetFileAttributesW(native.c_str()))) {
+        moveOverReadOnly(staged.native, native, target);
+        return;
     }
-    const DWORD error = tryWhileBusy([&] {
-        return lastErrorUnless(::MoveFileExW(staged.native.c_str(), native.c_str(),
-                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-    });
-    if (error != 0) {
-        if (readOnly) {
-            ::SetFileAttributesW(native.c_str(), attributes);
-        }
+    if (const DWORD error = renameOver(staged.native, native); error != 0) {
         fail(error, error_number::PathNotFound, "cannot replace", target,
              {&staged.native, &native});
     }

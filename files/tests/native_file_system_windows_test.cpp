@@ -414,7 +414,16 @@ TEST_F(WindowsModsFolder, ReadOnlySwitchCompletes) {
 
 // A read-only script with a second name (a hard link) in a folder outside the game, as a backup
 // tool or a player's copy of the game makes: the attribute belongs to the file, so a change that
-// clears it to remove the script must leave it on the file that the other name keeps.
+// clears it to replace or remove the script must leave it on the file that the other name keeps.
+
+// Copies the unpure base script over bf1942\init.con while another program holds it open with
+// `sharing`, which keeps the copy from replacing it.
+void copyWhileHeld(FileSystem& files, DWORD sharing) {
+    HeldOpen holder(fs::current_path() / "bf1942" / "init.con", sharing);
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(errorNumberOf([&] { copyFile(files, "cons\\unbf.con", "bf1942\\init.con"); }),
+              PermissionDenied);
+}
 
 struct LinkedOutsideCase {
     const char* name;
@@ -446,11 +455,36 @@ TEST_P(ReadOnlyTargetLinkedOutside, LeavesTheOtherNameAsItWas) {
     expectNoLeftovers();
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, ReadOnlyTargetLinkedOutside,
-                         ::testing::Values(LinkedOutsideCase{
-                             "Removed", [](FileSystem& f) { f.removeFile("bf1942\\init.con"); },
-                             "<missing>"}),
-                         test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReadOnlyTargetLinkedOutside,
+    ::testing::Values(
+        LinkedOutsideCase{"CopiedOver",
+                          [](FileSystem& f) { copyFile(f, "cons\\unbf.con", "bf1942\\init.con"); },
+                          "unpure base"},
+        LinkedOutsideCase{"Rewritten",
+                          [](FileSystem& f) { replaceFile(f, "bf1942\\init.con", "new base"); },
+                          "new base"},
+        LinkedOutsideCase{"Switched", [](FileSystem& f) { switchSets(f); }, "unpure base"},
+        // The state file's rename fails after the script's: the script gets its old version back.
+        LinkedOutsideCase{"SwitchUndoneAfterTheScriptsReplacement",
+                          [](test_support::FaultyFileSystem& f) {
+                              f.failOn(Operation::MoveOver, 3, PermissionDenied);
+                              EXPECT_EQ(errorNumberOf([&] { switchSets(f); }), PermissionDenied);
+                          },
+                          "pure base"},
+        // A program that holds the script open keeps a rename from replacing it, under Wine
+        // also one that shares it with everyone: the script keeps its old version.
+        LinkedOutsideCase{"ReplacementRefusedWhileTheGameReadsIt",
+                          [](FileSystem& f) { copyWhileHeld(f, FILE_SHARE_READ); }, "pure base"},
+        LinkedOutsideCase{"ReplacementRefusedWhileSharedWithEveryone",
+                          [](FileSystem& f) {
+                              copyWhileHeld(f,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+                          },
+                          "pure base"},
+        LinkedOutsideCase{"Removed", [](FileSystem& f) { f.removeFile("bf1942\\init.con"); },
+                          "<missing>"}),
+    test_support::CaseName());
 
 // ---- Paths too long for Windows ----
 //
