@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "files/program_path.h"
 #include "files/runtime_error.h"
 #include "files/staged_name.h"
+#include "files/windows_path_limits.h"
 
 namespace files {
 namespace {
@@ -97,8 +99,21 @@ std::string describe(DWORD error) {
 // Throws the failure `error` (a GetLastError() value) of what was done to `path`: "<what>
 // "<path>" (<the system's text>)". The path is shown as the player knows it (shownPath), which
 // looks folders up: the caller passes the error by value, so that look-up cannot change it first.
-[[noreturn]] void fail(DWORD error, int whenMissing, std::string_view what,
-                       const std::string& path) {
+// `natives` are the native paths the failed call was given: where the system refused one of them
+// for its length, it reports a missing folder or file, and the failure is a bad file name that
+// says why instead.
+[[noreturn]] void fail(DWORD error, int whenMissing, std::string_view what, const std::string& path,
+                       std::initializer_list<const NativePath*> natives = {}) {
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) {
+        for (const NativePath* native : natives) {
+            if (const std::optional<std::string> refusal =
+                    windows_path_limits::lengthRefusalOf(*native)) {
+                throw RuntimeError(error_number::BadFileName, std::string(what) + " " +
+                                                                  quoted(path) + ": " + *refusal +
+                                                                  " (" + describe(error) + ")");
+            }
+        }
+    }
     throw RuntimeError(numberForError(error, whenMissing),
                        std::string(what) + " " + quoted(path) + " (" + describe(error) + ")");
 }
@@ -193,6 +208,41 @@ bool attributesOf(const Handle& handle, DWORD& attributes) {
 constexpr DWORD kShareWithEveryone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kReadingFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
 
+// ---- Attributes changed through a handle ----
+//
+// A file's attributes belong to the file, not to one of its names: a file with a second name (a
+// hard link, made by the player or another program, perhaps outside the game) shows every change
+// under both. So the read-only attribute that keeps a file from being replaced or deleted is
+// cleared through a handle of the file for that one rename or deletion only and put back through
+// a handle before the file is left: whatever lives on of it keeps the attributes it had.
+
+// The name `native` itself opened for its attributes (never what a link there points to),
+// shared with everyone; an invalid handle, with the error in GetLastError(), when it cannot be.
+// It asks for no access to the content, so no other program's sharing keeps it from opening.
+Handle openForAttributes(const NativePath& native) {
+    return Handle(::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                kShareWithEveryone, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// Gives the open file `handle` the attributes `attributes` (never 0, which the system takes
+// as "leave them"), leaving its times as they are. Returns 0 or the Win32 error.
+DWORD setAttributesOf(const Handle& handle, DWORD attributes) {
+    FILE_BASIC_INFO info{};  // times of 0 are left as they are
+    info.FileAttributes = attributes;
+    return lastErrorUnless(
+        ::SetFileInformationByHandle(handle.get(), FileBasicInfo, &info, sizeof info));
+}
+
+// How many names the open file `handle` has, or 0 with the error in GetLastError().
+DWORD namesOf(const Handle& handle) {
+    FILE_STANDARD_INFO info{};
+    if (!::GetFileInformationByHandleEx(handle.get(), FileStandardInfo, &info, sizeof info)) {
+        return 0;
+    }
+    return info.NumberOfLinks;
+}
+
 // `native` opened once with CreateFileW, if it is a file on a disk that is neither a folder nor
 // a device nor a link; an invalid handle otherwise, and for any failure, with nothing waited
 // for. The system finds the name without regard to case, as the look-up does, so a file found
@@ -225,7 +275,7 @@ Handle openForReading(const NativePath& native, const std::string& path,
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
-        fail(error, error_number::FileNotFound, "cannot open", path);
+        fail(error, error_number::FileNotFound, "cannot open", path, {&native});
     }
     const DWORD type = ::GetFileType(handle.get());
     if (type == FILE_TYPE_CHAR) {
@@ -311,10 +361,11 @@ struct TemporaryFile {
 
 TemporaryFile createBeside(const NativePath& target, const std::string& path) {
     DWORD error = ERROR_FILE_EXISTS;
+    NativePath name;
     for (int attempt = 0;
          attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
          ++attempt) {
-        NativePath name = nameBeside(target);
+        name = nameBeside(target);
         Handle handle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (handle.valid()) {
@@ -322,26 +373,63 @@ TemporaryFile createBeside(const NativePath& target, const std::string& path) {
         }
         error = ::GetLastError();
     }
-    fail(error, error_number::PathNotFound, "cannot write beside", path);
+    fail(error, error_number::PathNotFound, "cannot write beside", path, {&name});
 }
 
-// Deletes a file, clearing its read-only attribute first when that is what stops it.
+// Deletes the name `native`, whose file is open as `file` and no longer read-only, and gives
+// the file `attributes` through `file` once the name is deleted, for any other name it lives on
+// under. The name goes when `file` is closed, or at once where the system deletes as POSIX
+// systems do; either way the attributes are set through a handle that did not delete it.
+// Returns 0 or the Win32 error.
+DWORD deleteNameRestoring(const NativePath& native, const Handle& file, DWORD attributes) {
+    const DWORD error = lastErrorUnless(::DeleteFileW(native.c_str()));
+    setAttributesOf(file, attributes);
+    return error;
+}
+
+// Deletes a file. A read-only one, which the system refuses to delete, has the attribute cleared
+// through a handle of its own for the deletion only.
 DWORD deleteFile(const NativePath& native) {
     if (::DeleteFileW(native.c_str())) {
         return 0;
     }
-    DWORD error = ::GetLastError();
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    if (error == ERROR_ACCESS_DENIED && isReadOnly(attributes)) {
-        if (::SetFileAttributesW(native.c_str(), withoutReadOnly(attributes))) {
-            if (::DeleteFileW(native.c_str())) {
-                return 0;
-            }
-            error = ::GetLastError();
-            ::SetFileAttributesW(native.c_str(), attributes);
-        }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ACCESS_DENIED) {
+        return error;
     }
-    return error;
+    const Handle file = openForAttributes(native);
+    DWORD attributes = 0;
+    if (!file.valid() || !attributesOf(file, attributes) || !isReadOnly(attributes)) {
+        return error;
+    }
+    if (const DWORD cleared = setAttributesOf(file, withoutReadOnly(attributes)); cleared != 0) {
+        return cleared;
+    }
+    return deleteNameRestoring(native, file, attributes);
+}
+
+// A second name for the file `native` beside it, a staged name of its own; nothing, with the
+// Win32 error in `error`, when none can be made (a file system without hard links among others).
+std::optional<NativePath> linkBeside(const NativePath& native, DWORD& error) {
+    error = ERROR_FILE_EXISTS;
+    for (int attempt = 0;
+         attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+         ++attempt) {
+        NativePath name = nameBeside(native);
+        if (::CreateHardLinkW(name.c_str(), native.c_str(), nullptr)) {
+            error = 0;
+            return name;
+        }
+        error = ::GetLastError();
+    }
+    return std::nullopt;
+}
+
+DWORD renameOver(const NativePath& staged, const NativePath& target) {
+    return tryWhileBusy([&] {
+        return lastErrorUnless(::MoveFileExW(staged.c_str(), target.c_str(),
+                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    });
 }
 
 // Whether nothing keeps `native` from being deleted or renamed over at the moment: another
@@ -351,6 +439,56 @@ bool canBeDeletedNow(const NativePath& native) {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return probe.valid();
+}
+
+// Renames `staged` over `native`, a read-only file, which the system refuses to replace while it
+// carries the attribute. The attribute is cleared through a handle for the rename and put back
+// on the file it replaces, which lives on where it has another name (a hard link). No handle may
+// be open on a file while a rename replaces it (Windows and Wine refuse the rename), so such a
+// file is reached afterwards through a second name made beside the target for the while, which
+// is deleted again. When the rename fails, the target keeps its own attributes.
+void moveOverReadOnly(const NativePath& staged, const NativePath& native,
+                      const std::string& target) {
+    Handle file = openForAttributes(native);
+    DWORD attributes = 0;
+    const DWORD names = file.valid() && attributesOf(file, attributes) ? namesOf(file) : 0;
+    if (names == 0) {
+        fail(::GetLastError(), error_number::PathNotFound, "cannot replace", target, {&native});
+    }
+    DWORD error = 0;
+    if (names > 1) {
+        // No name of a file can be deleted while another program holds it without sharing its
+        // deletion, so that program is waited for, as the rename would wait, before a second
+        // name is made that could not be deleted again.
+        error = tryWhileBusy([&] { return canBeDeletedNow(native) ? DWORD{0} : ::GetLastError(); });
+        if (error != 0) {
+            fail(error, error_number::PathNotFound, "cannot replace", target, {&native});
+        }
+    }
+    error = setAttributesOf(file, withoutReadOnly(attributes));
+    std::optional<NativePath> secondName;
+    if (error == 0 && names > 1) {
+        secondName = linkBeside(native, error);
+    }
+    if (error != 0) {
+        setAttributesOf(file, attributes);
+        fail(error, error_number::PathNotFound, "cannot replace", target, {&native});
+    }
+    file.close();
+    error = renameOver(staged, native);
+    if (secondName) {
+        const Handle replaced = openForAttributes(*secondName);
+        if (replaced.valid()) {
+            deleteNameRestoring(*secondName, replaced, attributes);
+        }
+    } else if (error != 0) {
+        if (const Handle kept = openForAttributes(native); kept.valid()) {
+            setAttributesOf(kept, attributes);
+        }
+    }
+    if (error != 0) {
+        fail(error, error_number::PathNotFound, "cannot replace", target, {&staged, &native});
+    }
 }
 
 // Fills a new temporary file beside `target` by calling `fill(handle)`, flushes it to the
@@ -456,7 +594,8 @@ EntryKind NativeFileSystem::kindOf(const std::string& path) {
 void NativeFileSystem::makeFolder(const std::string& path) {
     const NativePath folder = newFolder(path);
     if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
-        fail(::GetLastError(), error_number::PathNotFound, "cannot create the folder", path);
+        fail(::GetLastError(), error_number::PathNotFound, "cannot create the folder", path,
+             {&folder});
     }
 }
 
@@ -494,15 +633,9 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
     // a file another program holds open without letting it be deleted (while it does, no name
     // of the file can be removed). So is a file on a file system without hard links (FAT).
     if (!isReadOnly(attributes) && canBeDeletedNow(native)) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            NativePath name = nameBeside(native);
-            if (::CreateHardLinkW(name.c_str(), native.c_str(), nullptr)) {
-                return StagedFile{std::move(name), nullptr};
-            }
-            const DWORD error = ::GetLastError();
-            if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-                break;
-            }
+        DWORD error = 0;
+        if (std::optional<NativePath> name = linkBeside(native, error)) {
+            return StagedFile{std::move(*name), nullptr};
         }
     }
     return stageCopyOfNative(native, target, native, target);
@@ -510,20 +643,13 @@ std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string
 
 void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
     const NativePath native = targetFile(target, m_foundFolders.get());
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    const bool readOnly = isReadOnly(attributes);
-    if (readOnly && !::SetFileAttributesW(native.c_str(), withoutReadOnly(attributes))) {
-        fail(::GetLastError(), error_number::PathNotFound, "cannot replace", target);
+    if (isReadOnly(::GetFileAttributesW(native.c_str()))) {
+        moveOverReadOnly(staged.native, native, target);
+        return;
     }
-    const DWORD error = tryWhileBusy([&] {
-        return lastErrorUnless(::MoveFileExW(staged.native.c_str(), native.c_str(),
-                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-    });
-    if (error != 0) {
-        if (readOnly) {
-            ::SetFileAttributesW(native.c_str(), attributes);
-        }
-        fail(error, error_number::PathNotFound, "cannot replace", target);
+    if (const DWORD error = renameOver(staged.native, native); error != 0) {
+        fail(error, error_number::PathNotFound, "cannot replace", target,
+             {&staged.native, &native});
     }
 }
 
@@ -541,7 +667,7 @@ void NativeFileSystem::removeFile(const std::string& target) {
     const NativePath native = targetFile(target, m_foundFolders.get());
     const DWORD error = tryWhileBusy([&] { return deleteFile(native); });
     if (error != 0 && error != ERROR_FILE_NOT_FOUND) {
-        fail(error, error_number::FileNotFound, "cannot remove", target);
+        fail(error, error_number::FileNotFound, "cannot remove", target, {&native});
     }
 }
 
@@ -724,9 +850,9 @@ void NativeFileSystem::readStagedChunks(const StagedFile& staged, const ChunkCon
 namespace {
 
 // Renames `native` to `native` + `suffix` (+ "-2", ...), never replacing a file; the ending it
-// took, or nothing with the error in `error`.
+// took, or nothing with the error in `error` and the last name tried in `newName`.
 std::optional<std::string> renameAside(const NativePath& native, std::string_view suffix,
-                                       DWORD& error) {
+                                       DWORD& error, NativePath& newName) {
     error = ERROR_ALREADY_EXISTS;
     for (int attempt = 1;
          attempt <= 100 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
@@ -735,7 +861,7 @@ std::optional<std::string> renameAside(const NativePath& native, std::string_vie
         if (attempt > 1) {
             ending += "-" + std::to_string(attempt);
         }
-        const NativePath newName = native.wstring() + nativePathOf(ending).wstring();
+        newName = native.wstring() + nativePathOf(ending).wstring();
         // Without MOVEFILE_REPLACE_EXISTING: never replaces a file.
         error =
             lastErrorUnless(::MoveFileExW(native.c_str(), newName.c_str(), MOVEFILE_WRITE_THROUGH));
@@ -755,10 +881,12 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
         failLookup(resolved, path);
     }
     DWORD error = 0;
-    if (const std::optional<std::string> ending = renameAside(resolved.native, suffix, error)) {
+    NativePath newName;
+    if (const std::optional<std::string> ending =
+            renameAside(resolved.native, suffix, error, newName)) {
         return path + *ending;
     }
-    fail(error, error_number::FileNotFound, "cannot rename", path);
+    fail(error, error_number::FileNotFound, "cannot rename", path, {&newName, &resolved.native});
 }
 
 StagedFile NativeFileSystem::siblingOf(const StagedFile& staged, std::string_view name) {
@@ -767,8 +895,10 @@ StagedFile NativeFileSystem::siblingOf(const StagedFile& staged, std::string_vie
 
 void NativeFileSystem::moveAside(const StagedFile& file, std::string_view suffix) {
     DWORD error = 0;
-    if (!renameAside(file.native, suffix, error)) {
-        fail(error, error_number::FileNotFound, "cannot rename", programTextOf(file.native));
+    NativePath newName;
+    if (!renameAside(file.native, suffix, error, newName)) {
+        fail(error, error_number::FileNotFound, "cannot rename", programTextOf(file.native),
+             {&newName, &file.native});
     }
 }
 
@@ -809,7 +939,7 @@ Handle openLockFile(const std::string& path, FoundFolders* found) {
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
-        fail(error, error_number::PathNotFound, "cannot open", path);
+        fail(error, error_number::PathNotFound, "cannot open", path, {&native});
     }
     DWORD attributes = 0;
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK || !attributesOf(handle, attributes) ||

@@ -412,6 +412,129 @@ TEST_F(WindowsModsFolder, ReadOnlySwitchCompletes) {
     EXPECT_EQ(folder.hiddenEntries("cons"), "");
 }
 
+// A read-only script with a second name (a hard link) in a folder outside the game, as a backup
+// tool or a player's copy of the game makes: the attribute belongs to the file, so a change that
+// clears it to replace or remove the script must leave it on the file that the other name keeps.
+
+// Copies the unpure base script over bf1942\init.con while another program holds it open with
+// `sharing`, which keeps the copy from replacing it.
+void copyWhileHeld(FileSystem& files, DWORD sharing) {
+    HeldOpen holder(fs::current_path() / "bf1942" / "init.con", sharing);
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(errorNumberOf([&] { copyFile(files, "cons\\unbf.con", "bf1942\\init.con"); }),
+              PermissionDenied);
+}
+
+struct LinkedOutsideCase {
+    const char* name;
+    // Changes bf1942\init.con through the real file system, failing where the row tells it to.
+    std::function<void(test_support::FaultyFileSystem&)> change;
+    const char* content;  // of bf1942\init.con after the change, or "<missing>"
+};
+
+class ReadOnlyTargetLinkedOutside : public WindowsModsFolder,
+                                    public ::testing::WithParamInterface<LinkedOutsideCase> {};
+
+TEST_P(ReadOnlyTargetLinkedOutside, LeavesTheOtherNameAsItWas) {
+    folder.makeFolder("outside");
+    ASSERT_TRUE(::CreateHardLinkW(native("outside/init.con").c_str(),
+                                  native("bf1942/init.con").c_str(), nullptr));
+    setReadOnly(native("bf1942/init.con"));
+    ASSERT_TRUE(isReadOnly(native("outside/init.con")));
+
+    test_support::FaultyFileSystem faulty;
+    GetParam().change(faulty);
+
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), GetParam().content);
+    if (std::string_view(GetParam().content) != "<missing>") {
+        EXPECT_TRUE(isReadOnly(native("bf1942/init.con")));
+    }
+    EXPECT_EQ(folder.readFile("outside/init.con"), "pure base");
+    EXPECT_TRUE(isReadOnly(native("outside/init.con")));
+    EXPECT_EQ(namesIn(native("outside")), std::vector<std::wstring>{L"init.con"});
+    expectNoLeftovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReadOnlyTargetLinkedOutside,
+    ::testing::Values(
+        LinkedOutsideCase{"CopiedOver",
+                          [](FileSystem& f) { copyFile(f, "cons\\unbf.con", "bf1942\\init.con"); },
+                          "unpure base"},
+        LinkedOutsideCase{"Rewritten",
+                          [](FileSystem& f) { replaceFile(f, "bf1942\\init.con", "new base"); },
+                          "new base"},
+        LinkedOutsideCase{"Switched", [](FileSystem& f) { switchSets(f); }, "unpure base"},
+        // The state file's rename fails after the script's: the script gets its old version back.
+        LinkedOutsideCase{"SwitchUndoneAfterTheScriptsReplacement",
+                          [](test_support::FaultyFileSystem& f) {
+                              f.failOn(Operation::MoveOver, 3, PermissionDenied);
+                              EXPECT_EQ(errorNumberOf([&] { switchSets(f); }), PermissionDenied);
+                          },
+                          "pure base"},
+        // A program that holds the script open keeps a rename from replacing it, under Wine
+        // also one that shares it with everyone: the script keeps its old version.
+        LinkedOutsideCase{"ReplacementRefusedWhileTheGameReadsIt",
+                          [](FileSystem& f) { copyWhileHeld(f, FILE_SHARE_READ); }, "pure base"},
+        LinkedOutsideCase{"ReplacementRefusedWhileSharedWithEveryone",
+                          [](FileSystem& f) {
+                              copyWhileHeld(f,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+                          },
+                          "pure base"},
+        LinkedOutsideCase{"Removed", [](FileSystem& f) { f.removeFile("bf1942\\init.con"); },
+                          "<missing>"}),
+    test_support::CaseName());
+
+// ---- Paths too long for Windows ----
+//
+// The system reports a name or path too long for it as a missing folder or file; the player is
+// told that the path is too long instead, with the error for a bad file name, not that something
+// is missing.
+
+struct TooLongCase {
+    const char* name;
+    std::function<void(test_support::TempWorkingFolder&, FileSystem&)> operation;
+    const char* says;  // in the error's text
+};
+
+class TooLongForWindows : public WindowsModsFolder,
+                          public ::testing::WithParamInterface<TooLongCase> {};
+
+TEST_P(TooLongForWindows, IsABadFileNameThatSaysSo) {
+    const auto error = test_support::errorOf([&] { GetParam().operation(folder, files); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number(), BadFileName) << error->what();
+    EXPECT_NE(std::string(error->what()).find(GetParam().says), std::string::npos) << error->what();
+    expectUntouched();
+}
+
+// A name Windows takes, with no room left for a staged name of it.
+std::string longName() {
+    return std::string(250, 'n');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, TooLongForWindows,
+    ::testing::Values(
+        TooLongCase{"NewVersionBesideALongName",
+                    [](test_support::TempWorkingFolder&, FileSystem& f) {
+                        replaceFile(f, "cons\\" + longName(), "010\r\n");
+                    },
+                    "the path has a name of 265 characters, and Windows takes at most 255"},
+        TooLongCase{"FolderOfALongName",
+                    [](test_support::TempWorkingFolder&, FileSystem& f) {
+                        f.makeFolder(std::string(300, 'd'));
+                    },
+                    "the path has a name of 300 characters"},
+        TooLongCase{"LongNameSetAside",
+                    [](test_support::TempWorkingFolder& folder, FileSystem& f) {
+                        folder.writeFile("cons/" + longName(), "journal");
+                        f.setAside("cons\\" + longName(), ".unknown");
+                    },
+                    "the path has a name of 258 characters"}),
+    test_support::CaseName());
+
 // ---- Names in the ANSI code page ----
 
 // `name` in the ANSI code page, or nothing when the code page cannot express it.
