@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -155,6 +156,14 @@ class FaultyFileSystem final : public FileSystem {
         return m_real.lock(path);
     }
 
+    // Runs `hook` just before the `nth` counted call of any operation from now on does
+    // anything, as another process changing the files at that moment would: a folder swapped
+    // for a link between two calls, say.
+    void beforeCall(int nth, std::function<void()> hook) {
+        m_beforeCall = static_cast<int>(m_operations.size()) + nth;
+        m_beforeCallHook = std::move(hook);
+    }
+
     // For tests that make thousands of changes and look only at what the files hold: from now
     // on nothing is flushed to the disk.
     void skipFlushes() { m_skipFlushes = true; }
@@ -181,6 +190,9 @@ class FaultyFileSystem final : public FileSystem {
         const int call = ++m_calls[operation];
         m_log.push_back(std::move(entry));
         m_operations.push_back(operation);
+        if (static_cast<int>(m_operations.size()) == m_beforeCall && m_beforeCallHook) {
+            m_beforeCallHook();
+        }
         if (static_cast<int>(m_operations.size()) == m_killAtCall) {
             std::_Exit(kKilledExitStatus);
         }
@@ -203,6 +215,8 @@ class FaultyFileSystem final : public FileSystem {
     }
 
     NativeFileSystem m_real;
+    int m_beforeCall = 0;
+    std::function<void()> m_beforeCallHook;
     std::map<Operation, int> m_calls;
     std::map<Operation, Fault> m_faults;
     std::vector<std::string> m_log;

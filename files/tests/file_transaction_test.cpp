@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -419,6 +420,63 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
                       KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
     test_support::CaseName());
+
+// Every file below `root`, by path, with its content; a link as "-> where it leads".
+std::map<std::string, std::string> SnapshotOf(const std::filesystem::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = std::filesystem::relative(entry.path(), root).string();
+        files[path] = entry.is_symlink()        ? "-> " + entry.path().string()
+                      : entry.is_regular_file() ? ReadAll(entry.path())
+                                                : "<folder>";
+    }
+    return files;
+}
+
+// Another process swaps a mod folder for a link to a folder outside the game at one moment of
+// a recovery: whatever the moment, nothing outside changes, and the recovery either ends the
+// commit in the folder it was written in or sets its journal aside.
+class FolderSwappedDuringRecovery : public Transaction,
+                                    public ::testing::WithParamInterface<int> {};
+
+TEST_P(FolderSwappedDuringRecovery, ReachesNothingOutside) {
+    const std::filesystem::path outside =
+        folder.path().parent_path() / (folder.path().filename().string() + "-outside");
+    std::filesystem::create_directory(outside);
+    { std::ofstream(outside / "init.con") << "a file outside the game"; }
+    // Killed with the base script replaced and the new RTR script not yet.
+    KillCommitAt(files, Operation::MoveOver, 3, queueSwitch);
+    // Outside, files under the names of the new and kept versions beside the base script, as
+    // someone who can list the folder could put there.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "bf1942")) {
+        if (entry.path().filename().string().rfind(".init.con.kordex-", 0) == 0) {
+            std::ofstream(outside / entry.path().filename()) << "planted";
+        }
+    }
+    const auto before = SnapshotOf(outside);
+    ASSERT_EQ(before.size(), 2u);
+
+    files.beforeCall(GetParam(), [&] {
+        std::filesystem::rename(folder.path() / "bf1942", folder.path() / "bf1942-moved");
+        std::filesystem::create_directory_symlink(outside, folder.path() / "bf1942");
+    });
+    const FileTransaction::Outcome outcome = Recover(files).outcome;
+
+    EXPECT_EQ(SnapshotOf(outside), before);
+    if (outcome == FileTransaction::Outcome::Ended) {
+        const bool swapped = std::filesystem::is_symlink(folder.path() / "bf1942");
+        EXPECT_EQ(folder.readFile(swapped ? "bf1942-moved/init.con" : "bf1942/init.con"),
+                  "pure base");
+        EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
+    } else {
+        EXPECT_EQ(outcome, FileTransaction::Outcome::SetAside);
+    }
+    std::filesystem::remove_all(outside);
+}
+
+// Recovery's calls: the lock is not taken here, so the journal's reading is the first; then
+// the undo's renames, the folders' flush and the deletions, about a dozen in all.
+INSTANTIATE_TEST_SUITE_P(EveryCall, FolderSwappedDuringRecovery, ::testing::Range(1, 16));
 
 // What may happen to the files between a commit cut short and the next recovery, and what the
 // recovery must then leave.
