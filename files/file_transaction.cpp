@@ -129,28 +129,41 @@ std::string encodeJournal(const std::vector<JournalEntry>& entries) {
     return journal;
 }
 
+// A number written by hex(): 1 to 16 lower-case hexadecimal digits; nothing for anything else.
+std::optional<std::uint64_t> decodeHex(std::string_view digits) {
+    if (digits.empty() || digits.size() > 16) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a') + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 // The numbers of a field written by encodeNumbers(), exactly `count` of them; nothing for
 // anything else.
 std::optional<std::vector<std::uint64_t>> decodeNumbers(std::string_view field, std::size_t count) {
     std::vector<std::uint64_t> numbers;
     for (;;) {
-        std::uint64_t number = 0;
-        const char* begin = field.data();
-        const char* end = field.data() + field.size();
-        const std::size_t length = std::min(field.find(':'), field.size());
-        if (length == 0 || length > 16) {
+        const std::size_t end = std::min(field.find(':'), field.size());
+        const std::optional<std::uint64_t> number = decodeHex(field.substr(0, end));
+        if (!number) {
             return std::nullopt;
         }
-        const auto [stop, error] = std::from_chars(begin, begin + length, number, 16);
-        if (error != std::errc() || stop != begin + length ||
-            std::any_of(begin, stop, [](char c) { return c >= 'A' && c <= 'F'; })) {
-            return std::nullopt;
-        }
-        numbers.push_back(number);
-        if (stop == end) {
+        numbers.push_back(*number);
+        if (end == field.size()) {
             break;
         }
-        field.remove_prefix(length + 1);
+        field.remove_prefix(end + 1);
     }
     if (numbers.size() != count) {
         return std::nullopt;

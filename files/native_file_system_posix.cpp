@@ -179,10 +179,16 @@ struct StagedPlace {
     std::string name;
 };
 
+// The open folder of a staged file this file system made: every OpenFolder it hands out is a
+// PosixFolder.
+int folderFd(const StagedFile& staged) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast): only PosixFolders here
+    return static_cast<const PosixFolder&>(*staged.folder).fd();
+}
+
 StagedPlace placeOf(const StagedFile& staged) {
     if (staged.folder) {
-        return {static_cast<const PosixFolder&>(*staged.folder).fd(),
-                staged.native.filename().string()};
+        return {folderFd(staged), staged.native.filename().string()};
     }
     return {AT_FDCWD, staged.native.string()};
 }
@@ -253,7 +259,7 @@ struct TemporaryFile {
     StagedFile staged;
     FileDescriptor fd;
 
-    int folder() const { return static_cast<const PosixFolder&>(*staged.folder).fd(); }
+    int folder() const { return folderFd(staged); }
     std::string name() const { return staged.native.filename().string(); }
 };
 
@@ -591,9 +597,10 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
     int openError = 0;  // of the file after the last one opened, which could not be
     for (const StagedFile& file : staged) {
         const StagedPlace place = placeOf(file);
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
-        FileDescriptor fd(
-            ::openat(place.folder, place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        const int descriptor =
+            ::openat(place.folder, place.name.c_str(),  // NOLINT(*-pro-type-vararg): POSIX
+                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        FileDescriptor fd(descriptor);
         if (fd.get() < 0) {
             openError = errno;
             break;

@@ -506,7 +506,7 @@ TEST_P(ChangedSinceTheCommit, NothingChangedSinceIsLostOrTakenForTheCommits) {
 // too, under the same kind of name).
 std::string StagedStateFile(const test_support::TempWorkingFolder& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "cons")) {
-        const std::string name = "cons/" + entry.path().filename().string();
+        std::string name = "cons/" + entry.path().filename().string();
         if (name.rfind("cons/.stat.inf.kordex-", 0) == 0 && folder.readFile(name) == "110\r\n") {
             return name;
         }

@@ -6,10 +6,9 @@
 
 // The switcher's files in the game's Mods folder, shared by both programs: the switcher works
 // with them, and the installer puts them in place and ends a switch cut short before it copies.
-namespace switcher {
 
 // The files the switcher works with, relative to its working directory (the game's Mods folder).
-namespace game_files {
+namespace switcher::game_files {
 inline constexpr const char* kStateFile = "cons\\stat.inf";
 inline constexpr const char* kSettingsFile = "cons\\settings.ini";
 inline constexpr const char* kBaseScript = "bf1942\\init.con";
@@ -31,6 +30,4 @@ inline const std::vector<std::string>& switchTargets() {
                                                      kStateFile};
     return targets;
 }
-}  // namespace game_files
-
-}  // namespace switcher
+}  // namespace switcher::game_files
