@@ -45,10 +45,13 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// What a commit records of a file it wrote or kept, to know it again later.
+// What a commit records of a file it wrote or kept, to know it again later: which file it is,
+// and its size and the time of its last write, which a write in place changes (a rename does
+// not). The time is in the system's own units: nanoseconds on POSIX systems, 100 ns on Windows.
 struct FileFacts {
     FileIdentity identity;
     std::uint64_t size = 0;
+    std::uint64_t written = 0;
 
     bool operator==(const FileFacts&) const = default;
 };
@@ -194,9 +197,6 @@ class FileSystem {
     // What a staged file is now, looked at without following a link: nothing when no regular
     // file has its name.
     virtual std::optional<FileFacts> factsOf(const StagedFile& staged) noexcept = 0;
-    // Hands the content of a staged file to `consume` as readChunks() does. Only a regular file
-    // is read, never one through a link. Throws RuntimeError.
-    virtual void readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) = 0;
 
     // Renames the existing file `path` to `path` + `suffix`, or, where that name is taken, to
     // `path` + `suffix` + "-2", "-3" and so on; never replaces a file. Returns the program path

@@ -21,59 +21,26 @@ namespace {
 //   the file name of its new version, and that of its kept old version (empty when the target
 //   did not exist); both lie beside the target;
 //   the identity of the folder they lie in, "<volume>:<file>";
-//   the new version's identity, size and content digest, "<volume>:<file>:<size>:<digest>";
-//   the kept version's identity and size, "<volume>:<file>:<size>" (empty with no kept one);
+//   the new version's identity, size and time of its last write,
+//   "<volume>:<file>:<size>:<written>";
+//   the same of the kept version (empty with no kept one);
 // the numbers in lower-case hexadecimal. A recovery acts only through the same folders, and
-// renames only files that are still the ones the commit made or kept.
+// renames only files that are still the ones the commit made or kept: a file put under a name
+// since is another file, and one written in place since has another size or time.
 constexpr std::string_view kJournalHeader = "kordex file transaction 3";
 constexpr std::size_t kFieldsPerEntry = 6;
 
 // A journal of a few targets is well under a kilobyte; anything longer is not one of ours.
 constexpr std::size_t kMostJournalBytes = std::size_t{64} * 1024;
 
-// What a commit records of a new version: which file it is, and a digest of its content, so
-// that a file put under its name since is never taken for it.
-struct NewVersionFacts {
-    FileFacts facts;
-    std::uint64_t digest = 0;
-
-    bool operator==(const NewVersionFacts&) const = default;
-};
-
 struct JournalEntry {
     std::string target;
     StagedFile newVersion;
     std::optional<StagedFile> keptVersion;
     FileIdentity folder;
-    NewVersionFacts newFacts;
+    FileFacts newFacts;
     std::optional<FileFacts> keptFacts;
 };
-
-// FNV-1a, 64 bits: a digest of a file's content, to tell the file a commit wrote from any other
-// put under its name (not to withstand someone who means to forge it: a journal names only
-// files beside the switcher's own targets, and nothing it names is ever deleted unseen).
-class ContentDigest final {
-  public:
-    void feed(std::string_view bytes) noexcept {
-        for (const char byte : bytes) {
-            m_value = (m_value ^ static_cast<unsigned char>(byte)) * kPrime;
-        }
-    }
-    std::uint64_t value() const noexcept { return m_value; }
-
-  private:
-    static constexpr std::uint64_t kPrime = 0x100000001b3;
-    std::uint64_t m_value = 0xcbf29ce484222325;
-};
-
-std::uint64_t digestOf(FileSystem& files, const StagedFile& staged) {
-    ContentDigest digest;
-    files.readStagedChunks(staged, [&](std::string_view piece) {
-        digest.feed(piece);
-        return true;
-    });
-    return digest.value();
-}
 
 // What a staged file is now, or a failure of the commit when it is gone or no regular file.
 FileFacts factsNow(FileSystem& files, const StagedFile& staged) {
@@ -110,6 +77,10 @@ std::string encodeNumbers(std::initializer_list<std::uint64_t> numbers) {
     return text;
 }
 
+std::string encodeFacts(const FileFacts& facts) {
+    return encodeNumbers({facts.identity.volume, facts.identity.file, facts.size, facts.written});
+}
+
 std::string encodeJournal(const std::vector<JournalEntry>& entries) {
     std::string journal;
     appendField(journal, kJournalHeader);
@@ -118,13 +89,8 @@ std::string encodeJournal(const std::vector<JournalEntry>& entries) {
         appendField(journal, nameOf(entry.newVersion));
         appendField(journal, entry.keptVersion ? nameOf(*entry.keptVersion) : "");
         appendField(journal, encodeNumbers({entry.folder.volume, entry.folder.file}));
-        const FileFacts& made = entry.newFacts.facts;
-        appendField(journal, encodeNumbers({made.identity.volume, made.identity.file, made.size,
-                                            entry.newFacts.digest}));
-        appendField(journal, entry.keptFacts ? encodeNumbers({entry.keptFacts->identity.volume,
-                                                              entry.keptFacts->identity.file,
-                                                              entry.keptFacts->size})
-                                             : "");
+        appendField(journal, encodeFacts(entry.newFacts));
+        appendField(journal, entry.keptFacts ? encodeFacts(*entry.keptFacts) : "");
     }
     return journal;
 }
@@ -184,27 +150,34 @@ struct JournalFields {
     std::string_view newName;
     std::string_view keptName;
     FileIdentity folder;
-    NewVersionFacts newFacts;
+    FileFacts newFacts;
     std::optional<FileFacts> keptFacts;
 };
+
+// A file's facts as encodeFacts() writes them; nothing for anything else.
+std::optional<FileFacts> decodeFacts(std::string_view field) {
+    const auto numbers = decodeNumbers(field, 4);
+    if (!numbers) {
+        return std::nullopt;
+    }
+    return FileFacts{{(*numbers)[0], (*numbers)[1]}, (*numbers)[2], (*numbers)[3]};
+}
 
 // The recorded facts of an entry's six fields; false for anything but what a commit writes.
 bool decodeFacts(std::string_view folder, std::string_view made, std::string_view kept,
                  JournalFields& entry) {
     const auto folderNumbers = decodeNumbers(folder, 2);
-    const auto madeNumbers = decodeNumbers(made, 4);
-    if (!folderNumbers || !madeNumbers || kept.empty() != entry.keptName.empty()) {
+    const std::optional<FileFacts> madeFacts = decodeFacts(made);
+    if (!folderNumbers || !madeFacts || kept.empty() != entry.keptName.empty()) {
         return false;
     }
     entry.folder = {(*folderNumbers)[0], (*folderNumbers)[1]};
-    entry.newFacts = {{{(*madeNumbers)[0], (*madeNumbers)[1]}, (*madeNumbers)[2]},
-                      (*madeNumbers)[3]};
+    entry.newFacts = *madeFacts;
     if (!kept.empty()) {
-        const auto keptNumbers = decodeNumbers(kept, 3);
-        if (!keptNumbers) {
+        entry.keptFacts = decodeFacts(kept);
+        if (!entry.keptFacts) {
             return false;
         }
-        entry.keptFacts = FileFacts{{(*keptNumbers)[0], (*keptNumbers)[1]}, (*keptNumbers)[2]};
     }
     return true;
 }
@@ -268,8 +241,7 @@ std::vector<JournalEntry> locateEntries(FileSystem& files,
         if (files.folderIdentityOf(newVersion) != fields.folder) {
             refuse(target, "its folder is not the one the journal was written in");
         }
-        if (files.isStaged(newVersion) && (files.factsOf(newVersion) != fields.newFacts.facts ||
-                                           digestOf(files, newVersion) != fields.newFacts.digest)) {
+        if (files.isStaged(newVersion) && files.factsOf(newVersion) != fields.newFacts) {
             refuse(target, "its new version is not the one the journal names");
         }
         std::optional<StagedFile> keptVersion;
@@ -349,7 +321,7 @@ class FileTransaction::Commit final {
                 const std::optional<StagedFile>& kept = m_keptVersions[i];
                 entries.push_back(JournalEntry{
                     m_steps[i].target, made, kept, m_files.folderIdentityOf(made),
-                    NewVersionFacts{factsNow(m_files, made), digestOf(m_files, made)},
+                    factsNow(m_files, made),
                     kept ? std::optional<FileFacts>(factsNow(m_files, *kept)) : std::nullopt});
             }
             m_stagedJournal = m_files.stageBytes(m_journal, encodeJournal(entries));
@@ -502,8 +474,7 @@ StagedFile currentVersion(FileSystem& files, const JournalEntry& entry) {
 // Whether `current` is the commit's new version of `entry`, as the journal records it,
 // unchanged.
 bool isNewVersion(FileSystem& files, const JournalEntry& entry, const StagedFile& current) {
-    return files.factsOf(current) == entry.newFacts.facts &&
-           digestOf(files, current) == entry.newFacts.digest;
+    return files.factsOf(current) == entry.newFacts;
 }
 
 // A commit that had replaced every target: the renames are made to last, then the kept versions

@@ -34,7 +34,6 @@ class NativeFileSystem final : public FileSystem {
     void moveAside(const StagedFile& file, std::string_view suffix) override;
     FileIdentity folderIdentityOf(const StagedFile& staged) override;
     std::optional<FileFacts> factsOf(const StagedFile& staged) noexcept override;
-    void readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) override;
     std::string setAside(const std::string& path, std::string_view suffix) override;
     std::unique_ptr<FolderLookups> lookUpFoldersOnce() override;
     std::unique_ptr<FileLock> lock(const std::string& path) override;

@@ -762,29 +762,12 @@ std::optional<FileFacts> NativeFileSystem::factsOf(const StagedFile& staged) noe
         }
         return FileFacts{
             {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
-            static_cast<std::uint64_t>(info.st_size)};
+            static_cast<std::uint64_t>(info.st_size),
+            static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1'000'000'000U +
+                static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
     } catch (...) {
         return std::nullopt;
     }
-}
-
-void NativeFileSystem::readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) {
-    const StagedPlace place = placeOf(staged);
-    const std::string path = staged.native.string();
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
-    FileDescriptor fd(::openat(place.folder, place.name.c_str(),
-                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    struct stat info {};
-    if (fd.get() < 0) {
-        fail(errno, error_number::FileNotFound, "cannot open", path);
-    }
-    if (::fstat(fd.get(), &info) != 0) {
-        fail(errno, error_number::FileNotFound, "cannot read", path);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        refuseToRead(path, info.st_mode);
-    }
-    readAll(fd, path, consume);
 }
 
 namespace {

@@ -823,28 +823,14 @@ std::optional<FileFacts> NativeFileSystem::factsOf(const StagedFile& staged) noe
         if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) {
             return std::nullopt;
         }
-        return FileFacts{identityOf(info), (std::uint64_t{info.nFileSizeHigh} << 32) |
-                                               std::uint64_t{info.nFileSizeLow}};
+        return FileFacts{
+            identityOf(info),
+            (std::uint64_t{info.nFileSizeHigh} << 32) | std::uint64_t{info.nFileSizeLow},
+            (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                std::uint64_t{info.ftLastWriteTime.dwLowDateTime}};
     } catch (...) {
         return std::nullopt;
     }
-}
-
-void NativeFileSystem::readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) {
-    const std::string path = programTextOf(staged.native);
-    bool missing = false;
-    const Handle handle = openIfPlainFile(staged.native, GENERIC_READ,
-                                          kReadingFlags | FILE_FLAG_OPEN_REPARSE_POINT, missing);
-    if (!handle.valid()) {
-        throw RuntimeError(missing ? error_number::FileNotFound : error_number::PathFileAccess,
-                           "cannot read " + quoted(path) + ": it is not a regular file");
-    }
-    bool more = true;
-    readAll(handle, path, [&](const char* data, std::size_t size) {
-        if (more) {
-            more = consume(std::string_view(data, size));
-        }
-    });
 }
 
 namespace {

@@ -142,9 +142,6 @@ class FaultyFileSystem final : public FileSystem {
     std::optional<FileFacts> factsOf(const StagedFile& staged) noexcept override {
         return m_real.factsOf(staged);
     }
-    void readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) override {
-        m_real.readStagedChunks(staged, consume);
-    }
     std::string setAside(const std::string& path, std::string_view suffix) override {
         return m_real.setAside(path, suffix);
     }

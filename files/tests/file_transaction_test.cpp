@@ -151,7 +151,7 @@ std::string Journal(std::initializer_list<std::string_view> fields) {
         if (++given % 3 == 0) {
             append("803:2a");
             append("803:2b:9:cbf29ce484222325");
-            append(field.empty() ? "" : "803:2c:11");
+            append(field.empty() ? "" : "803:2c:11:1");
         }
     }
     return journal;
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "803:2b:9:10000000000000000", ""})},
         CraftedJournal{"KeptFactsWithoutAKeptVersion",
                        RawJournal({"bf1942\\init.con", ".init.con.kordex-AAAAAA", "", "803:2a",
-                                   "803:2b:9:1", "803:2c:11"})},
+                                   "803:2b:9:1", "803:2c:11:1"})},
         CraftedJournal{"KeptVersionWithoutFacts",
                        RawJournal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
                                    ".init.con.kordex-AAAAAA", "803:2a", "803:2b:9:1", ""})},
