@@ -385,7 +385,8 @@ ModelFileSystem::Place ModelFileSystem::placeOf(const StagedFile& staged) const 
 
 StagedFile ModelFileSystem::stagedFile(std::uint64_t folder, const std::string& name) const {
     NativePath native;
-    for (const std::string_view part : namesOf(m_now.pathOf(folder))) {
+    const std::string path = m_now.pathOf(folder);
+    for (const std::string_view part : namesOf(path)) {
         native /= nativePathOf(part);
     }
     native /= nativePathOf(name);
