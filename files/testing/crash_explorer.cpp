@@ -40,10 +40,12 @@ void CrashExplorer::look(std::string_view call) {
             ++m_choicesSeen;
             std::string key = disk.key();
             const auto [at, isNew] = m_stateOfKey.try_emplace(std::move(key), m_states.size());
+            std::string seen = momentName(now) + ", " + reached;
             if (isNew) {
-                m_states.push_back(State{disk, now, now, momentName(now) + ", " + reached});
+                m_states.push_back(State{disk, now, now, seen, seen});
             } else {
                 m_states[at->second].lastMoment = now;
+                m_states[at->second].lastSeen = std::move(seen);
             }
         });
 }

@@ -22,7 +22,10 @@ class CrashExplorer final {
         ModelTree disk;
         std::size_t firstMoment = 0;
         std::size_t lastMoment = 0;
-        std::string example;  // one moment and choice of the pending changes that leave it
+        // A moment and a choice of the pending changes that leave it: the first and the last
+        // seen.
+        std::string firstSeen;
+        std::string lastSeen;
     };
 
     // Looks at `files` from now on (as its observer) until destroyed; now is moment 0.

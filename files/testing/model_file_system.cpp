@@ -204,6 +204,24 @@ std::vector<std::string> ModelTree::namesIn(std::string_view folder) const {
     return names;
 }
 
+std::vector<std::string> ModelTree::filePaths() const {
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::uint64_t, std::string>> folders = {{kRoot, {}}};
+    while (!folders.empty()) {
+        const auto [folder, path] = folders.back();
+        folders.pop_back();
+        for (const auto& [name, child] : node(folder).entries) {
+            if (node(child).isFolder) {
+                folders.emplace_back(child, joined(path, name));
+            } else {
+                paths.push_back(joined(path, name));
+            }
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 std::string ModelTree::key() const {
     // Depth first, each folder's entries in the order of their names; a frame is a folder and
     // the entry of it to describe next.

@@ -44,6 +44,8 @@ class ModelTree final {
     std::string readFile(std::string_view path) const;
     // The names in a folder, sorted; none when it does not exist.
     std::vector<std::string> namesIn(std::string_view folder) const;
+    // The path of every file reachable from the root (under each of its names), sorted.
+    std::vector<std::string> filePaths() const;
     // Every folder and file reachable from the root, with their identities and content, as
     // one text: two trees with the same key hold the same.
     std::string key() const;
