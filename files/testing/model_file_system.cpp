@@ -633,7 +633,9 @@ bool ModelFileSystem::flushFolders(const std::vector<std::string>& targets) noex
     try {
         {
             std::unique_lock<std::mutex> hold(m_holdMutex);
-            m_holdReleased.wait(hold, [this] { return !m_holdingFolderFlushes; });
+            m_holdReleased.wait(hold, [this] {
+                return !m_folderFlushHolder || *m_folderFlushHolder == std::this_thread::get_id();
+            });
         }
         const std::lock_guard<std::recursive_mutex> guard(m_mutex);
         std::set<std::uint64_t> folders;
@@ -1006,13 +1008,13 @@ void ModelFileSystem::forEachCrashState(
 
 void ModelFileSystem::holdFolderFlushes() {
     const std::lock_guard<std::mutex> hold(m_holdMutex);
-    m_holdingFolderFlushes = true;
+    m_folderFlushHolder = std::this_thread::get_id();
 }
 
 void ModelFileSystem::releaseFolderFlushes() {
     {
         const std::lock_guard<std::mutex> hold(m_holdMutex);
-        m_holdingFolderFlushes = false;
+        m_folderFlushHolder.reset();
     }
     m_holdReleased.notify_all();
 }

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "files/file_system.h"
@@ -171,9 +172,9 @@ class ModelFileSystem final : public FileSystem {
         std::size_t limit, std::mt19937& random,
         const std::function<void(const ModelTree& disk, const std::string& reached)>& visit) const;
 
-    // From now on flushFolders() waits, before it does anything, until releaseFolderFlushes():
-    // for a test that looks at the moment a switch answers while its clean-up, on a thread of
-    // its own, has not flushed the folders yet.
+    // From now on flushFolders() called on any other thread than this one waits, before it
+    // does anything, until releaseFolderFlushes(): for a test that looks at the moment a switch
+    // answers while its clean-up, on a thread of its own, has not flushed the folders yet.
     void holdFolderFlushes();
     void releaseFolderFlushes();
 
@@ -224,7 +225,7 @@ class ModelFileSystem final : public FileSystem {
 
     std::mutex m_holdMutex;
     std::condition_variable m_holdReleased;
-    bool m_holdingFolderFlushes = false;
+    std::optional<std::thread::id> m_folderFlushHolder;  // the thread whose flushes go on
 };
 
 }  // namespace files::test_support
