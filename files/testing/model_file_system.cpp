@@ -476,6 +476,7 @@ void ModelFileSystem::writeContent(std::uint64_t node, std::string content) {
     Change change;
     change.isContent = true;
     change.node = node;
+    change.written = ++m_now.node(node).written;
     change.content = std::move(content);
     change.text = "the content of file " + std::to_string(node);
     m_changes.push_back(std::move(change));
@@ -745,31 +746,43 @@ std::optional<FileFacts> ModelFileSystem::factsOf(const StagedFile& staged) noex
         if (entry == entries.end() || m_now.node(entry->second).isFolder) {
             return std::nullopt;
         }
-        return FileFacts{{kVolume, entry->second}, m_now.node(entry->second).content.size()};
+        const ModelNode& file = m_now.node(entry->second);
+        return FileFacts{{kVolume, entry->second}, file.content.size(), file.written};
     } catch (...) {
         return std::nullopt;
     }
 }
 
-void ModelFileSystem::readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) {
-    std::string content;
-    {
-        const std::lock_guard<std::recursive_mutex> guard(m_mutex);
-        const Place place = placeOf(staged);
-        const auto& entries = m_now.node(place.folder).entries;
-        const auto entry = entries.find(place.name);
-        const std::string path = inQuotes(programTextOf(staged.native));
-        if (entry == entries.end()) {
-            throw RuntimeError(error_number::FileNotFound,
-                               "cannot open " + path + " (No such file or directory)");
-        }
-        if (m_now.node(entry->second).isFolder) {
-            throw RuntimeError(error_number::PathFileAccess,
-                               "cannot read " + path + ": it is a folder");
-        }
-        content = m_now.node(entry->second).content;
+StagedFile ModelFileSystem::siblingOf(const StagedFile& staged, std::string_view name) {
+    const std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return stagedFile(placeOf(staged).folder, std::string(name));
+}
+
+void ModelFileSystem::moveAside(const StagedFile& file, std::string_view suffix) {
+    const std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const Place place = placeOf(file);
+    const ModelNode& folder = m_now.node(place.folder);
+    const auto entry = folder.entries.find(place.name);
+    if (entry == folder.entries.end()) {
+        throw RuntimeError(error_number::FileNotFound, "cannot rename " +
+                                                           inQuotes(programTextOf(file.native)) +
+                                                           " (No such file or directory)");
     }
-    handOver(content, consume);
+    const std::uint64_t node = entry->second;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string ending(suffix);
+        if (attempt > 1) {
+            ending += "-" + std::to_string(attempt);
+        }
+        const std::string name = place.name + ending;
+        if (matchIn(folder, name).count == 0) {
+            changeEntry(place.folder, place.name, name, node);
+            changed("moveAside " + place.name);
+            return;
+        }
+    }
+    throw RuntimeError(error_number::FileNotFound,
+                       "cannot rename " + inQuotes(programTextOf(file.native)) + " (File exists)");
 }
 
 std::string ModelFileSystem::setAside(const std::string& path, std::string_view suffix) {
@@ -874,6 +887,7 @@ ModelTree ModelFileSystem::diskAfter(const std::vector<std::size_t>& pending,
         const Change& change = m_changes[i];
         if (change.isContent) {
             disk.node(change.node).content = change.content;
+            disk.node(change.node).written = change.written;
             continue;
         }
         ModelNode& folder = disk.node(change.folder);

@@ -22,6 +22,7 @@ namespace files::test_support {
 struct ModelNode {
     bool isFolder = false;
     std::string content;                           // a file's bytes
+    std::uint64_t written = 0;                     // how often they were written: its time
     std::map<std::string, std::uint64_t> entries;  // a folder's entries: name, node
 };
 
@@ -144,7 +145,8 @@ class ModelFileSystem final : public FileSystem {
     StagedFile stagedFileNamed(const std::string& target, std::string_view name) override;
     FileIdentity folderIdentityOf(const StagedFile& staged) override;
     std::optional<FileFacts> factsOf(const StagedFile& staged) noexcept override;
-    void readStagedChunks(const StagedFile& staged, const ChunkConsumer& consume) override;
+    StagedFile siblingOf(const StagedFile& staged, std::string_view name) override;
+    void moveAside(const StagedFile& file, std::string_view suffix) override;
     std::string setAside(const std::string& path, std::string_view suffix) override;
     std::unique_ptr<FolderLookups> lookUpFoldersOnce() override;
     std::unique_ptr<FileLock> lock(const std::string& path) override;
@@ -182,13 +184,14 @@ class ModelFileSystem final : public FileSystem {
     // One change of the files: an entry of a folder or the content of a file.
     struct Change {
         bool isContent = false;
-        std::uint64_t folder = 0;  // entry: the folder changed
-        std::string removed;       // entry: the name that goes, if any
-        std::string added;         // entry: the name that comes, if any ...
-        std::uint64_t node = 0;    // ... for this node; content: the file
-        std::string content;       // content: the bytes written
-        bool lasts = false;        // made to last: on the disk whatever happens now
-        std::string text;          // what it is, for messages
+        std::uint64_t folder = 0;   // entry: the folder changed
+        std::string removed;        // entry: the name that goes, if any
+        std::string added;          // entry: the name that comes, if any ...
+        std::uint64_t node = 0;     // ... for this node; content: the file
+        std::string content;        // content: the bytes written
+        std::uint64_t written = 0;  // content: the file's time of that write
+        bool lasts = false;         // made to last: on the disk whatever happens now
+        std::string text;           // what it is, for messages
     };
 
     // Where the calls on a staged file act: its folder, and its name there.

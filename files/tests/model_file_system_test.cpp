@@ -2,6 +2,8 @@
 // leaves follows its rules of durability.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <functional>
 #include <random>
@@ -66,13 +68,11 @@ std::string kindName(EntryKind kind) {
     return "?";
 }
 
+// A staged file's content, read under its program path.
 std::string stagedContent(FileSystem& files, const StagedFile& staged) {
-    std::string content;
-    files.readStagedChunks(staged, [&](std::string_view piece) {
-        content.append(piece);
-        return true;
-    });
-    return content;
+    std::string path = programTextOf(staged.native);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return files.readFile(path, std::size_t{1} << 20);
 }
 
 // Whether a staged file bears a staged name of `target`'s (staged_name.h).
