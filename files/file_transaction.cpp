@@ -477,6 +477,13 @@ bool isNewVersion(FileSystem& files, const JournalEntry& entry, const StagedFile
     return files.factsOf(current) == entry.newFacts;
 }
 
+// Whether `current` is still the file `entry`'s kept version is a second name of: the target
+// was never replaced (its new version never reached the disk) or has it back already.
+bool isKeptVersion(FileSystem& files, const JournalEntry& entry, const StagedFile& current) {
+    const std::optional<FileFacts> now = files.factsOf(current);
+    return now && entry.keptFacts && now->identity == entry.keptFacts->identity;
+}
+
 // A commit that had replaced every target: the renames are made to last, then the kept versions
 // and the journal are deleted. Each step can be done again.
 Outcome finishRecovered(FileSystem& files, const std::string& journal,
@@ -521,7 +528,8 @@ Outcome undoRecovered(FileSystem& files, const std::string& journal,
             // since is moved aside before the kept version comes back; with nothing to bring
             // back, it stays where it is.
             const StagedFile current = currentVersion(files, entry);
-            if (entry.keptVersion && files.isStaged(*entry.keptVersion)) {
+            if (entry.keptVersion && files.isStaged(*entry.keptVersion) &&
+                !isKeptVersion(files, entry, current)) {
                 if (files.isStaged(current) && !isNewVersion(files, entry, current)) {
                     files.moveAside(current, FileTransaction::kUndoneSuffix);
                 }

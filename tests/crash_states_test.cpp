@@ -141,13 +141,6 @@ constexpr const char* kPasses = nullptr;
 // target replaced and finishes the switch: the new bf1942\init.con beside the old state line.
 constexpr const char* kRenamesOutOfOrder = "renames out of order";
 
-// The same cause, where it does no worse than leave a file behind: with the journal's rename
-// and the kept version of bf1942\init.con on the disk but not the new name of its new version,
-// recovery takes the target for one changed since the switch replaced it and sets it aside as
-// bf1942\init.con.undone (a second copy of the old script) before it moves the kept version
-// back.
-constexpr const char* kUndoneCopyLeft = "an undone copy left";
-
 // With the clean-up after the answer, the switch answers once every rename is made, before any
 // folder is flushed: a cut right then, with none of the switch's changes of folder entries on
 // the disk yet (in order: the disk as it was before the switch, the lock file aside), leaves
@@ -385,8 +378,7 @@ std::vector<SwitchCase> SwitchCases() {
                 cases.push_back(SwitchCase{std::string(direction.name) + "_" + NameOf(durability) +
                                                (cleanUpFirst ? "_CleanUpFirst" : "_AnswerFirst"),
                                            direction.stateLine, direction.to, durability, cleanUp,
-                                           inOrder ? kPasses : kRenamesOutOfOrder,
-                                           inOrder ? kPasses : kUndoneCopyLeft,
+                                           inOrder ? kPasses : kRenamesOutOfOrder, kPasses,
                                            cleanUpFirst ? kPasses : kAnswerBeforeFlush});
             }
         }
@@ -512,14 +504,6 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_PowerCut, AnsweredSwitch,
 
 // ---- Recovery ---------------------------------------------------------------------------------
 
-// The recovery's undo deletes the kept versions, then the new versions. Where each folder's
-// changes reach the disk in any subset, a cut there can leave the deletion of bf1942\init.con's
-// new version on the disk but not that of its kept version: the next start takes the missing
-// new version for one put in place, finds the target not holding it, and sets the target aside
-// as bf1942\init.con.undone (a second copy of the old script) before it moves the kept version
-// back. Nothing is lost and the scripts agree with the state file.
-constexpr const char* kUndoneCopyLeftByUndo = "an undone copy left by the undo";
-
 // A switch cut short with its journal in place, ended by a start that is itself cut by a power
 // loss at any moment.
 struct RecoveryCase {
@@ -584,7 +568,7 @@ void CheckEveryRecoveredDisk(
 
 const std::array<RecoveryCase, 2> kRecoveryCases = {{
     {"InOrder", Durability::InOrder, kPasses},
-    {"AnyOrder", Durability::AnyOrder, kUndoneCopyLeftByUndo},
+    {"AnyOrder", Durability::AnyOrder, kPasses},
 }};
 
 // The start after the cut ends the switch as a start that was never cut does, all old or all
