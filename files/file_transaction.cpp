@@ -540,7 +540,7 @@ Outcome undoRecovered(FileSystem& files, const std::string& journal,
                     return Outcome::UndoPending;
                 }
             }
-            // Otherwise the kept version has been moved back already.
+            // Otherwise the target holds its old version already.
         } catch (...) {
             return Outcome::UndoPending;
         }
