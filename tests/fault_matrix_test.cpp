@@ -669,11 +669,11 @@ TEST_F(DeployFaultMatrix, StepsAreThoseOfARealDeploymentInTheirOrder) {
         const installer::CopyRow& entry = installer::copyTable()[step.row];
         const std::string& entryInLog = m_files.log().at(i);
         if (step.operation == Operation::Lock) {
-            EXPECT_EQ(entryInLog, "lock " + gameFolder() + installer::kSwitcherLockSuffix);
+            EXPECT_EQ(entryInLog, "lock " + installer::switcherLockIn(gameFolder()));
         } else if (std::string_view(step.name) == "LookForASwitchJournal") {
-            EXPECT_EQ(entryInLog, "kindOf " + gameFolder() + installer::kSwitchJournalSuffix);
+            EXPECT_EQ(entryInLog, "kindOf " + installer::switchJournalIn(gameFolder()));
         } else if (std::string_view(step.name) == "LookForASetAsideJournal") {
-            EXPECT_EQ(entryInLog, "kindOf " + gameFolder() + installer::kSwitchJournalSuffix +
+            EXPECT_EQ(entryInLog, "kindOf " + installer::switchJournalIn(gameFolder()) +
                                       std::string(files::FileTransaction::kSetAsideSuffix));
         } else if (step.operation != Operation::Flush &&
                    step.operation != Operation::FlushFolders) {

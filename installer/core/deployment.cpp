@@ -186,7 +186,7 @@ std::optional<CopyFailure> deployRows(files::FileSystem& files, const std::strin
 std::optional<files::RuntimeError> endSwitchCutShort(files::FileSystem& files,
                                                      const std::string& installDir) {
     using Outcome = files::FileTransaction::Outcome;
-    const std::string journal = installDir + kSwitchJournalSuffix;
+    const std::string journal = switchJournalIn(installDir);
     try {
         if (files.kindOf(journal) == files::EntryKind::Missing) {
             return std::nullopt;
@@ -217,7 +217,7 @@ std::optional<CopyFailure> deployInto(files::FileSystem& files, const std::strin
     // A switcher running in the game folder changes nothing while the files are copied.
     std::unique_ptr<files::FileLock> lock;
     try {
-        lock = files.lock(installDir + kSwitcherLockSuffix);
+        lock = files.lock(switcherLockIn(installDir));
     } catch (const files::RuntimeError& error) {
         if (error.number() != files::error_number::PathNotFound) {
             const CopyRow& first = copyTable().front();
@@ -233,8 +233,8 @@ std::optional<CopyFailure> deployInto(files::FileSystem& files, const std::strin
     if (lock) {
         std::optional<files::RuntimeError> refusal = endSwitchCutShort(files, installDir);
         try {
-            sweep = !refusal && !files::FileTransaction::journalSetAside(
-                                    files, installDir + kSwitchJournalSuffix);
+            sweep = !refusal &&
+                    !files::FileTransaction::journalSetAside(files, switchJournalIn(installDir));
         } catch (const files::RuntimeError& error) {
             refusal = error;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "switcher/layout/game_files.h"
 
 namespace installer {
 
@@ -14,11 +15,16 @@ namespace installer {
 // started from the folder that holds its `data` folder.
 inline constexpr const char* kSetupCheckFile = "data\\stat.inf";
 
-// The switcher's lock file (its `cons\\switch.lck`), which the installer holds while it copies.
-inline constexpr const char* kSwitcherLockSuffix = "\\mods\\cons\\switch.lck";
-// The switcher's journal (its `cons\\switch.jnl`): there only while a switch replaces files, or
-// after one was cut short. Setup copies nothing while it is there (deployFiles).
-inline constexpr const char* kSwitchJournalSuffix = "\\mods\\cons\\switch.jnl";
+// The switcher's lock file in the game folder `installDir`, which the installer holds while it
+// copies.
+inline std::string switcherLockIn(const std::string& installDir) {
+    return installDir + "\\mods\\" + switcher::game_files::kSwitchLock;
+}
+// The switcher's journal in the game folder `installDir`: there only while a switch replaces
+// files, or after one was cut short, which deployFiles() ends before it copies.
+inline std::string switchJournalIn(const std::string& installDir) {
+    return installDir + "\\mods\\" + switcher::game_files::kSwitchJournal;
+}
 
 // What a copy does with a target that exists already.
 enum class WhenPresent {
