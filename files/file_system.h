@@ -133,6 +133,10 @@ class FileSystem {
     // by nature. A file longer than `limit` bytes fails with PathFileAccess; no more than
     // `limit` bytes and one piece are read.
     std::string readFile(const std::string& path, std::size_t limit);
+    // Whether two existing regular files hold the same bytes. Their sizes are compared first,
+    // so files of different sizes are not read; otherwise both are read side by side, one piece
+    // of each in memory, up to the first difference. Throws RuntimeError as readChunks() does.
+    virtual bool sameContent(const std::string& first, const std::string& second) = 0;
     // Opens an existing regular file for reading and closes it again; never creates it.
     virtual void checkReadable(const std::string& path) = 0;
     // Creates one folder; its parent must exist, and the folder must not.

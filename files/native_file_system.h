@@ -15,6 +15,7 @@ class NativeFileSystem final : public FileSystem {
     NativeFileSystem();
 
     void readChunks(const std::string& path, const ChunkConsumer& consume) override;
+    bool sameContent(const std::string& first, const std::string& second) override;
     void checkReadable(const std::string& path) override;
     void makeFolder(const std::string& path) override;
     EntryKind kindOf(const std::string& path) override;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -457,6 +458,60 @@ void readAll(const FileDescriptor& fd, const std::string& path,
 void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
     const fs::path native = existingFile(path, m_foundFolders.get());
     readAll(openForReading(native, path), path, consume);
+}
+
+namespace {
+
+// Reads into `buffer` until it is full or the file ends; returns how much it holds.
+std::size_t readUpTo(const FileDescriptor& fd, const std::string& path, std::span<char> buffer) {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t got = ::read(fd.get(), buffer.data() + filled, buffer.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno, error_number::FileNotFound, "cannot read", path);
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+}
+
+}  // namespace
+
+bool NativeFileSystem::sameContent(const std::string& first, const std::string& second) {
+    struct stat firstInfo {};
+    struct stat secondInfo {};
+    const FileDescriptor a =
+        openForReading(existingFile(first, m_foundFolders.get()), first, nullptr, &firstInfo);
+    const FileDescriptor b =
+        openForReading(existingFile(second, m_foundFolders.get()), second, nullptr, &secondInfo);
+    if (firstInfo.st_size != secondInfo.st_size) {
+        return false;
+    }
+    if (firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino) {
+        return true;  // one file under two names
+    }
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    std::vector<char> buffers(2 * kPiece);
+    const std::span<char> fromFirst(buffers.data(), kPiece);
+    const std::span<char> fromSecond(buffers.data() + kPiece, kPiece);
+    for (;;) {
+        const std::size_t got = readUpTo(a, first, fromFirst);
+        // A file that changes while it is read may end at another place: still a difference.
+        if (readUpTo(b, second, fromSecond) != got ||
+            !std::equal(fromFirst.begin(), fromFirst.begin() + static_cast<long>(got),
+                        fromSecond.begin())) {
+            return false;
+        }
+        if (got < kPiece) {
+            return true;
+        }
+    }
 }
 
 void NativeFileSystem::checkReadable(const std::string& path) {

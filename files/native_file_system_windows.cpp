@@ -568,6 +568,59 @@ Handle openProgramFileForReading(const std::string& path, FoundFolders* found) {
 
 }  // namespace
 
+namespace {
+
+// Reads into `buffer` until it is full or the file ends; returns how much it holds.
+std::size_t readUpTo(const Handle& handle, const std::string& path, char* buffer,
+                     std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        DWORD got = 0;
+        if (!::ReadFile(handle.get(), buffer + filled, static_cast<DWORD>(size - filled), &got,
+                        nullptr)) {
+            fail(::GetLastError(), error_number::FileNotFound, "cannot read", path);
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    return filled;
+}
+
+}  // namespace
+
+bool NativeFileSystem::sameContent(const std::string& first, const std::string& second) {
+    const Handle a = openProgramFileForReading(first, m_foundFolders.get());
+    const Handle b = openProgramFileForReading(second, m_foundFolders.get());
+    LARGE_INTEGER firstSize{};
+    LARGE_INTEGER secondSize{};
+    if (!::GetFileSizeEx(a.get(), &firstSize)) {
+        fail(::GetLastError(), error_number::FileNotFound, "cannot read", first);
+    }
+    if (!::GetFileSizeEx(b.get(), &secondSize)) {
+        fail(::GetLastError(), error_number::FileNotFound, "cannot read", second);
+    }
+    if (firstSize.QuadPart != secondSize.QuadPart) {
+        return false;
+    }
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    std::vector<char> buffers(2 * kPiece);
+    char* const fromFirst = buffers.data();
+    char* const fromSecond = buffers.data() + kPiece;
+    for (;;) {
+        const std::size_t got = readUpTo(a, first, fromFirst, kPiece);
+        // A file that changes while it is read may end at another place: still a difference.
+        if (readUpTo(b, second, fromSecond, kPiece) != got ||
+            !std::equal(fromFirst, fromFirst + got, fromSecond)) {
+            return false;
+        }
+        if (got < kPiece) {
+            return true;
+        }
+    }
+}
+
 void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
     const Handle handle = openProgramFileForReading(path, m_foundFolders.get());
     std::array<char, 1 << 16> buffer{};

@@ -103,10 +103,16 @@ struct SwitchStep {
     int nth;
 };
 
-constexpr std::array<SwitchStep, 24> kSwitchSteps = {{
+constexpr std::array<SwitchStep, 30> kSwitchSteps = {{
     {"Lock", Operation::Lock, 1},
     {"ReadJournal", Operation::ReadFile, 1},
     {"ReadStateFile", Operation::ReadFile, 2},
+    {"LookAtBase", Operation::KindOf, 1},
+    {"CompareBaseWithItsCopy", Operation::ReadFile, 3},
+    {"LookAtRtr", Operation::KindOf, 2},
+    {"CompareRtrWithItsCopy", Operation::ReadFile, 4},
+    {"LookAtSw", Operation::KindOf, 3},
+    {"CompareSwWithItsCopy", Operation::ReadFile, 5},
     {"WriteBase", Operation::StageCopy, 1},
     {"WriteRtr", Operation::StageCopy, 2},
     {"WriteSw", Operation::StageCopy, 3},
@@ -131,9 +137,10 @@ constexpr std::array<SwitchStep, 24> kSwitchSteps = {{
 }};
 
 // Whether the switch is made although `step` fails so: the steps after every file is in place,
-// and a journal that cannot be read because there is none.
+// a journal that cannot be read because there is none, and a script's set copy that cannot be
+// compared with it because it seems to be missing (the script is then kept in its place).
 bool SwitchIsMadeDespite(const SwitchStep& step, Failure failure) {
-    if (step.operation == Operation::ReadFile && step.nth == 1) {
+    if (step.operation == Operation::ReadFile && step.nth != 2) {
         return failure == Failure::MissingFolder || failure == Failure::MissingFile;
     }
     return step.operation == Operation::FlushFolders || step.operation == Operation::RemoveFile ||
@@ -166,9 +173,9 @@ void ExpectOldOrNew(const switcher::test_support::ModsFolder& mods, bool install
         EXPECT_EQ(mods.sw(), "unx2.con");
         EXPECT_EQ(mods.stateFile(), "111\r\n");
     } else {
-        EXPECT_EQ(mods.base(), "original bf1942");
-        EXPECT_EQ(mods.rtr(), "original xpack1");
-        EXPECT_EQ(mods.sw(), "original xpack2");
+        EXPECT_EQ(mods.base(), "purebf.con");
+        EXPECT_EQ(mods.rtr(), "purex1.con");
+        EXPECT_EQ(mods.sw(), "purex2.con");
         EXPECT_EQ(mods.stateFile(), "011\r\n");
     }
     EXPECT_EQ(mods.folder.readFile("cons/switch.jnl"), "<missing>");
@@ -266,6 +273,58 @@ TEST_P(KilledRecovery, IsEndedByTheStartAfterIt) {
 INSTANTIATE_TEST_SUITE_P(EverySwitchStep, KilledRecovery, ::testing::ValuesIn(kSwitchSteps),
                          [](const ::testing::TestParamInfo<SwitchStep>& row) {
                              return std::string(row.param.name);
+                         });
+
+// A switch that keeps a script the player changed, killed at each of its calls in turn, with a
+// set known to be installed or none: after the next start either nothing changed, or the
+// switch is made and the changed script is kept. The player's version is never lost.
+class KilledSwitchKeepingAScript : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KilledSwitchKeepingAScript, LeavesAllOldOrAllNewAndTheChangedScriptKept) {
+    const bool setKnown = GetParam();
+    const char* keptAs = setKnown ? "cons/purebf.con" : "cons/bf1942-init.con.kept";
+    bool switchGotThrough = false;
+    for (int call = 1; call <= 60 && !switchGotThrough; ++call) {
+        SCOPED_TRACE("switch killed at its call " + std::to_string(call));
+        switcher::test_support::ModsFolder mods(setKnown ? "010\r\n" : "junk\r\n");
+        mods.folder.writeFile("bf1942/init.con", "mine");
+        const int status = files::test_support::exitStatusOfChild([&] {
+            mods.files.killAtCall(call);
+            switcher::Switcher killed(mods.files, "support");
+            killed.switchToUnpure();
+        });
+        switchGotThrough = status != FaultyFileSystem::kKilledExitStatus;
+
+        files::NativeFileSystem files;
+        switcher::Switcher nextStart(files, "support");
+        nextStart.readStartupFiles();
+        EXPECT_EQ(nextStart.startupNotice(), std::nullopt);
+        if (mods.base() == "unbf.con") {
+            EXPECT_EQ(mods.folder.readFile(keptAs), "mine");
+            EXPECT_EQ(mods.rtr(), setKnown ? "unx1.con" : "purex1.con");
+            EXPECT_EQ(mods.stateFile(), setKnown ? "110\r\n" : "1\r\n");
+            EXPECT_EQ(mods.folder.readFile("cons/purebf.con.before-edit"),
+                      setKnown ? "purebf.con" : "<missing>");
+        } else {
+            EXPECT_FALSE(switchGotThrough);
+            EXPECT_EQ(mods.base(), "mine");
+            EXPECT_EQ(mods.rtr(), "purex1.con");
+            EXPECT_EQ(mods.stateFile(), setKnown ? "010\r\n" : "junk\r\n");
+            EXPECT_EQ(mods.folder.readFile("cons/purebf.con"), "purebf.con");
+            EXPECT_EQ(mods.folder.readFile("cons/purebf.con.before-edit"), "<missing>");
+            EXPECT_EQ(mods.folder.readFile("cons/bf1942-init.con.kept"), "<missing>");
+        }
+        EXPECT_EQ(mods.folder.readFile("cons/switch.jnl"), "<missing>");
+        for (const char* folder : {"cons", "bf1942", "xpack1", "xpack2"}) {
+            EXPECT_EQ(mods.folder.hiddenEntries(folder), "") << "left-over files in " << folder;
+        }
+    }
+    EXPECT_TRUE(switchGotThrough);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetKnownOrNot, KilledSwitchKeepingAScript, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return std::string(row.param ? "SetKnown" : "NoSetKnown");
                          });
 
 // The scripts a switch to `set` installs, base game first, then RTR and SW.

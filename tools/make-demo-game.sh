@@ -4,10 +4,12 @@
 #   <folder>/Mods/bf1942/init.con    the demo game's own scripts (base game and
 #   <folder>/Mods/xpack1/init.con    both expansions), which a switch overwrites
 #   <folder>/Mods/xpack2/init.con
-#   <folder>/Mods/cons/              the six sample scripts from samples/, the state
-#                                    file stat.inf ("000": pure set installed, RTR and
-#                                    SW not ticked) and settings.ini (one empty line:
-#                                    no game folder chosen yet)
+#   <folder>/Mods/cons/              the pure set as setup makes it (copies of the
+#                                    game's own scripts), the Torvane set from the
+#                                    samples in samples/, the state file stat.inf
+#                                    ("000": pure set installed, RTR and SW not ticked)
+#                                    and settings.ini (one empty line: no game folder
+#                                    chosen yet)
 #
 # kordex runs with <folder>/Mods as its working directory. Re-running the script resets
 # the demo: <folder>/Mods is removed and laid out afresh.
@@ -42,7 +44,11 @@ write_init bf1942 "base game"
 write_init xpack1 "first expansion, RTR"
 write_init xpack2 "second expansion, SW"
 
-for script in purebf purex1 purex2 unbf unx1 unx2; do
+# The pure set is what the game runs, as setup makes it.
+cp -- "$mods/bf1942/init.con" "$mods/cons/purebf.con"
+cp -- "$mods/xpack1/init.con" "$mods/cons/purex1.con"
+cp -- "$mods/xpack2/init.con" "$mods/cons/purex2.con"
+for script in unbf unx1 unx2; do
     cp -- "$repo/samples/$script.con" "$mods/cons/$script.con"
 done
 printf '000\r\n' >"$mods/cons/stat.inf"

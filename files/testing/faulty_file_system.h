@@ -64,6 +64,11 @@ class FaultyFileSystem final : public FileSystem {
         count(Operation::ReadFile, "readFile " + path);
         m_real.readChunks(path, consume);
     }
+    // A comparison reads both files: one ReadFile operation.
+    bool sameContent(const std::string& first, const std::string& second) override {
+        count(Operation::ReadFile, "sameContent " + first + " " + second);
+        return m_real.sameContent(first, second);
+    }
     void checkReadable(const std::string& path) override { m_real.checkReadable(path); }
     void makeFolder(const std::string& path) override {
         if (m_folderMakingError != 0) {

@@ -507,6 +507,12 @@ void ModelFileSystem::readChunks(const std::string& path, const ChunkConsumer& c
     handOver(content, consume);
 }
 
+bool ModelFileSystem::sameContent(const std::string& first, const std::string& second) {
+    const std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_now.node(existingFile(first).node).content ==
+           m_now.node(existingFile(second).node).content;
+}
+
 void ModelFileSystem::checkReadable(const std::string& path) {
     const std::lock_guard<std::recursive_mutex> guard(m_mutex);
     existingFile(path);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -440,6 +441,46 @@ TEST_F(ModsFolder, RegularFileBehindASymbolicLinkIsRead) {
     EXPECT_EQ(files.readFile("cons\\stat.inf", 64), "pure base");
 }
 #endif
+
+struct SameContentCase {
+    const char* name;
+    std::string first;
+    std::string second;
+    bool same;
+};
+
+class SameContent : public ModsFolder, public ::testing::WithParamInterface<SameContentCase> {};
+
+TEST_P(SameContent, ComparesEveryByte) {
+    folder.writeFile("cons/a.con", GetParam().first);
+    folder.writeFile("bf1942/B.CON", GetParam().second);
+    EXPECT_EQ(files.sameContent("cons\\a.con", "bf1942\\b.con"), GetParam().same);
+    EXPECT_EQ(files.sameContent("bf1942\\b.con", "cons\\a.con"), GetParam().same);
+}
+
+// Pieces are 64 KiB: differences before, at and after the end of one.
+INSTANTIATE_TEST_SUITE_P(
+    Files, SameContent,
+    ::testing::Values(SameContentCase{"SameBytes", "rem a\r\n", "rem a\r\n", true},
+                      SameContentCase{"BothEmpty", "", "", true},
+                      SameContentCase{"OneLonger", "rem a\r\n", "rem a\r\nrem b", false},
+                      SameContentCase{"SameSizeOneByteOther", "rem a\r\n", "rem b\r\n", false},
+                      SameContentCase{"OtherInTheSecondPiece", std::string(70000, 'x') + "a",
+                                      std::string(70000, 'x') + "b", false},
+                      SameContentCase{"OtherAtTheLastByteOfAPiece", std::string(65535, 'x') + "a",
+                                      std::string(65535, 'x') + "b", false},
+                      SameContentCase{"SameOverSeveralPieces", std::string(200000, 'x'),
+                                      std::string(200000, 'x'), true}),
+    test_support::CaseName());
+
+TEST_F(ModsFolder, SameContentOfAMissingFileOrAFolderFails) {
+    EXPECT_EQ(errorNumberOf([&] { files.sameContent("cons\\unbf.con", "cons\\none.con"); }),
+              error_number::FileNotFound);
+    EXPECT_EQ(errorNumberOf([&] { files.sameContent("none\\init.con", "cons\\unbf.con"); }),
+              error_number::PathNotFound);
+    EXPECT_EQ(errorNumberOf([&] { files.sameContent("cons\\unbf.con", "xpack1\\init.con.d"); }),
+              error_number::PathFileAccess);
+}
 
 TEST_F(ModsFolder, KeptVersionSurvivesTheReplacementAndCanBePutBack) {
     const std::optional<StagedFile> kept = files.keepCurrentVersion("bf1942\\init.con");

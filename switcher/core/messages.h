@@ -16,6 +16,9 @@ inline constexpr std::string_view kSwitchFailed = "opps";
 inline constexpr std::string_view kAlreadyPure = "you are already in pure mode";
 inline constexpr std::string_view kAlreadyUnpure = "you are already in Torvane mode";
 
+// The one line a switch adds when it kept scripts the player changed: this, then each script
+// "as" where it was kept, separated by "; ", then ".".
+inline constexpr std::string_view kKeptChangedScripts = "Your changed scripts were kept: ";
 inline constexpr std::string_view kCannotSaveFlags = "Can't save your choice in cons\\stat.inf. ";
 // Shown when cons\\switch.jnl names files that no switch writes: "The file " + its path +
 // kJournalSetAside + its new path + ".", both paths as the player knows them.

@@ -1,7 +1,9 @@
 #include "switcher/core/switcher.h"
 
+#include <array>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "files/file_transaction.h"
 #include "files/program_path.h"
@@ -15,19 +17,102 @@ namespace {
 using files::RuntimeError;
 
 struct SetScripts {
-    const char* base;
-    const char* rtr;
-    const char* sw;
+    const std::array<const char*, 3>& copies;  // in the order of kScripts
     const char* modeFlag;
     std::string_view alreadyInstalled;
 };
 
 const SetScripts& scriptsOf(ScriptSet set) {
-    static const SetScripts pure{"cons\\purebf.con", "cons\\purex1.con", "cons\\purex2.con", "0",
-                                 messages::kAlreadyPure};
-    static const SetScripts unpure{"cons\\unbf.con", "cons\\unx1.con", "cons\\unx2.con", "1",
-                                   messages::kAlreadyUnpure};
+    static const SetScripts pure{game_files::kPureSet, "0", messages::kAlreadyPure};
+    static const SetScripts unpure{game_files::kUnpureSet, "1", messages::kAlreadyUnpure};
     return set == ScriptSet::Pure ? pure : unpure;
+}
+
+ScriptSet otherSet(ScriptSet set) {
+    return set == ScriptSet::Pure ? ScriptSet::Unpure : ScriptSet::Pure;
+}
+
+// The scripts a switch replaces, with the flag that lets it (none for the base game's).
+struct Script {
+    const char* target;
+    std::string SwitchState::*flag;
+};
+constexpr std::array<Script, 3> kScripts = {Script{game_files::kBaseScript, nullptr},
+                                            Script{game_files::kRtrScript, &SwitchState::RtrFlag},
+                                            Script{game_files::kSwScript, &SwitchState::SwFlag}};
+
+// How an installed script compares with a set's copy of it.
+enum class Comparison { Same, Differs, NoCopy };
+
+Comparison compare(files::FileSystem& files, const char* script, const char* copy) {
+    try {
+        return files.sameContent(script, copy) ? Comparison::Same : Comparison::Differs;
+    } catch (const RuntimeError& error) {
+        // The script was found a moment ago: what is missing is the set's copy.
+        if (error.number() == files::error_number::FileNotFound ||
+            error.number() == files::error_number::PathNotFound) {
+            return Comparison::NoCopy;
+        }
+        throw;
+    }
+}
+
+// A script the player changed where the game reads it, and where a switch keeps it.
+struct KeptScript {
+    std::string script;
+    std::string keptAs;
+    std::optional<std::string> earlierCopy;  // where the copy it replaces is kept, if any
+};
+
+// Queues on `change` what keeps the installed script `index` before a switch to `wanted`
+// replaces it, when it is a version of the player's: with a set known to be installed (the
+// other one), one that differs from both sets' copies
+// becomes the installed set's copy, whose earlier copy is kept beside it; with no set known,
+// one that is neither set's copy is kept under a name of its own. A file that is not there, or
+// is no file of its own (a link, a folder), is left to the switch as before.
+std::optional<KeptScript> keepChangedScript(files::FileSystem& files,
+                                            files::FileTransaction& change, std::size_t index,
+                                            bool setKnown, ScriptSet wanted) {
+    const char* script = kScripts.at(index).target;
+    if (files.kindOf(script) != files::EntryKind::File) {
+        return std::nullopt;
+    }
+    if (setKnown) {
+        const char* copy = scriptsOf(otherSet(wanted)).copies.at(index);
+        const Comparison withInstalled = compare(files, script, copy);
+        if (withInstalled == Comparison::Same ||
+            compare(files, script, scriptsOf(wanted).copies.at(index)) == Comparison::Same) {
+            return std::nullopt;
+        }
+        KeptScript kept{script, copy, std::nullopt};
+        if (withInstalled == Comparison::Differs) {
+            kept.earlierCopy = std::string(copy) + std::string(game_files::kEarlierCopySuffix);
+            change.copy(copy, *kept.earlierCopy);
+        }
+        change.copy(script, copy);
+        return kept;
+    }
+    for (const ScriptSet set : {ScriptSet::Pure, ScriptSet::Unpure}) {
+        if (compare(files, script, scriptsOf(set).copies.at(index)) == Comparison::Same) {
+            return std::nullopt;
+        }
+    }
+    const char* keptAs = game_files::kKeptScripts.at(index);
+    change.copy(script, keptAs);
+    return KeptScript{script, keptAs, std::nullopt};
+}
+
+// The line that tells the player where their changed scripts were kept.
+std::string keptScriptsLine(const std::vector<KeptScript>& kept) {
+    std::string line(messages::kKeptChangedScripts);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        line += (i == 0 ? "" : "; ") + files::shownPath(kept[i].script) + " as " +
+                files::shownPath(kept[i].keptAs);
+        if (kept[i].earlierCopy) {
+            line += " (its earlier copy as " + files::shownPath(*kept[i].earlierCopy) + ")";
+        }
+    }
+    return line + ".";
 }
 
 std::string setAsideMessage(const std::string& setAsideAs) {
@@ -108,9 +193,10 @@ bool Switcher::readStartupFiles() {
         if (recovery.outcome != Outcome::CleanUpPending &&
             recovery.outcome != Outcome::UndoPending && recovery.outcome != Outcome::SetAside &&
             !journalSetAside()) {
-            for (const char* file :
-                 {game_files::kBaseScript, game_files::kRtrScript, game_files::kSwScript,
-                  game_files::kStateFile, game_files::kSettingsFile, game_files::kSwitchJournal}) {
+            for (const std::string& file : game_files::switchTargets()) {
+                m_files.discardLeftovers(file);
+            }
+            for (const char* file : {game_files::kSettingsFile, game_files::kSwitchJournal}) {
                 m_files.discardLeftovers(file);
             }
         }
@@ -168,7 +254,7 @@ SwitchResult Switcher::switchTo(ScriptSet wanted) {
     }
     auto& committed = std::get<CommittedSwitch>(outcome);
     finishLater(std::move(committed.cleanUp), std::move(committed.lock));
-    return {std::nullopt, wanted, true};
+    return {std::move(committed.keptScripts), wanted, true};
 }
 
 std::variant<SwitchResult, Switcher::CommittedSwitch> Switcher::commitSwitch(ScriptSet wanted) {
@@ -196,17 +282,25 @@ std::variant<SwitchResult, Switcher::CommittedSwitch> Switcher::commitSwitch(Scr
 
     SwitchState next = m_state;
     next.ModeFlag = scripts.modeFlag;
+    const bool setKnown = modeIsKnown(m_state.ModeFlag);
     files::FileTransaction change(m_files, game_files::kSwitchJournal);
-    change.copy(scripts.base, game_files::kBaseScript);
-    if (m_state.RtrFlag == "1") {
-        change.copy(scripts.rtr, game_files::kRtrScript);
-    }
-    if (m_state.SwFlag == "1") {
-        change.copy(scripts.sw, game_files::kSwScript);
-    }
-    change.write(game_files::kStateFile, files::joinLines({encodeStateLine(next)}));
+    std::vector<KeptScript> kept;
     try {
-        CommittedSwitch committed{change.commitLeavingCleanUp(), std::move(lock)};
+        for (std::size_t i = 0; i < kScripts.size(); ++i) {
+            const Script& part = kScripts.at(i);
+            if (part.flag != nullptr && m_state.*part.flag != "1") {
+                continue;
+            }
+            if (std::optional<KeptScript> keeping =
+                    keepChangedScript(m_files, change, i, setKnown, wanted)) {
+                kept.push_back(std::move(*keeping));
+            }
+            change.copy(scripts.copies.at(i), part.target);
+        }
+        change.write(game_files::kStateFile, files::joinLines({encodeStateLine(next)}));
+        CommittedSwitch committed{
+            change.commitLeavingCleanUp(), std::move(lock),
+            kept.empty() ? std::nullopt : std::optional<std::string>(keptScriptsLine(kept))};
         m_state = next;
         return committed;
     } catch (const RuntimeError& error) {

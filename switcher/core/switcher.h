@@ -83,6 +83,10 @@ class Switcher final {
     // Installs a script set: the base game's script always, an expansion's when its flag is
     // "1", and the new state line, as one all-or-nothing change. Refuses when the state file
     // already names that set. A failure leaves every file as it was.
+    // An installed script the player changed is kept in the same change: where it differs from
+    // both sets' copies it becomes the installed set's copy (whose earlier copy is kept as
+    // game_files::kEarlierCopySuffix), or, with no set known, is kept as game_files::kKeptScripts;
+    // the answer's message then names where. Switching back thus brings back what was installed.
     SwitchResult switchToPure();
     SwitchResult switchToUnpure();
 
@@ -99,6 +103,7 @@ class Switcher final {
     struct CommittedSwitch {
         files::FileTransaction::CleanUp cleanUp;
         std::unique_ptr<files::FileLock> lock;
+        std::optional<std::string> keptScripts;  // the line that says where they were kept
     };
 
     SwitchResult switchTo(ScriptSet wanted);

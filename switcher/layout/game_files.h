@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The switcher's files in the game's Mods folder, shared by both programs: the switcher works
@@ -24,10 +26,35 @@ inline constexpr const char* kSwitchLock = "cons\\switch.lck";
 // any folder's path. A longer one is not a folder and fails start-up with PathFileAccess.
 inline constexpr std::size_t kMaxSettingsLine = std::size_t{32} * 1024;
 
-// The files a switch replaces, in the order it replaces them; its journal may name no others.
+// The two sets' copies of the three scripts, in the order of the scripts above.
+inline constexpr std::array<const char*, 3> kPureSet = {"cons\\purebf.con", "cons\\purex1.con",
+                                                        "cons\\purex2.con"};
+inline constexpr std::array<const char*, 3> kUnpureSet = {"cons\\unbf.con", "cons\\unx1.con",
+                                                          "cons\\unx2.con"};
+
+// A script the player changed where the game reads it is kept before a switch replaces it. Its
+// set's copy takes the changed version, and the copy it held before is kept under the name of
+// the set's copy + kEarlierCopySuffix: "cons\purebf.con.before-edit". One earlier copy is kept.
+inline constexpr std::string_view kEarlierCopySuffix = ".before-edit";
+// Where no set is known to be installed, a script that is neither set's copy is kept under a
+// name of its own, in the order of the scripts above.
+inline constexpr std::array<const char*, 3> kKeptScripts = {
+    "cons\\bf1942-init.con.kept", "cons\\xpack1-init.con.kept", "cons\\xpack2-init.con.kept"};
+
+// The files a switch may replace; its journal may name no others: the three scripts and the
+// state file, in the order a switch replaces them, and the files that keep a changed script.
 inline const std::vector<std::string>& switchTargets() {
-    static const std::vector<std::string> targets = {kBaseScript, kRtrScript, kSwScript,
-                                                     kStateFile};
+    static const std::vector<std::string> targets = [] {
+        std::vector<std::string> all = {kBaseScript, kRtrScript, kSwScript, kStateFile};
+        for (const auto& set : {kPureSet, kUnpureSet}) {
+            for (const char* copy : set) {
+                all.emplace_back(copy);
+                all.push_back(std::string(copy) + std::string(kEarlierCopySuffix));
+            }
+        }
+        all.insert(all.end(), kKeptScripts.begin(), kKeptScripts.end());
+        return all;
+    }();
     return targets;
 }
 }  // namespace switcher::game_files

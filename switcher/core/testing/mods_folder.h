@@ -10,9 +10,10 @@
 
 namespace switcher::test_support {
 
-// A temporary game Mods folder as the installer leaves it, as the working directory: the six
-// scripts in cons (each file's content is its own name), the game's three scripts holding
-// "original ...", a state file and a settings file.
+// A temporary game Mods folder as a switch leaves it, as the working directory: the six
+// scripts in cons (each file's content is its own name), the game's three scripts holding the
+// copies of the set the state file names (the pure set's when it names none), the state file
+// and a settings file.
 class ModsFolder {
   public:
     explicit ModsFolder(const std::string& stateFile = "000\r\n",
@@ -21,9 +22,14 @@ class ModsFolder {
              {"purebf.con", "purex1.con", "purex2.con", "unbf.con", "unx1.con", "unx2.con"}) {
             folder.writeFile(std::string("cons/") + script, script);
         }
-        folder.writeFile("bf1942/init.con", "original bf1942");
-        folder.writeFile("xpack1/init.con", "original xpack1");
-        folder.writeFile("xpack2/init.con", "original xpack2");
+        StateFileDecoder decoder;
+        decoder.feed(stateFile);
+        SwitchState state;
+        decoder.applyTo(state);
+        const bool unpure = state.ModeFlag == "1";
+        folder.writeFile("bf1942/init.con", unpure ? "unbf.con" : "purebf.con");
+        folder.writeFile("xpack1/init.con", unpure ? "unx1.con" : "purex1.con");
+        folder.writeFile("xpack2/init.con", unpure ? "unx2.con" : "purex2.con");
         folder.writeFile("cons/stat.inf", stateFile);
         folder.writeFile("cons/settings.ini", settingsFile);
     }

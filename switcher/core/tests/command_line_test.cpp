@@ -99,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SwitchCase{"ToTorvane", "010\r\n", ScriptSet::Unpure, 0, "unbf.con", "110\r\n", ""},
         SwitchCase{"ToPure", "100\r\n", ScriptSet::Pure, 0, "purebf.con", "000\r\n", ""},
-        SwitchCase{"TorvaneAlreadyInstalled", "100\r\n", ScriptSet::Unpure, 0, "original bf1942",
+        SwitchCase{"TorvaneAlreadyInstalled", "100\r\n", ScriptSet::Unpure, 0, "unbf.con",
                    "100\r\n", messages::kAlreadyUnpure},
-        SwitchCase{"PureAlreadyInstalled", "000\r\n", ScriptSet::Pure, 0, "original bf1942",
-                   "000\r\n", messages::kAlreadyPure},
+        SwitchCase{"PureAlreadyInstalled", "000\r\n", ScriptSet::Pure, 0, "purebf.con", "000\r\n",
+                   messages::kAlreadyPure},
         SwitchCase{"NoSetKnownYet", "", ScriptSet::Unpure, 0, "unbf.con", "1\r\n", ""}),
     files::test_support::CaseName());
 
@@ -137,7 +137,7 @@ TEST(CommandLineSwitch, LockedByARunningSwitchFailsWithAMessage) {
     }
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_TRUE(outcome.message.has_value());
-    EXPECT_EQ(mods.base(), "original bf1942");
+    EXPECT_EQ(mods.base(), "purebf.con");
     EXPECT_EQ(mods.stateFile(), "010\r\n");
 }
 

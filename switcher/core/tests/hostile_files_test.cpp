@@ -166,9 +166,9 @@ TEST_P(HostileFiles, NeitherHangNorAbortAndTakeTheirErrorPath) {
         const char* original;
     };
     for (const Script& script :
-         {Script{mods.base(), c.scriptsReplaced[0], "unbf.con", "original bf1942"},
-          Script{mods.rtr(), c.scriptsReplaced[1], "unx1.con", "original xpack1"},
-          Script{mods.sw(), c.scriptsReplaced[2], "unx2.con", "original xpack2"}}) {
+         {Script{mods.base(), c.scriptsReplaced[0], "unbf.con", "purebf.con"},
+          Script{mods.rtr(), c.scriptsReplaced[1], "unx1.con", "purex1.con"},
+          Script{mods.sw(), c.scriptsReplaced[2], "unx2.con", "purex2.con"}}) {
         EXPECT_EQ(script.content, script.replaced ? script.unpure : script.original);
     }
     if (c.stateFileAfter != nullptr) {

@@ -73,6 +73,7 @@ void checkStartup(const StartupCase& c, bool readOnAnotherThread) {
     }
     program.tray.available = c.trayAvailable;
     program.tray.refusesIcon = c.trayRefuses;
+    const std::string base = program.mods.base();
 
     if (readOnAnotherThread) {
         StartupReading reading(program.switcher);
@@ -83,7 +84,7 @@ void checkStartup(const StartupCase& c, bool readOnAnotherThread) {
 
     EXPECT_EQ(program.log, c.log);
     EXPECT_EQ(program.mods.stateFile(), c.stateFileAfter);
-    EXPECT_EQ(program.mods.base(), "original bf1942");
+    EXPECT_EQ(program.mods.base(), base);
     EXPECT_EQ(program.programEnds, 0);
 }
 
@@ -228,40 +229,38 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"TorvaneOptionWithRtrTicked", "010\r\n", UnpureOption,
                   Log{"view: unpure", "tray: tooltip Unpure"}, "unbf.con", "unx1.con", "110\r\n"},
         EventCase{"PureOptionWithNothingTicked", "100\r\n", PureOption,
-                  Log{"view: pure", "tray: tooltip Pure"}, "purebf.con", "original xpack1",
-                  "000\r\n"},
+                  Log{"view: pure", "tray: tooltip Pure"}, "purebf.con", "unx1.con", "000\r\n"},
         EventCase{"TorvaneOptionWithTheModeUnknownInstallsIt", "junk\r\n", UnpureOption,
                   Log{"view: unpure", "tray: tooltip Unpure"}, "unbf.con", "unx1.con", "111\r\n"},
-        EventCase{"OptionOfTheInstalledSetDoesNothing", "000\r\n", PureOption, Log{},
-                  "original bf1942", "original xpack1", "000\r\n"},
+        EventCase{"OptionOfTheInstalledSetDoesNothing", "000\r\n", PureOption, Log{}, "purebf.con",
+                  "purex1.con", "000\r\n"},
         EventCase{"TorvaneCommand", "000\r\n", UnpureCommand,
-                  Log{"view: unpure", "tray: tooltip Unpure"}, "unbf.con", "original xpack1",
-                  "100\r\n"},
+                  Log{"view: unpure", "tray: tooltip Unpure"}, "unbf.con", "purex1.con", "100\r\n"},
         EventCase{"CommandOfTheInstalledSetIsRefused", "000\r\n", PureCommand,
                   Log{Message(messages::kAlreadyPure), "view: pure", "tray: tooltip Pure"},
-                  "original bf1942", "original xpack1", "000\r\n"},
+                  "purebf.con", "purex1.con", "000\r\n"},
         EventCase{"PureOptionWithTheModeUnknownInstallsIt", "junk\r\n", PureOption,
                   Log{"view: pure", "tray: tooltip Pure"}, "purebf.con", "purex1.con", "011\r\n"},
         EventCase{"PureCommandWithTheModeUnknownInstallsIt", "junk\r\n", PureCommand,
                   Log{"view: pure", "tray: tooltip Pure"}, "purebf.con", "purex1.con", "011\r\n"},
         EventCase{"TickingRtrStoresItsFlag", "000\r\n",
-                  [](MainWindowLogic& logic) { logic.rtrBoxClicked(true); }, Log{},
-                  "original bf1942", "original xpack1", "010\r\n"},
+                  [](MainWindowLogic& logic) { logic.rtrBoxClicked(true); }, Log{}, "purebf.con",
+                  "purex1.con", "010\r\n"},
         EventCase{"ClearingSwStoresItsFlag", "101\r\n",
-                  [](MainWindowLogic& logic) { logic.swBoxClicked(false); }, Log{},
-                  "original bf1942", "original xpack1", "100\r\n"},
+                  [](MainWindowLogic& logic) { logic.swBoxClicked(false); }, Log{}, "unbf.con",
+                  "unx1.con", "100\r\n"},
         EventCase{"SetupOpensTheDialogModelessly", "000\r\n",
                   [](MainWindowLogic& logic) { logic.setupChosen(); }, Log{"dialog: modeless"},
-                  "original bf1942", "original xpack1", "000\r\n"},
+                  "purebf.con", "purex1.con", "000\r\n"},
         EventCase{"MinimisedWithAnIconHides", "000\r\n",
                   [](MainWindowLogic& logic) { logic.minimised(); }, Log{"window: hidden"},
-                  "original bf1942", "original xpack1", "000\r\n"},
+                  "purebf.con", "purex1.con", "000\r\n"},
         EventCase{"TrayClickRestores", "000\r\n",
                   [](MainWindowLogic& logic) { logic.restoreAsked(); }, Log{"window: restored"},
-                  "original bf1942", "original xpack1", "000\r\n"},
+                  "purebf.con", "purex1.con", "000\r\n"},
         EventCase{"TrayRightClickOpensTheMenu", "000\r\n",
                   [](MainWindowLogic& logic) { logic.menuAsked(); }, Log{"popup menu"},
-                  "original bf1942", "original xpack1", "000\r\n"}),
+                  "purebf.con", "purex1.con", "000\r\n"}),
     files::test_support::CaseName());
 
 TEST(Events, FailedSwitchWithTheModeUnknownStillOffersBothSetsAndNamesNone) {
@@ -272,7 +271,7 @@ TEST(Events, FailedSwitchWithTheModeUnknownStillOffersBothSetsAndNamesNone) {
     program.logic.optionChosen(ScriptSet::Pure);
 
     EXPECT_EQ(program.log, (Log{Message(messages::kCheckYourOptions), "view: none"}));
-    EXPECT_EQ(program.mods.base(), "original bf1942");
+    EXPECT_EQ(program.mods.base(), "purebf.con");
     EXPECT_EQ(program.mods.stateFile(), "11\r\n");
 }
 
@@ -285,7 +284,7 @@ TEST(Events, FailedSwitchShowsTheInstalledSetAndATruthfulTooltip) {
 
     EXPECT_EQ(program.log,
               (Log{Message(messages::kCheckYourOptions), "view: pure", "tray: tooltip Pure"}));
-    EXPECT_EQ(program.mods.base(), "original bf1942");
+    EXPECT_EQ(program.mods.base(), "purebf.con");
     EXPECT_EQ(program.mods.stateFile(), "011\r\n");
 }
 

@@ -109,7 +109,7 @@ TEST(StartupFiles, ForeignJournalIsSetAsideAndThePlayerTold) {
     EXPECT_EQ(*switcher.startupNotice(), test_support::SetAsideNotice("cons\\switch.jnl.unknown"));
     EXPECT_EQ(mods.folder.readFile("cons/switch.jnl.unknown"), journal);
     EXPECT_EQ(switcher.state(), State("0", "1", "1"));
-    EXPECT_EQ(mods.base(), "original bf1942");
+    EXPECT_EQ(mods.base(), "purebf.con");
 
     EXPECT_TRUE(switcher.switchToUnpure().switched);
     EXPECT_EQ(mods.base(), "unbf.con");

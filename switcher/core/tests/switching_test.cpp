@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "files/runtime_error.h"
 #include "files/testing/case_name.h"
@@ -17,9 +22,10 @@ using test_support::State;
 using Operation = files::test_support::FaultyFileSystem::Operation;
 namespace error_number = files::error_number;
 
-constexpr const char* kOriginalBase = "original bf1942";
-constexpr const char* kOriginalRtr = "original xpack1";
-constexpr const char* kOriginalSw = "original xpack2";
+// The game's scripts as the fixture lays them out with the pure set installed.
+constexpr const char* kOriginalBase = "purebf.con";
+constexpr const char* kOriginalRtr = "purex1.con";
+constexpr const char* kOriginalSw = "purex2.con";
 
 // What every file holds after a switch.
 struct Outcome {
@@ -82,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"SwTickedCopiesBaseAndSw",
                                  "101\r\n",
                                  ScriptSet::Pure,
-                                 {"purebf.con", kOriginalRtr, "purex2.con", "001\r\n"},
+                                 {"purebf.con", "unx1.con", "purex2.con", "001\r\n"},
                                  "",
                                  ScriptSet::Pure,
                                  true,
@@ -122,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"AlreadyUnpureIsRefused",
                                  "100\r\n",
                                  ScriptSet::Unpure,
-                                 {kOriginalBase, kOriginalRtr, kOriginalSw, "100\r\n"},
+                                 {"unbf.con", "unx1.con", "unx2.con", "100\r\n"},
                                  messages::kAlreadyUnpure,
                                  ScriptSet::Unpure,
                                  false,
@@ -260,7 +266,7 @@ TEST(Switching, FileWithoutValidLineLeavesTheMemoryInCharge) {
     switcher.readSwitchState();
     mods.folder.writeFile("cons/stat.inf", "garbage\r\n");
     EXPECT_TRUE(switcher.switchToPure().switched);
-    ExpectFiles(mods, {"purebf.con", "purex1.con", kOriginalSw, "010\r\n"});
+    ExpectFiles(mods, {"purebf.con", "purex1.con", "unx2.con", "010\r\n"});
 }
 
 TEST(Switching, BackAndForthKeepsFilesAndStateInStep) {
@@ -328,6 +334,148 @@ INSTANTIATE_TEST_SUITE_P(Modes, OptionButtons,
                                            OptionCase{"UnpureInstalled", "1", true, false},
                                            OptionCase{"Undetermined", "", true, true}),
                          files::test_support::CaseName());
+
+// A script the player changed where the game reads it: where a switch keeps it, and what the
+// player is told. Then the switch back, which brings the changed script back with its set.
+struct ChangedCase {
+    const char* name;
+    const char* stateFile;
+    std::function<void(ModsFolder&)> change;
+    ScriptSet set;
+    // What the switch says it kept: script, kept as, earlier copy (empty: none).
+    std::vector<std::array<const char*, 3>> kept;
+    std::map<std::string, std::string> filesAfter;
+    std::string baseAfterSwitchingBack;  // empty: not switched back
+};
+
+std::string KeptLine(const std::vector<std::array<const char*, 3>>& kept) {
+    if (kept.empty()) {
+        return "";
+    }
+    std::string line(messages::kKeptChangedScripts);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        line += (i == 0 ? "" : "; ") + files::shownPath(kept[i][0]) + " as " +
+                files::shownPath(kept[i][1]);
+        if (*kept[i][2] != '\0') {
+            line += " (its earlier copy as " + files::shownPath(kept[i][2]) + ")";
+        }
+    }
+    return line + ".";
+}
+
+class ChangedScripts : public ::testing::TestWithParam<ChangedCase> {};
+
+TEST_P(ChangedScripts, AreKeptAndComeBackWithTheirSet) {
+    const ChangedCase& c = GetParam();
+    ModsFolder mods(c.stateFile);
+    c.change(mods);
+    Switcher switcher(mods.files, "support");
+
+    const SwitchResult result = SwitchWith(switcher, c.set);
+    EXPECT_TRUE(result.switched);
+    EXPECT_EQ(result.message.value_or(""), KeptLine(c.kept));
+    for (const auto& [file, content] : c.filesAfter) {
+        EXPECT_EQ(mods.folder.readFile(file), content) << file;
+    }
+    for (const char* folder : {"cons", "bf1942", "xpack1", "xpack2"}) {
+        EXPECT_EQ(mods.folder.hiddenEntries(folder), "") << "left-over files in " << folder;
+    }
+    if (!c.baseAfterSwitchingBack.empty()) {
+        const SwitchResult back =
+            SwitchWith(switcher, c.set == ScriptSet::Pure ? ScriptSet::Unpure : ScriptSet::Pure);
+        EXPECT_TRUE(back.switched);
+        EXPECT_EQ(back.message, std::nullopt);
+        EXPECT_EQ(mods.base(), c.baseAfterSwitchingBack);
+    }
+}
+
+void ChangeBase(ModsFolder& m) {
+    m.folder.writeFile("bf1942/init.con", "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keeping, ChangedScripts,
+    ::testing::Values(
+        ChangedCase{"ChangedBaseBecomesTheInstalledSetsCopy",
+                    "000\r\n",
+                    ChangeBase,
+                    ScriptSet::Unpure,
+                    {{"bf1942\\init.con", "cons\\purebf.con", "cons\\purebf.con.before-edit"}},
+                    {{"bf1942/init.con", "unbf.con"},
+                     {"cons/purebf.con", "mine"},
+                     {"cons/purebf.con.before-edit", "purebf.con"},
+                     {"cons/stat.inf", "100\r\n"}},
+                    "mine"},
+        ChangedCase{"ChangedExpansionsOfTheTorvaneSet",
+                    "111\r\n",
+                    [](ModsFolder& m) {
+                        m.folder.writeFile("xpack1/init.con", "my rtr");
+                        m.folder.writeFile("xpack2/init.con", "my sw");
+                    },
+                    ScriptSet::Pure,
+                    {{"xpack1\\init.con", "cons\\unx1.con", "cons\\unx1.con.before-edit"},
+                     {"xpack2\\init.con", "cons\\unx2.con", "cons\\unx2.con.before-edit"}},
+                    {{"xpack1/init.con", "purex1.con"},
+                     {"xpack2/init.con", "purex2.con"},
+                     {"cons/unx1.con", "my rtr"},
+                     {"cons/unx2.con", "my sw"},
+                     {"cons/unbf.con", "unbf.con"},
+                     {"cons/unbf.con.before-edit", "<missing>"},
+                     {"cons/stat.inf", "011\r\n"}},
+                    "unbf.con"},
+        ChangedCase{"SetCopyMissingIsMadeFromTheScript",
+                    "000\r\n",
+                    [](ModsFolder& m) {
+                        ChangeBase(m);
+                        std::filesystem::remove(m.folder.path() / "cons/purebf.con");
+                    },
+                    ScriptSet::Unpure,
+                    {{"bf1942\\init.con", "cons\\purebf.con", ""}},
+                    {{"cons/purebf.con", "mine"}, {"cons/purebf.con.before-edit", "<missing>"}},
+                    "mine"},
+        ChangedCase{"OneEarlierCopyIsKept",
+                    "000\r\n",
+                    [](ModsFolder& m) {
+                        ChangeBase(m);
+                        m.folder.writeFile("cons/purebf.con.before-edit", "older");
+                    },
+                    ScriptSet::Unpure,
+                    {{"bf1942\\init.con", "cons\\purebf.con", "cons\\purebf.con.before-edit"}},
+                    {{"cons/purebf.con", "mine"}, {"cons/purebf.con.before-edit", "purebf.con"}},
+                    ""},
+        ChangedCase{"NoSetKnownKeepsItUnderANameOfItsOwn",
+                    "junk\r\n",
+                    ChangeBase,
+                    ScriptSet::Unpure,
+                    {{"bf1942\\init.con", "cons\\bf1942-init.con.kept", ""}},
+                    {{"bf1942/init.con", "unbf.con"},
+                     {"cons/bf1942-init.con.kept", "mine"},
+                     {"cons/purebf.con", "purebf.con"},
+                     {"cons/unbf.con", "unbf.con"}},
+                    ""},
+        ChangedCase{"NoSetKnownAndTheScriptIsASetsCopy",
+                    "junk\r\n",
+                    [](ModsFolder& m) { m.folder.writeFile("bf1942/init.con", "unbf.con"); },
+                    ScriptSet::Pure,
+                    {},
+                    {{"bf1942/init.con", "purebf.con"}, {"cons/bf1942-init.con.kept", "<missing>"}},
+                    ""},
+        ChangedCase{
+            "ScriptThatIsTheAskedForSetsCopyIsNoChange",
+            "000\r\n",
+            [](ModsFolder& m) { m.folder.writeFile("bf1942/init.con", "unbf.con"); },
+            ScriptSet::Unpure,
+            {},
+            {{"cons/purebf.con", "purebf.con"}, {"cons/purebf.con.before-edit", "<missing>"}},
+            "purebf.con"},
+        ChangedCase{"UntickedExpansionIsLeftAlone",
+                    "000\r\n",
+                    [](ModsFolder& m) { m.folder.writeFile("xpack1/init.con", "my rtr"); },
+                    ScriptSet::Unpure,
+                    {},
+                    {{"xpack1/init.con", "my rtr"}, {"cons/purex1.con", "purex1.con"}},
+                    "purebf.con"}),
+    files::test_support::CaseName());
 
 TEST(Tooltips, NameTheSet) {
     EXPECT_EQ(startupTooltip(State("0", "1", "1")), "pure");

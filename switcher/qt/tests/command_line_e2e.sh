@@ -30,6 +30,20 @@ run --switch pure
 [[ $status == 0 ]] || fail "--switch pure: $status, '$err'"
 cmp -s "$mods/bf1942/init.con" "$mods/cons/purebf.con" || fail "bf1942 was not switched back"
 
+# A script changed where the game reads it is kept in its set's copy before a switch, and
+# comes back with its set.
+printf 'rem changed by the player\r\n' >>"$mods/bf1942/init.con"
+cp "$mods/bf1942/init.con" "$work/changed"
+cp "$mods/cons/purebf.con" "$work/earlier"
+run --switch torvane
+kept="Your changed scripts were kept: bf1942/init.con as cons/purebf.con (its earlier copy as cons/purebf.con.before-edit)."
+[[ $status == 0 && $out == "$kept" ]] || fail "changed script: $status, '$out', '$err'"
+cmp -s "$mods/cons/purebf.con" "$work/changed" || fail "the changed script is not the set's copy"
+cmp -s "$mods/cons/purebf.con.before-edit" "$work/earlier" || fail "the earlier copy was not kept"
+run --switch pure
+[[ $status == 0 && -z $out ]] || fail "back to pure: $status, '$out'"
+cmp -s "$mods/bf1942/init.con" "$work/changed" || fail "the changed script did not come back"
+
 run --switch sw
 [[ $status == 2 && $err == Usage:* ]] || fail "--switch sw: $status, '$err'"
 run --help

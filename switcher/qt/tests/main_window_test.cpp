@@ -291,7 +291,7 @@ void MainWindowTest::optionButtonsSwitch_data() {
                                              << "Unpure";
     QTest::newRow("pure with nothing ticked") << "100\r\n"
                                               << true << "purebf.con"
-                                              << "original xpack1"
+                                              << "unx1.con"
                                               << "000\r\n"
                                               << "Pure";
 }
@@ -320,7 +320,7 @@ void MainWindowTest::clickingTheInstalledSetDoesNothing() {
     QTest::mouseClick(program.option("Option1"), Qt::LeftButton);
     QVERIFY(program.messageBox.texts().empty());
     QCOMPARE(program.trayLog, switcher::test_support::Log{"tray: add pure"});
-    QCOMPARE(program.mods.base(), std::string("original bf1942"));
+    QCOMPARE(program.mods.base(), std::string("purebf.con"));
 }
 
 void MainWindowTest::failedSwitchShowsTheInstalledSet() {
@@ -362,7 +362,7 @@ void MainWindowTest::checkBoxesStoreFlags() {
     QCOMPARE(program.mods.stateFile(), std::string("010\r\n"));
     QTest::mouseClick(program.option("Option2"), Qt::LeftButton);
     QCOMPARE(program.mods.rtr(), std::string("unx1.con"));
-    QCOMPARE(program.mods.sw(), std::string("original xpack2"));
+    QCOMPARE(program.mods.sw(), std::string("purex2.con"));
     QCOMPARE(program.mods.stateFile(), std::string("110\r\n"));
 
     // A flag that cannot be saved is reported and the box shows the flag as it still is.

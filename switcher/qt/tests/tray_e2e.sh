@@ -21,7 +21,9 @@ mkdir -p "$mods/cons" "$mods/bf1942" "$mods/xpack1" "$mods/xpack2"
 for script in purebf purex1 purex2 unbf unx1 unx2; do
     printf 'rem %s\r\n' "$script" >"$mods/cons/$script.con"
 done
-for folder in bf1942 xpack1 xpack2; do printf 'rem original %s\r\n' "$folder" >"$mods/$folder/init.con"; done
+cp "$mods/cons/purebf.con" "$mods/bf1942/init.con"
+cp "$mods/cons/purex1.con" "$mods/xpack1/init.con"
+printf 'rem original xpack2\r\n' >"$mods/xpack2/init.con" # SW is not ticked: never compared
 printf '010\r\n' >"$mods/cons/stat.inf"
 printf '%s\r\n' "$work" >"$mods/cons/settings.ini"
 
