@@ -299,3 +299,21 @@ end_switch yes "/switch sw"
 [[ $switch_status == 2 ]] || fail "an unknown set ended with $switch_status"
 [[ $(od -An -c "$mods/cons/stat.inf" | tr -d ' ') == '000\r\n' ]] || fail "a refused switch changed the state"
 echo "switched from the command line without a window; an installed set and an unknown one said so"
+
+# A script changed where the game reads it: the switch keeps it in its set's copy and says so;
+# the switch back brings it back.
+printf 'rem changed by the player\r\n' >>"$mods/bf1942/init.con"
+cp "$mods/bf1942/init.con" "$work/changed"
+cp "$mods/cons/purebf.con" "$work/earlier"
+run_switch /switch torvane
+wait_for 30 visible '^Torvane switch$' || fail "/switch torvane with a changed script said nothing"
+shot kept-changed-script
+end_switch yes "/switch torvane with a changed script"
+[[ $switch_status == 0 ]] || fail "/switch torvane with a changed script ended with $switch_status"
+cmp -s "$mods/cons/purebf.con" "$work/changed" || fail "the changed script is not the pure copy"
+cmp -s "$mods/cons/purebf.con.before-edit" "$work/earlier" || fail "the earlier copy was not kept"
+cmp -s "$mods/bf1942/init.con" "$mods/cons/unbf.con" || fail "bf1942 was not switched"
+run_switch /switch pure
+end_switch no "/switch pure after keeping"
+cmp -s "$mods/bf1942/init.con" "$work/changed" || fail "the changed script did not come back"
+echo "a changed script was kept, named in a message and brought back"
