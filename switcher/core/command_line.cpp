@@ -62,6 +62,12 @@ std::string usageText(const UsageSpelling& spelling) {
 }
 
 CommandLineSwitch switchFromCommandLine(Switcher& switcher, ScriptSet set) {
+    // As a start of the program would: what a killed run left is cleaned up first. A journal
+    // set aside is told instead of switching, as the menu's switch answers one.
+    switcher.endEarlierRuns();
+    if (switcher.startupNotice()) {
+        return {switcher.startupNotice(), 1};
+    }
     const SwitchResult result =
         set == ScriptSet::Pure ? switcher.switchToPure() : switcher.switchToUnpure();
     const bool installed = modeIsKnown(switcher.state().ModeFlag) && result.view == set;

@@ -167,13 +167,17 @@ files::FileTransaction::Recovery Switcher::endEarlierSwitch() {
                                            game_files::switchTargets());
 }
 
-bool Switcher::readStartupFiles() {
-    finishPendingWork();
-    m_startupNotice.reset();
+void Switcher::endEarlierRuns() {
     // Each folder is looked up once. Recovery renames only files, with one exception: a folder
     // in place of the journal is set aside. That folder is always the last name of its path, and
     // the last name is looked up afresh each time.
     const std::unique_ptr<files::FolderLookups> lookups = m_files.lookUpFoldersOnce();
+    endEarlierRunsUnderLookups();
+}
+
+void Switcher::endEarlierRunsUnderLookups() {
+    finishPendingWork();
+    m_startupNotice.reset();
     std::unique_ptr<files::FileLock> lock;
     try {
         lock = m_files.lock(game_files::kSwitchLock);
@@ -200,8 +204,12 @@ bool Switcher::readStartupFiles() {
                 m_files.discardLeftovers(file);
             }
         }
-        lock.reset();
     }
+}
+
+bool Switcher::readStartupFiles() {
+    const std::unique_ptr<files::FolderLookups> lookups = m_files.lookUpFoldersOnce();
+    endEarlierRunsUnderLookups();
     const StateFileDecoder stateFile = readStateFile(m_files);
     std::string gameDir;
     try {

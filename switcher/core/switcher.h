@@ -71,6 +71,12 @@ class Switcher final {
     // A journal that names anything but the switcher's own files is never acted on: it is set
     // aside, and startupNotice() tells the player.
     bool readStartupFiles();
+    // The first part of readStartupFiles(), for a program that switches without reading the
+    // rest (the command line): under the lock, ends a switch that an earlier run left
+    // unfinished and deletes what a killed run left beside the files. Sets startupNotice()
+    // when a journal was set aside. Fails only to take the lock, which then leaves the files
+    // as they are.
+    void endEarlierRuns();
     StartupFailure startupFailureFor(const files::RuntimeError& error) const;
     // What the player must be told once readStartupFiles() has returned, before start-up goes
     // on: that a journal was set aside. Nothing otherwise.
@@ -114,6 +120,8 @@ class Switcher final {
     // Whether a journal set aside earlier is still in cons (FileTransaction::journalSetAside),
     // true when that cannot be told.
     bool journalSetAside();
+    // endEarlierRuns() while the caller looks each folder up once.
+    void endEarlierRunsUnderLookups();
     // Under the lock: ends a switch that an earlier run, or this one, left unfinished.
     files::FileTransaction::Recovery endEarlierSwitch();
     void finishLater(files::FileTransaction::CleanUp cleanUp,

@@ -141,5 +141,38 @@ TEST(CommandLineSwitch, LockedByARunningSwitchFailsWithAMessage) {
     EXPECT_EQ(mods.stateFile(), "010\r\n");
 }
 
+// Started after a run that was killed, as a start of the program would be: what that run left
+// beside the files is deleted first, also when the set asked for is installed already, and a
+// journal it cannot act on is told instead of switching.
+TEST(CommandLineSwitch, CleansUpAfterAKilledRunFirst) {
+    test_support::ModsFolder mods("000\r\n");
+    mods.folder.writeFile("bf1942/.init.con.kordex-Ab12Cd", "staged by a killed switch");
+    mods.folder.writeFile("cons/.stat.inf.kordex-Xy34Zw", "100\r\n");
+    CommandLineSwitch outcome;
+    {
+        Switcher switcher(mods.files, "");
+        outcome = switchFromCommandLine(switcher, ScriptSet::Pure);
+    }
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.message, std::string(messages::kAlreadyPure));
+    EXPECT_EQ(mods.folder.hiddenEntries("bf1942"), "");
+    EXPECT_EQ(mods.folder.hiddenEntries("cons"), "");
+}
+
+TEST(CommandLineSwitch, JournalItCannotActOnIsToldAndNothingSwitched) {
+    test_support::ModsFolder mods("000\r\n");
+    mods.folder.writeFile("cons/switch.jnl", "not a journal");
+    CommandLineSwitch outcome;
+    {
+        Switcher switcher(mods.files, "");
+        outcome = switchFromCommandLine(switcher, ScriptSet::Unpure);
+    }
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.message, test_support::SetAsideNotice("cons\\switch.jnl.unknown"));
+    EXPECT_EQ(mods.base(), "purebf.con");
+    EXPECT_EQ(mods.stateFile(), "000\r\n");
+    EXPECT_EQ(mods.folder.readFile("cons/switch.jnl.unknown"), "not a journal");
+}
+
 }  // namespace
 }  // namespace switcher
