@@ -200,3 +200,37 @@ click_control "$dialog" 1320 3000 975 375
 wait_for 15 visible '^TK$' || fail "the installed kordex.exe showed no window after Cancel"
 [[ -z $(visible '^Torvane switch$') ]] || fail "the installed kordex.exe showed a message"
 echo "kordex.exe started through the shortcut finds its files in the Mods folder"
+
+# A switch in the installed folder cut short just before its state file was replaced (the
+# base game's script replaced, the journal in place; RTR and SW are not ticked), then setup
+# again, over it: setup ends that switch before it copies, so the state file it keeps names
+# the scripts installed, and nothing is left beside the files.
+# The switcher started above is ended first: setup cannot replace a program that is running.
+"$wine" taskkill /f /im kordex.exe >/dev/null 2>&1 || true
+wait_for 15 bash -c "! xdotool search --all --onlyvisible --name '^TK\$' | grep -q ." ||
+    fail "the switcher started through the shortcut did not end"
+cut_short=$dist/../test-tools/switch_cut_short.exe
+status=0
+(cd "$mods" && "$wine" "$cut_short" 14) >/dev/null 2>&1 || status=$?
+[[ $status == 137 ]] || fail "the switch was not cut short: $status"
+[[ -e $mods/cons/switch.jnl ]] || fail "the switch cut short left no journal"
+cmp -s "$mods/bf1942/init.con" "$mods/cons/unbf.con" || fail "the switch cut short replaced nothing"
+(cd "$work/dist" && exec "$wine" "$work/dist/setup.exe") >"$work/setup-again.log" 2>&1 &
+setup_pid=$!
+pids+=("$setup_pid")
+wait_for 40 visible '^Form1$' || fail "setup's first window did not appear again"
+click_control "$(visible '^Form1$')" 3840 1560 975 375
+wait_for 15 visible '^Copying FIles$' || fail "the copy window did not follow OK"
+xdotool key Return
+wait_for 20 visible '^Done$' || fail "the copy over a switch cut short did not finish: $(
+    xdotool search --all --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' ' ')"
+xdotool key Return
+wait_for 15 bash -c "! kill -0 $setup_pid" || fail "Finish did not end setup.exe"
+state=$(od -An -c "$mods/cons/stat.inf" | tr -d ' ')
+if [[ $state == 1* ]]; then installed=unbf; else installed=purebf; fi
+cmp -s "$mods/bf1942/init.con" "$mods/cons/$installed.con" ||
+    fail "the state file ($state) does not name the installed scripts"
+[[ ! -e $mods/cons/switch.jnl ]] || fail "the journal is still there after setup"
+left=$(cd "$mods" && find cons bf1942 xpack1 xpack2 -name '.*')
+[[ -z $left ]] || fail "left beside the files after setup: $left"
+echo "setup over a switch cut short ended it first: the state file ($state) names the scripts"

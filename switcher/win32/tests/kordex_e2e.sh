@@ -317,3 +317,37 @@ run_switch /switch pure
 end_switch no "/switch pure after keeping"
 cmp -s "$mods/bf1942/init.con" "$work/changed" || fail "the changed script did not come back"
 echo "a changed script was kept, named in a message and brought back"
+
+# A switch cut short at one of its file calls (before its journal, with the journal placed
+# and nothing replaced, half-way through the scripts, with every file replaced, and with only
+# its clean-up left), then the real kordex.exe: its switch first ends the one cut short, so
+# the files end up as one set, named by the state file, with nothing left beside them.
+cut_short=$(dirname "$kordex")/../test-tools/switch_cut_short.exe
+for call in 13 21 23 25 27; do
+    "$(dirname "$0")/../../../tools/make-demo-game.sh" "$work/cut$call" >/dev/null
+    mods=$work/cut$call/Mods
+    printf '011\r\n' >"$mods/cons/stat.inf"
+    status=0
+    (cd "$mods" && "$wine" "$cut_short" "$call") >/dev/null 2>&1 || status=$?
+    [[ $status == 137 ]] || fail "the switch was not cut short at its call $call: $status"
+    run_switch /switch pure
+    # Already pure when the switch was undone, switched back when it was finished.
+    wait_for 30 bash -c "! kill -0 $switch_pid || [[ -n \$(xdotool search --all --onlyvisible \
+        --name '^Torvane switch\$' | head -n 1) ]]" || fail "/switch pure after call $call hung"
+    if kill -0 "$switch_pid" 2>/dev/null; then
+        end_switch yes "/switch pure after a switch cut short at call $call"
+    else
+        end_switch no "/switch pure after a switch cut short at call $call"
+    fi
+    [[ $switch_status == 0 ]] || fail "/switch pure after call $call ended with $switch_status"
+    [[ $(od -An -c "$mods/cons/stat.inf" | tr -d ' ') == '011\r\n' ]] ||
+        fail "state file after call $call: $(od -c "$mods/cons/stat.inf")"
+    for pair in bf1942:purebf xpack1:purex1 xpack2:purex2; do
+        cmp -s "$mods/${pair%%:*}/init.con" "$mods/cons/${pair#*:}.con" ||
+            fail "${pair%%:*} is not the pure set's after call $call"
+    done
+    [[ ! -e $mods/cons/switch.jnl ]] || fail "the journal of call $call is still there"
+    left=$(cd "$mods" && find cons bf1942 xpack1 xpack2 -name '.*')
+    [[ -z $left ]] || fail "left beside the files after call $call: $left"
+done
+echo "a switch cut short at each of 5 calls was ended by the next kordex.exe, one set in place"
