@@ -934,10 +934,28 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& /*staged*/) {
     // carry the read-only attribute and could not be opened for writing again.
 }
 
-std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
-    const NativePath native = targetFile(target, m_foundFolders.get());
-    std::shared_ptr<const WindowsFolder> folder = openFolderOf(native, target);
-    const std::wstring name = native.filename().wstring();
+namespace {
+
+// The name of the target that the staged file `staged` was made for, as it was spelled then.
+std::wstring targetNameBeside(const StagedFile& staged, const std::string& target) {
+    const std::string stagedName = programTextOf(staged.native.filename());
+    const std::string_view name = staged_name::targetNameOf(stagedName);
+    if (name.empty()) {
+        throw RuntimeError(error_number::PathFileAccess,
+                           quoted(target) + ": \"" + stagedName + "\" is no staged name");
+    }
+    return nativePathOf(name).wstring();
+}
+
+}  // namespace
+
+std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const StagedFile& newVersion,
+                                                               const std::string& target) {
+    // In the folder the new version was staged in, as it was opened for it: a name on the way
+    // that leads elsewhere since changes nothing.
+    std::shared_ptr<const WindowsFolder> folder = openFolderOf(newVersion, target);
+    const std::wstring name = targetNameBeside(newVersion, target);
+    const NativePath native = besides(newVersion.native, name);
     DWORD attributes = 0;
     {
         DWORD error = 0;

@@ -100,9 +100,10 @@ class FaultyFileSystem final : public FileSystem {
             m_real.flush(staged);
         }
     }
-    std::optional<StagedFile> keepCurrentVersion(const std::string& target) override {
+    std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
+                                                 const std::string& target) override {
         count(Operation::KeepCurrentVersion, "keepCurrentVersion " + target);
-        return m_real.keepCurrentVersion(target);
+        return m_real.keepCurrentVersion(newVersion, target);
     }
     void moveOver(const StagedFile& staged, const std::string& target) override {
         count(Operation::MoveOver, "moveOver " + target);
