@@ -160,9 +160,13 @@ class FileSystem {
     // before waiting for any, so several files cost about as much as one. Throws FlushFailure,
     // naming the first file that did not reach the disk, or RuntimeError when it cannot tell.
     virtual void flush(const std::vector<StagedFile>& staged) = 0;
-    // Keeps the current version of `target` under a new name beside it, so that it can be moved
-    // back; nothing when `target` does not exist. The kept version is on the disk already.
-    virtual std::optional<StagedFile> keepCurrentVersion(const std::string& target) = 0;
+    // Keeps the current version of `target` under a new name beside `newVersion`, its staged new
+    // version, so that it can be moved back: in the folder `newVersion` was staged in, as it was
+    // opened for it, the target being the file of the target's name there; no name on the way
+    // is looked up again. Nothing when there is no such file. The kept version is on the disk
+    // already.
+    virtual std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
+                                                         const std::string& target) = 0;
     // Puts a staged file in place of `target` in one step, replacing what was there.
     virtual void moveOver(const StagedFile& staged, const std::string& target) = 0;
     // Makes the renames into the folders of `targets` last through a power cut; each folder is

@@ -310,7 +310,8 @@ class FileTransaction::Commit final {
         }
         stageCopies();
         for (const Step& step : m_steps) {
-            m_keptVersions.push_back(m_files.keepCurrentVersion(step.target));
+            m_keptVersions.push_back(
+                m_files.keepCurrentVersion(m_newVersions[m_keptVersions.size()], step.target));
         }
         std::vector<StagedFile> toFlush = m_newVersions;
         if (!m_journal.empty()) {

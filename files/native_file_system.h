@@ -23,7 +23,8 @@ class NativeFileSystem final : public FileSystem {
     std::vector<StagedFile> stageCopies(const std::vector<FileCopy>& copies) override;
     StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
     void flush(const std::vector<StagedFile>& staged) override;
-    std::optional<StagedFile> keepCurrentVersion(const std::string& target) override;
+    std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
+                                                 const std::string& target) override;
     void moveOver(const StagedFile& staged, const std::string& target) override;
     bool flushFolders(const std::vector<std::string>& targets) noexcept override;
     bool isStaged(const StagedFile& staged) noexcept override;

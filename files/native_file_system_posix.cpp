@@ -112,6 +112,29 @@ const char* kindOf(mode_t mode) {
                        "cannot read " + quoted(path) + ": it is " + kindOf(mode));
 }
 
+// `fd`, just opened for reading with O_NONBLOCK, once it is known to be a regular file (which
+// then reads as usual again); `opened` receives what it is.
+FileDescriptor readableOrRefused(FileDescriptor fd, const std::string& path, struct stat* opened) {
+    if (fd.get() < 0) {
+        fail(errno, error_number::FileNotFound, "cannot open", path);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        fail(errno, error_number::FileNotFound, "cannot read", path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        refuseToRead(path, info.st_mode);
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
+        fail(errno, error_number::FileNotFound, "cannot read", path);
+    }
+    if (opened != nullptr) {
+        *opened = info;
+    }
+    return fd;
+}
+
 // Opens an existing regular file for reading. Anything else is refused: a FIFO would keep
 // open() or read() waiting for a writer that may never come, and a device such as /dev/zero
 // never ends. Where the name already shows it, nothing is opened; the open descriptor is
@@ -128,24 +151,9 @@ FileDescriptor openForReading(const fs::path& native, const std::string& path,
     if (looked != nullptr && !S_ISREG(looked->st_mode)) {
         refuseToRead(path, looked->st_mode);
     }
-    FileDescriptor fd(openExisting(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) {
-        fail(errno, error_number::FileNotFound, "cannot open", path);
-    }
-    if (::fstat(fd.get(), &info) != 0) {
-        fail(errno, error_number::FileNotFound, "cannot read", path);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        refuseToRead(path, info.st_mode);
-    }
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
-    if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
-        fail(errno, error_number::FileNotFound, "cannot read", path);
-    }
-    if (opened != nullptr) {
-        *opened = info;
-    }
-    return fd;
+    return readableOrRefused(
+        FileDescriptor(openExisting(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)), path,
+        opened);
 }
 
 // The process's file mode mask, read once: it can only be read by setting it, which must not
@@ -264,8 +272,9 @@ struct TemporaryFile {
     std::string name() const { return staged.native.filename().string(); }
 };
 
-TemporaryFile createBeside(const fs::path& target, const std::string& path) {
-    std::shared_ptr<const PosixFolder> folder = openFolderOf(target, path);
+// The same in `folder`, the open folder of `target`.
+TemporaryFile createIn(std::shared_ptr<const PosixFolder> folder, const fs::path& target,
+                       const std::string& path) {
     int error = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
         const std::string name = freshStagedName(target);
@@ -310,12 +319,13 @@ void startWritingBack(int fd) {
 // ones start together in flush(), where the disk takes them in one go.
 constexpr off_t kBigFile = off_t{1} << 18;
 
-// Fills a new temporary file beside `target` by calling `fill(fd)`, which returns how many
-// bytes it wrote, sets its permission bits and closes it; flush() later makes the content reach
-// the disk. On any failure the temporary file is removed.
+// Fills a new temporary file beside `target`, in its open folder `folder`, by calling
+// `fill(fd)`, which returns how many bytes it wrote, sets its permission bits and closes it;
+// flush() later makes the content reach the disk. On any failure the temporary file is removed.
 template <typename Fill>
-StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, Fill fill) {
-    TemporaryFile temp = createBeside(target, path);
+StagedFile stage(std::shared_ptr<const PosixFolder> folder, const fs::path& target,
+                 const std::string& path, mode_t mode, Fill fill) {
+    TemporaryFile temp = createIn(std::move(folder), target, path);
     try {
         if (fill(temp.fd.get()) >= kBigFile) {
             startWritingBack(temp.fd.get());
@@ -331,6 +341,12 @@ StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, F
         throw;
     }
     return std::move(temp.staged);
+}
+
+// The same beside `target`, its folder opened here.
+template <typename Fill>
+StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, Fill fill) {
+    return stage(openFolderOf(target, path), target, path, mode, fill);
 }
 
 // Permission bits for a new version of `target`: those it has now, so that replacing a file
@@ -682,18 +698,58 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
     }
 }
 
-std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
-    const fs::path native = targetFile(target, m_foundFolders.get());
+namespace {
+
+// The open folder a staged file lies in, or, for one that carries none, its folder opened now.
+std::shared_ptr<const PosixFolder> openFolderOf(const StagedFile& staged, const std::string& path) {
+    if (staged.folder) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast): only PosixFolders
+        return std::static_pointer_cast<const PosixFolder>(staged.folder);
+    }
+    return openFolderOf(staged.native, path);
+}
+
+// The name of the target that the staged file `staged` was made for, as it was spelled then.
+std::string targetNameBeside(const StagedFile& staged, const std::string& target) {
+    const std::string stagedName = staged.native.filename().string();
+    const std::string_view name = staged_name::targetNameOf(stagedName);
+    if (name.empty()) {
+        throw RuntimeError(error_number::PathFileAccess,
+                           quoted(target) + ": \"" + stagedName + "\" is no staged name");
+    }
+    return std::string(name);
+}
+
+// A copy of the regular file `native` (`path` in messages) in its open folder `folder`, with
+// its permission bits, opened there without following a link.
+StagedFile stageCopyIn(const std::shared_ptr<const PosixFolder>& folder, const fs::path& native,
+                       const std::string& path) {
+    struct stat info {};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    const int fd = ::openat(folder->fd(), nameIn(native).c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    FileDescriptor source = readableOrRefused(FileDescriptor(fd), path, &info);
+    return stage(folder, native, path, info.st_mode & 07777,
+                 [&](int to) { return copyContent(source.get(), to, path); });
+}
+
+}  // namespace
+
+std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const StagedFile& newVersion,
+                                                               const std::string& target) {
+    // In the folder the new version was staged in, as it was opened for it: a name on the way
+    // that leads elsewhere since changes nothing.
+    std::shared_ptr<const PosixFolder> folder = openFolderOf(newVersion, target);
+    const fs::path native = folderOf(newVersion.native) / targetNameBeside(newVersion, target);
     // A second name for the current file costs nothing and survives the rename over it.
     // Where the file system has no hard links, a full copy does the same job.
-    std::shared_ptr<const PosixFolder> folder = openFolderOf(native, target);
     if (std::optional<fs::path> name = linkBeside(*folder, native)) {
         return StagedFile{std::move(*name), std::move(folder)};
     }
     if (errno == ENOENT) {
         return std::nullopt;  // there is no current version to keep
     }
-    StagedFile copy = stageCopyOfNative(native, target, native, target);
+    StagedFile copy = stageCopyIn(folder, native, target);
     try {
         flush({copy});
     } catch (...) {

@@ -1,9 +1,11 @@
-// NativeFileSystem on Windows: CreateFileW, ReadFile, WriteFile and MoveFileExW, with the Win32
-// error codes mapped to the run-time error numbers. Program paths are 8-bit text in the ANSI
-// code page; the path lookup turns them into the UTF-16 paths the W calls take. Whether a path
-// is missing its folder or its file is decided by the lookup, as Windows reports both alike.
+// NativeFileSystem on Windows: CreateFileW, ReadFile and WriteFile, and for everything done to a
+// staged file the native calls relative to an open folder (NtCreateFile, NtSetInformationFile),
+// with the Win32 error codes mapped to the run-time error numbers. Program paths are 8-bit text
+// in the ANSI code page; the path lookup turns them into the UTF-16 paths the W calls take.
+// Whether a path is missing its folder or its file is decided by the lookup, as Windows reports
+// both alike.
 //
-// Two things differ from POSIX systems and are handled here:
+// Three things differ from POSIX systems and are handled here:
 // - Another program may hold a file open without sharing it: the game while it reads its
 //   scripts, a virus scanner looking at a file just written. Opening, replacing and removing
 //   such a file is tried again for a short while before the operation fails.
@@ -11,16 +13,24 @@
 //   where the folder's permissions decide whether a file can be replaced and the file's own do
 //   not, a read-only target is replaced all the same. A new version takes the attribute of the
 //   file it was made from: the source of a copy, or the target whose content it replaces.
+// - Under Wine, the Wine server renames, links and deletes a file by the paths it recorded when
+//   the file and its folder were opened, not through the open folder; so before each such call
+//   those paths are checked to lead to the files still (WineNames below).
 #include "files/windows_api.h"
+
+#include <winternl.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "files/native_file_system.h"
 #include "files/native_lookup.h"
@@ -96,6 +106,10 @@ std::string describe(DWORD error) {
     return (text.empty() ? std::string("error") : text) + ", code " + std::to_string(error);
 }
 
+// What the file layer reports when, under Wine, a name no longer leads to the file or folder it
+// opened (WineNames): a code of its own, outside the system's (bit 29 marks such codes).
+constexpr DWORD kNamesMoved = 0x20000001;
+
 // Throws the failure `error` (a GetLastError() value) of what was done to `path`: "<what>
 // "<path>" (<the system's text>)". The path is shown as the player knows it (shownPath), which
 // looks folders up: the caller passes the error by value, so that look-up cannot change it first.
@@ -104,7 +118,14 @@ std::string describe(DWORD error) {
 // says why instead.
 [[noreturn]] void fail(DWORD error, int whenMissing, std::string_view what, const std::string& path,
                        std::initializer_list<const NativePath*> natives = {}) {
-    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) {
+    if (error == kNamesMoved) {
+        throw RuntimeError(error_number::PathFileAccess,
+                           std::string(what) + " " + quoted(path) +
+                               ": its folder has been moved, or a link put in its place, since "
+                               "it was opened");
+    }
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
+        error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE) {
         for (const NativePath* native : natives) {
             if (const std::optional<std::string> refusal =
                     windows_path_limits::lengthRefusalOf(*native)) {
@@ -215,15 +236,6 @@ constexpr DWORD kReadingFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCA
 // under both. So the read-only attribute that keeps a file from being replaced or deleted is
 // cleared through a handle of the file for that one rename or deletion only and put back through
 // a handle before the file is left: whatever lives on of it keeps the attributes it had.
-
-// The name `native` itself opened for its attributes (never what a link there points to),
-// shared with everyone; an invalid handle, with the error in GetLastError(), when it cannot be.
-// It asks for no access to the content, so no other program's sharing keeps it from opening.
-Handle openForAttributes(const NativePath& native) {
-    return Handle(::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                kShareWithEveryone, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
 
 // Gives the open file `handle` the attributes `attributes` (never 0, which the system takes
 // as "leave them"), leaving its times as they are. Returns 0 or the Win32 error.
@@ -353,105 +365,344 @@ NativePath nameBeside(const NativePath& target) {
                                std::wstring(marker.begin(), marker.end()) + suffix);
 }
 
-// A new, empty temporary file in the folder of `target`.
-struct TemporaryFile {
-    NativePath native;
-    Handle handle;
-};
+// ---- Calls relative to an open folder ----
+//
+// A folder is opened once (following a link the game's own layout may have, as a mod folder
+// moved to another disk and linked back), and every call on a file staged in it, or found beside
+// one, opens that file by its bare name relative to the folder's handle, never following a link
+// there, and renames, links or deletes it through its own handle: a name on the way to the
+// folder that leads elsewhere since changes nothing.
 
-TemporaryFile createBeside(const NativePath& target, const std::string& path) {
-    DWORD error = ERROR_FILE_EXISTS;
-    NativePath name;
-    for (int attempt = 0;
-         attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
-         ++attempt) {
-        name = nameBeside(target);
-        Handle handle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (handle.valid()) {
-            return TemporaryFile{std::move(name), std::move(handle)};
-        }
-        error = ::GetLastError();
-    }
-    fail(error, error_number::PathNotFound, "cannot write beside", path, {&name});
+// The Win32 error code of an NTSTATUS, 0 for success.
+DWORD errorOf(NTSTATUS status) {
+    return NT_SUCCESS(status) ? 0 : ::RtlNtStatusToDosError(status);
 }
 
-// Deletes the name `native`, whose file is open as `file` and no longer read-only, and gives
-// the file `attributes` through `file` once the name is deleted, for any other name it lives on
+class WindowsFolder final : public OpenFolder {
+  public:
+    explicit WindowsFolder(Handle handle) : m_handle(std::move(handle)) {}
+    HANDLE handle() const { return m_handle.get(); }
+
+  private:
+    Handle m_handle;
+};
+
+// What a folder is opened with: enough to open files relative to it and to know which folder
+// it is, shared with everyone, so that the player's folders are never locked.
+constexpr DWORD kFolderAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
+// The identity of an open file or folder, or false with the error in GetLastError().
+bool identityOf(HANDLE handle, FileIdentity& identity, BY_HANDLE_FILE_INFORMATION* all = nullptr) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        return false;
+    }
+    identity = {info.dwVolumeSerialNumber,
+                (std::uint64_t{info.nFileIndexHigh} << 32) | std::uint64_t{info.nFileIndexLow}};
+    if (all != nullptr) {
+        *all = info;
+    }
+    return true;
+}
+
+// The folder `folder` (a native path) opened for the files in it, following a link (`path` in
+// messages).
+std::shared_ptr<const WindowsFolder> openFolder(const NativePath& folder, const std::string& path) {
+    Handle handle(::CreateFileW(folder.c_str(), kFolderAccess, kShareWithEveryone, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) {
+        fail(::GetLastError(), error_number::PathNotFound, "cannot open the folder of", path,
+             {&folder});
+    }
+    DWORD attributes = 0;
+    if (!attributesOf(handle, attributes) || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        throw RuntimeError(error_number::PathNotFound,
+                           quoted(path) + ": \"" + programTextOf(folder) + "\" is not a folder");
+    }
+    return std::make_shared<const WindowsFolder>(std::move(handle));
+}
+
+// The folder of `target` opened once, for the files staged in it.
+std::shared_ptr<const WindowsFolder> openFolderOf(const NativePath& target,
+                                                  const std::string& path) {
+    return openFolder(folderOf(target), path);
+}
+
+// The open folder a staged file lies in, or, for one that carries none, its folder opened now.
+std::shared_ptr<const WindowsFolder> openFolderOf(const StagedFile& staged,
+                                                  const std::string& path) {
+    if (staged.folder) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast): only WindowsFolders
+        return std::static_pointer_cast<const WindowsFolder>(staged.folder);
+    }
+    return openFolderOf(staged.native, path);
+}
+
+// The name a staged file has in its folder.
+std::wstring nameOf(const StagedFile& staged) {
+    return staged.native.filename().wstring();
+}
+
+// `name` in `folder` opened with NtCreateFile, never through a link: a link there is opened
+// itself. `disposition` is FILE_OPEN or FILE_CREATE; `options` adds to the options every call
+// takes. An invalid handle, with the Win32 error in `error`, when it cannot be.
+Handle openIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG sharing,
+              ULONG disposition, ULONG options, DWORD& error) {
+    const std::size_t bytes = name.size() * sizeof(wchar_t);
+    if (bytes > 0xFFFE) {
+        error = ERROR_FILENAME_EXCED_RANGE;
+        return Handle(INVALID_HANDLE_VALUE);
+    }
+    UNICODE_STRING text{static_cast<USHORT>(bytes), static_cast<USHORT>(bytes),
+                        const_cast<wchar_t*>(name.c_str())};  // NOLINT(*-const-cast): not written
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = folder;
+    attributes.ObjectName = &text;
+    attributes.Attributes = OBJ_CASE_INSENSITIVE;  // as CreateFileW finds names
+    IO_STATUS_BLOCK io{};
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    error = errorOf(::NtCreateFile(
+        &opened, access | SYNCHRONIZE, &attributes, &io, nullptr,
+        disposition == FILE_CREATE ? FILE_ATTRIBUTE_NORMAL : 0, sharing, disposition,
+        options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0));
+    return Handle(error == 0 ? opened : INVALID_HANDLE_VALUE);
+}
+
+// An existing file (no folder) in `folder`, shared with everyone.
+Handle openFileIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD& error) {
+    return openIn(folder, name, access, kShareWithEveryone, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
+                  error);
+}
+
+// Gives the open file `file` the name `name` in `folder`: a rename (FileRenameInformation),
+// or a second name (FileLinkInformation), replacing a file of that name only if `replace`.
+// Returns 0 or the Win32 error.
+DWORD nameIn(HANDLE file, FILE_INFORMATION_CLASS kind, HANDLE folder, const std::wstring& name,
+             bool replace) {
+    // FILE_RENAME_INFORMATION and FILE_LINK_INFORMATION are laid out alike.
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) +
+                                      name.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(  // NOLINT(*-reinterpret-cast)
+        buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), static_cast<wchar_t*>(info->FileName));
+    IO_STATUS_BLOCK io{};
+    return errorOf(
+        ::NtSetInformationFile(file, &io, info, static_cast<ULONG>(buffer.size()), kind));
+}
+
+// Deletes the open file `file` (opened with DELETE access): its name goes when the last handle
+// of it is closed. Returns 0 or the Win32 error; a read-only file is refused.
+DWORD deleteOpened(const Handle& file) {
+    FILE_DISPOSITION_INFORMATION info{};
+    info.DoDeleteFile = TRUE;
+    IO_STATUS_BLOCK io{};
+    return errorOf(
+        ::NtSetInformationFile(file.get(), &io, &info, sizeof info, FileDispositionInformation));
+}
+
+// ---- Under Wine ----
+//
+// Wine opens a file relative to a folder's handle inside that folder, but renames, links and
+// deletes a file by the path it recorded when the file was opened (with every link on it
+// resolved), and names the new name by the path recorded for the folder. A folder moved away
+// and replaced by a link after it was opened would steer those calls elsewhere; so would a file
+// that is a link itself, which Wine opens through the link even where a link is to be opened
+// itself. So under Wine, before a file opened in a folder is renamed, linked, deleted or given
+// other attributes, both recorded paths are checked: the folder's must lead to the folder, and
+// the file's must be the folder's with the file's own name. That narrows the window to the
+// moment between the check and the call, which Wine gives no way to close.
+
+bool runsUnderWine() {
+    static const bool wine =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+// The path the system has for an open file or folder, as an NT path ("\\??\\C:\\..."), or
+// nothing. (GetFinalPathNameByHandleW fails under Wine for a path longer than MAX_PATH.)
+std::optional<std::wstring> recordedPathOf(HANDLE handle) {
+    std::vector<unsigned char> buffer(1024);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ULONG needed = 0;
+        const NTSTATUS status = ::NtQueryObject(handle, ObjectNameInformation, buffer.data(),
+                                                static_cast<ULONG>(buffer.size()), &needed);
+        if (NT_SUCCESS(status)) {
+            const auto* name =
+                reinterpret_cast<const UNICODE_STRING*>(  // NOLINT(*-reinterpret-cast)
+                    buffer.data());
+            return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
+        }
+        if (needed <= buffer.size()) {
+            return std::nullopt;
+        }
+        buffer.resize(needed);
+    }
+    return std::nullopt;
+}
+
+bool sameText(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether the calls Wine makes by path for `file`, opened as `name` in `folder`, reach them
+// still (see above); always true elsewhere, where they are made through the handles.
+bool namesLeadTo(HANDLE folder, HANDLE file, const std::wstring& name) {
+    if (!runsUnderWine()) {
+        return true;
+    }
+    const std::optional<std::wstring> folderPath = recordedPathOf(folder);
+    if (!folderPath) {
+        return false;
+    }
+    DWORD error = 0;
+    const Handle again =
+        openIn(nullptr, *folderPath, FILE_READ_ATTRIBUTES, kShareWithEveryone, FILE_OPEN, 0, error);
+    FileIdentity found{};
+    FileIdentity opened{};
+    if (!again.valid() || !identityOf(again.get(), found) || !identityOf(folder, opened) ||
+        found != opened) {
+        return false;
+    }
+    const std::optional<std::wstring> filePath = recordedPathOf(file);
+    return filePath && sameText(*filePath, *folderPath + L"\\" + name);
+}
+
+// ---- Files in an open folder ----
+
+// `name` in `folder` opened for its attributes, shared with everyone; it asks for no access to
+// the content, so no other program's sharing keeps it from opening.
+Handle openForAttributes(HANDLE folder, const std::wstring& name, DWORD& error) {
+    return openFileIn(folder, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, error);
+}
+
+// The attributes of `name` in `folder`, or INVALID_FILE_ATTRIBUTES when it cannot be opened.
+DWORD attributesIn(HANDLE folder, const std::wstring& name) {
+    DWORD error = 0;
+    const Handle file = openFileIn(folder, name, FILE_READ_ATTRIBUTES, error);
+    DWORD attributes = 0;
+    return file.valid() && attributesOf(file, attributes) ? attributes : INVALID_FILE_ATTRIBUTES;
+}
+
+// Renames `from` in `folder` to `to` there, or, with `kind` FileLinkInformation, gives it the
+// second name `to`; replaces a file named `to` only if `replace`. Returns 0 or the Win32 error.
+DWORD renameIn(HANDLE folder, const std::wstring& from, const std::wstring& to,
+               FILE_INFORMATION_CLASS kind, bool replace, ULONG options = FILE_NON_DIRECTORY_FILE) {
+    DWORD error = 0;
+    // A rename asks for DELETE access; a second name for the attributes, as CreateHardLinkW does.
+    const ACCESS_MASK access = kind == FileRenameInformation ? DELETE : FILE_WRITE_ATTRIBUTES;
+    const Handle file = openIn(folder, from, access, kShareWithEveryone, FILE_OPEN, options, error);
+    if (!file.valid()) {
+        return error;
+    }
+    if (!namesLeadTo(folder, file.get(), from)) {
+        return kNamesMoved;
+    }
+    return nameIn(file.get(), kind, folder, to, replace);
+}
+
+// Deletes `name` in `folder`, whose file is open as `file` (no longer read-only), and gives the
+// file `attributes` through `file` once the name is deleted, for any other name it lives on
 // under. The name goes when `file` is closed, or at once where the system deletes as POSIX
 // systems do; either way the attributes are set through a handle that did not delete it.
 // Returns 0 or the Win32 error.
-DWORD deleteNameRestoring(const NativePath& native, const Handle& file, DWORD attributes) {
-    const DWORD error = lastErrorUnless(::DeleteFileW(native.c_str()));
+DWORD deleteNameRestoring(HANDLE folder, const std::wstring& name, const Handle& file,
+                          DWORD attributes) {
+    DWORD error = 0;
+    {
+        const Handle deleting = openFileIn(folder, name, DELETE, error);
+        if (deleting.valid()) {
+            error = deleteOpened(deleting);
+        }
+    }
     setAttributesOf(file, attributes);
     return error;
 }
 
-// Deletes a file. A read-only one, which the system refuses to delete, has the attribute cleared
-// through a handle of its own for the deletion only.
-DWORD deleteFile(const NativePath& native) {
-    if (::DeleteFileW(native.c_str())) {
-        return 0;
+// Deletes `name` in `folder`, never a folder, and a link there itself. A read-only file, which
+// the system refuses to delete, has the attribute cleared through a handle of its own for the
+// deletion only. Returns 0 or the Win32 error.
+DWORD deleteIn(HANDLE folder, const std::wstring& name) {
+    DWORD error = 0;
+    {
+        const Handle file = openFileIn(folder, name, DELETE, error);
+        if (!file.valid()) {
+            return error;
+        }
+        if (!namesLeadTo(folder, file.get(), name)) {
+            return kNamesMoved;
+        }
+        error = deleteOpened(file);
+        if (error != ERROR_ACCESS_DENIED) {
+            return error;
+        }
     }
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_ACCESS_DENIED) {
-        return error;
-    }
-    const Handle file = openForAttributes(native);
+    DWORD opening = 0;
+    const Handle file = openForAttributes(folder, name, opening);
     DWORD attributes = 0;
-    if (!file.valid() || !attributesOf(file, attributes) || !isReadOnly(attributes)) {
+    if (!file.valid() || !attributesOf(file, attributes) || !isReadOnly(attributes) ||
+        !namesLeadTo(folder, file.get(), name)) {
         return error;
     }
     if (const DWORD cleared = setAttributesOf(file, withoutReadOnly(attributes)); cleared != 0) {
         return cleared;
     }
-    return deleteNameRestoring(native, file, attributes);
+    return deleteNameRestoring(folder, name, file, attributes);
 }
 
-// A second name for the file `native` beside it, a staged name of its own; nothing, with the
+// A second name in `folder` for its file `name`, a staged name of its own; nothing, with the
 // Win32 error in `error`, when none can be made (a file system without hard links among others).
-std::optional<NativePath> linkBeside(const NativePath& native, DWORD& error) {
+std::optional<std::wstring> linkBeside(HANDLE folder, const std::wstring& name, DWORD& error) {
     error = ERROR_FILE_EXISTS;
     for (int attempt = 0;
          attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
          ++attempt) {
-        NativePath name = nameBeside(native);
-        if (::CreateHardLinkW(name.c_str(), native.c_str(), nullptr)) {
-            error = 0;
-            return name;
+        std::wstring second = nameBeside(NativePath(name)).filename().wstring();
+        error = renameIn(folder, name, second, FileLinkInformation, false);
+        if (error == 0) {
+            return second;
         }
-        error = ::GetLastError();
     }
     return std::nullopt;
 }
 
-DWORD renameOver(const NativePath& staged, const NativePath& target) {
-    return tryWhileBusy([&] {
-        return lastErrorUnless(::MoveFileExW(staged.c_str(), target.c_str(),
-                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-    });
+// Renames `from` over `to` in `folder`, waiting for a program that holds either open.
+DWORD renameOver(HANDLE folder, const std::wstring& from, const std::wstring& to) {
+    return tryWhileBusy([&] { return renameIn(folder, from, to, FileRenameInformation, true); });
 }
 
-// Whether nothing keeps `native` from being deleted or renamed over at the moment: another
-// program may hold it open without sharing it for deletion.
-bool canBeDeletedNow(const NativePath& native) {
-    const Handle probe(::CreateFileW(native.c_str(), DELETE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+// Whether nothing keeps `name` in `folder` from being deleted or renamed over at the moment:
+// another program may hold it open without sharing it for deletion.
+bool canBeDeletedNow(HANDLE folder, const std::wstring& name) {
+    DWORD error = 0;
+    const Handle probe = openFileIn(folder, name, DELETE, error);
+    if (!probe.valid()) {
+        ::SetLastError(error);
+    }
     return probe.valid();
 }
 
-// Renames `staged` over `native`, a read-only file, which the system refuses to replace while it
-// carries the attribute. The attribute is cleared through a handle for the rename and put back
-// on the file it replaces, which lives on where it has another name (a hard link). No handle may
-// be open on a file while a rename replaces it (Windows and Wine refuse the rename), so such a
-// file is reached afterwards through a second name made beside the target for the while, which
-// is deleted again. When the rename fails, the target keeps its own attributes.
-void moveOverReadOnly(const NativePath& staged, const NativePath& native,
+// The native path of `name` in the folder of the staged file or target `beside`, for messages
+// and for the length the system takes.
+NativePath besides(const NativePath& beside, const std::wstring& name) {
+    return folderOf(beside) / NativePath(name);
+}
+
+// Renames `from` over `name` in `folder`, whose file is open as `file`: a read-only file, which
+// the system refuses to replace while it carries the attribute. The attribute is cleared through
+// a handle for the rename and put back on the file it replaces, which lives on where it has
+// another name (a hard link). No handle may be open on a file while a rename replaces it (Windows
+// and Wine refuse the rename), so such a file is reached afterwards through a second name made
+// beside the target for the while, which is deleted again. When the rename fails, the target
+// keeps its own attributes.
+void moveOverReadOnly(HANDLE folder, const std::wstring& from, Handle file, DWORD attributes,
+                      const std::wstring& name, const NativePath& native,
                       const std::string& target) {
-    Handle file = openForAttributes(native);
-    DWORD attributes = 0;
-    const DWORD names = file.valid() && attributesOf(file, attributes) ? namesOf(file) : 0;
+    const DWORD names = namesOf(file);
     if (names == 0) {
         fail(::GetLastError(), error_number::PathNotFound, "cannot replace", target, {&native});
     }
@@ -460,85 +711,146 @@ void moveOverReadOnly(const NativePath& staged, const NativePath& native,
         // No name of a file can be deleted while another program holds it without sharing its
         // deletion, so that program is waited for, as the rename would wait, before a second
         // name is made that could not be deleted again.
-        error = tryWhileBusy([&] { return canBeDeletedNow(native) ? DWORD{0} : ::GetLastError(); });
+        error = tryWhileBusy(
+            [&] { return canBeDeletedNow(folder, name) ? DWORD{0} : ::GetLastError(); });
         if (error != 0) {
             fail(error, error_number::PathNotFound, "cannot replace", target, {&native});
         }
     }
     error = setAttributesOf(file, withoutReadOnly(attributes));
-    std::optional<NativePath> secondName;
+    std::optional<std::wstring> secondName;
     if (error == 0 && names > 1) {
-        secondName = linkBeside(native, error);
+        secondName = linkBeside(folder, name, error);
     }
     if (error != 0) {
         setAttributesOf(file, attributes);
         fail(error, error_number::PathNotFound, "cannot replace", target, {&native});
     }
     file.close();
-    error = renameOver(staged, native);
+    error = renameOver(folder, from, name);
     if (secondName) {
-        const Handle replaced = openForAttributes(*secondName);
+        DWORD opening = 0;
+        const Handle replaced = openForAttributes(folder, *secondName, opening);
         if (replaced.valid()) {
-            deleteNameRestoring(*secondName, replaced, attributes);
+            deleteNameRestoring(folder, *secondName, replaced, attributes);
         }
     } else if (error != 0) {
-        if (const Handle kept = openForAttributes(native); kept.valid()) {
+        DWORD opening = 0;
+        if (const Handle kept = openForAttributes(folder, name, opening); kept.valid()) {
             setAttributesOf(kept, attributes);
         }
     }
     if (error != 0) {
+        const NativePath staged = besides(native, from);
         fail(error, error_number::PathNotFound, "cannot replace", target, {&staged, &native});
     }
 }
 
-// Fills a new temporary file beside `target` by calling `fill(handle)`, flushes it to the
-// disk, closes it and gives it the read-only attribute if `readOnly`. On any failure the
-// temporary file is removed.
+// A new, empty temporary file beside `target`, in its open folder.
+struct TemporaryFile {
+    StagedFile staged;
+    Handle handle;
+};
+
+TemporaryFile createIn(std::shared_ptr<const WindowsFolder> folder, const NativePath& target,
+                       const std::string& path) {
+    DWORD error = ERROR_FILE_EXISTS;
+    NativePath name;
+    for (int attempt = 0;
+         attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+         ++attempt) {
+        name = nameBeside(target);
+        Handle handle = openIn(folder->handle(), name.filename().wstring(), GENERIC_WRITE | DELETE,
+                               0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
+        if (handle.valid()) {
+            return TemporaryFile{StagedFile{std::move(name), std::move(folder)}, std::move(handle)};
+        }
+    }
+    fail(error, error_number::PathNotFound, "cannot write beside", path, {&name});
+}
+
+// Fills a new temporary file beside `target`, in its open folder `folder`, by calling
+// `fill(handle)`, flushes it to the disk, gives it the read-only attribute if `readOnly` and
+// closes it. On any failure the temporary file is deleted.
 template <typename Fill>
-StagedFile stage(const NativePath& target, const std::string& path, bool readOnly, Fill fill) {
-    TemporaryFile temp = createBeside(target, path);
+StagedFile stage(std::shared_ptr<const WindowsFolder> folder, const NativePath& target,
+                 const std::string& path, bool readOnly, Fill fill) {
+    TemporaryFile temp = createIn(std::move(folder), target, path);
     DWORD error = 0;
     try {
         fill(temp.handle);
         error = lastErrorUnless(::FlushFileBuffers(temp.handle.get()));
+        if (error == 0 && readOnly) {
+            error = setAttributesOf(temp.handle, FILE_ATTRIBUTE_READONLY);
+        }
         if (error == 0) {
             error = lastErrorUnless(temp.handle.close());
-        }
-        if (error == 0 && readOnly) {
-            error =
-                lastErrorUnless(::SetFileAttributesW(temp.native.c_str(), FILE_ATTRIBUTE_READONLY));
         }
     } catch (const WriteFailure& failure) {
         error = failure.error;
     } catch (...) {
         if (temp.handle.valid()) {
-            temp.handle.close();
+            deleteOpened(temp.handle);
         }
-        deleteFile(temp.native);
         throw;
     }
     if (error != 0) {
         if (temp.handle.valid()) {
-            temp.handle.close();
+            deleteOpened(temp.handle);
+        } else {
+            deleteIn(openFolderOf(temp.staged, path)->handle(), nameOf(temp.staged));
         }
-        deleteFile(temp.native);
         fail(error, error_number::PathNotFound, "cannot write", path);
     }
-    return StagedFile{temp.native, nullptr};
+    return std::move(temp.staged);
+}
+
+// A copy of the open file `source` beside `target` in `folder`. A replaced file keeps its own
+// read-only attribute; a new one takes that of its source, `sourceAttributes`.
+StagedFile stageCopyOfOpen(const Handle& source, DWORD sourceAttributes,
+                           const std::string& sourcePath,
+                           std::shared_ptr<const WindowsFolder> folder, const NativePath& target,
+                           const std::string& targetPath) {
+    const DWORD targetAttributes = attributesIn(folder->handle(), target.filename().wstring());
+    const bool readOnly = isReadOnly(
+        targetAttributes == INVALID_FILE_ATTRIBUTES ? sourceAttributes : targetAttributes);
+    return stage(std::move(folder), target, targetPath, readOnly, [&](const Handle& to) {
+        readAll(source, sourcePath,
+                [&](const char* data, std::size_t size) { writeAll(to, data, size); });
+    });
 }
 
 StagedFile stageCopyOfNative(const NativePath& sourceNative, const std::string& sourcePath,
                              const NativePath& target, const std::string& targetPath) {
     DWORD sourceAttributes = 0;
     const Handle source = openForReading(sourceNative, sourcePath, &sourceAttributes);
-    // A replaced file keeps its own attribute; a new one takes that of its source.
-    const DWORD targetAttributes = ::GetFileAttributesW(target.c_str());
-    const bool readOnly = isReadOnly(
-        targetAttributes == INVALID_FILE_ATTRIBUTES ? sourceAttributes : targetAttributes);
-    return stage(target, targetPath, readOnly, [&](const Handle& to) {
-        readAll(source, sourcePath,
-                [&](const char* data, std::size_t size) { writeAll(to, data, size); });
+    return stageCopyOfOpen(source, sourceAttributes, sourcePath, openFolderOf(target, targetPath),
+                           target, targetPath);
+}
+
+// `name` in `folder`, an existing regular file (never a link), opened for reading as
+// openForReading() opens a file by its path.
+Handle openInForReading(HANDLE folder, const std::wstring& name, const std::string& path,
+                        DWORD& attributes) {
+    Handle handle(INVALID_HANDLE_VALUE);
+    const DWORD error = tryWhileBusy([&] {
+        DWORD opening = 0;
+        handle = openFileIn(folder, name, GENERIC_READ, opening);
+        return opening;
     });
+    if (error != 0) {
+        fail(error, error_number::FileNotFound, "cannot open", path);
+    }
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        refuseToRead(path, "not a regular file");
+    }
+    if (!attributesOf(handle, attributes)) {
+        fail(::GetLastError(), error_number::FileNotFound, "cannot read", path);
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        refuseToRead(path, "not a regular file");
+    }
+    return handle;
 }
 
 }  // namespace
@@ -664,8 +976,9 @@ StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::str
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
     const NativePath native = targetFile(target, m_foundFolders.get());
-    const bool readOnly = isReadOnly(::GetFileAttributesW(native.c_str()));
-    return stage(native, target, readOnly,
+    std::shared_ptr<const WindowsFolder> folder = openFolderOf(native, target);
+    const bool readOnly = isReadOnly(attributesIn(folder->handle(), native.filename().wstring()));
+    return stage(std::move(folder), native, target, readOnly,
                  [&](const Handle& to) { writeAll(to, bytes.data(), bytes.size()); });
 }
 
@@ -674,58 +987,140 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& /*staged*/) {
     // carry the read-only attribute and could not be opened for writing again.
 }
 
-std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const std::string& target) {
-    const NativePath native = targetFile(target, m_foundFolders.get());
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return std::nullopt;
+namespace {
+
+// The name of the target that the staged file `staged` was made for, as it was spelled then.
+std::wstring targetNameBeside(const StagedFile& staged, const std::string& target) {
+    const std::string stagedName = programTextOf(staged.native.filename());
+    const std::string_view name = staged_name::targetNameOf(stagedName);
+    if (name.empty()) {
+        throw RuntimeError(error_number::PathFileAccess,
+                           quoted(target) + ": \"" + stagedName + "\" is no staged name");
+    }
+    return nativePathOf(name).wstring();
+}
+
+}  // namespace
+
+std::optional<StagedFile> NativeFileSystem::keepCurrentVersion(const StagedFile& newVersion,
+                                                               const std::string& target) {
+    // In the folder the new version was staged in, as it was opened for it: a name on the way
+    // that leads elsewhere since changes nothing.
+    std::shared_ptr<const WindowsFolder> folder = openFolderOf(newVersion, target);
+    const std::wstring name = targetNameBeside(newVersion, target);
+    const NativePath native = besides(newVersion.native, name);
+    DWORD attributes = 0;
+    {
+        DWORD error = 0;
+        const Handle current = openFileIn(folder->handle(), name, FILE_READ_ATTRIBUTES, error);
+        if (!current.valid() && error == ERROR_FILE_NOT_FOUND) {
+            return std::nullopt;  // there is no current version to keep
+        }
+        if (!current.valid() || !attributesOf(current, attributes)) {
+            fail(current.valid() ? ::GetLastError() : error, error_number::FileNotFound,
+                 "cannot keep", target, {&native});
+        }
     }
     // A second name for the current file costs nothing and survives the rename over it. A
     // copy of its own is kept instead of a file that a second name could not be removed from
     // again: a read-only file (clearing the attribute of one name clears it for the other) and
     // a file another program holds open without letting it be deleted (while it does, no name
     // of the file can be removed). So is a file on a file system without hard links (FAT).
-    if (!isReadOnly(attributes) && canBeDeletedNow(native)) {
+    if (!isReadOnly(attributes) && canBeDeletedNow(folder->handle(), name)) {
         DWORD error = 0;
-        if (std::optional<NativePath> name = linkBeside(native, error)) {
-            return StagedFile{std::move(*name), nullptr};
+        if (std::optional<std::wstring> second = linkBeside(folder->handle(), name, error)) {
+            return StagedFile{besides(native, *second), std::move(folder)};
         }
     }
-    return stageCopyOfNative(native, target, native, target);
+    DWORD sourceAttributes = 0;
+    const Handle source = openInForReading(folder->handle(), name, target, sourceAttributes);
+    return stageCopyOfOpen(source, sourceAttributes, target, std::move(folder), native, target);
 }
 
 void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& target) {
+    // In the staged file's own folder, which is the target's: the folder's name is not
+    // followed again.
     const NativePath native = targetFile(target, m_foundFolders.get());
-    if (isReadOnly(::GetFileAttributesW(native.c_str()))) {
-        moveOverReadOnly(staged.native, native, target);
-        return;
+    const std::shared_ptr<const WindowsFolder> folder = openFolderOf(staged, target);
+    const std::wstring name = native.filename().wstring();
+    {
+        DWORD error = 0;
+        Handle current = openForAttributes(folder->handle(), name, error);
+        DWORD attributes = 0;
+        if (current.valid() && attributesOf(current, attributes) && isReadOnly(attributes) &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            if (!namesLeadTo(folder->handle(), current.get(), name)) {
+                fail(kNamesMoved, error_number::PathNotFound, "cannot replace", target);
+            }
+            moveOverReadOnly(folder->handle(), nameOf(staged), std::move(current), attributes, name,
+                             native, target);
+            return;
+        }
     }
-    if (const DWORD error = renameOver(staged.native, native); error != 0) {
+    if (const DWORD error = renameOver(folder->handle(), nameOf(staged), name); error != 0) {
         fail(error, error_number::PathNotFound, "cannot replace", target,
              {&staged.native, &native});
     }
 }
 
-bool NativeFileSystem::flushFolders(const std::vector<std::string>& /*targets*/) noexcept {
-    // Nothing to do: moveOver() renames with MOVEFILE_WRITE_THROUGH, which returns only once
-    // the rename is on the disk.
-    return true;
+bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noexcept {
+    std::set<NativePath> folders;
+    try {
+        for (const std::string& target : targets) {
+            try {
+                folders.insert(folderOf(targetFile(target, m_foundFolders.get())));
+            } catch (const RuntimeError&) {
+                // A folder that cannot be found has no rename to keep.
+            }
+        }
+    } catch (...) {
+        return false;  // no memory for the folders' names
+    }
+    // A rename by handle is in the folder's entries once it returns; flushing the folder, which
+    // takes a handle that may add files to it, makes its entries reach the disk.
+    bool flushed = true;
+    for (const NativePath& folder : folders) {
+        const Handle handle(::CreateFileW(folder.c_str(), FILE_ADD_FILE | SYNCHRONIZE,
+                                          kShareWithEveryone, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const DWORD error =
+            handle.valid() ? lastErrorUnless(::FlushFileBuffers(handle.get())) : ::GetLastError();
+        // A file system that has no flush of its own for a folder (ERROR_INVALID_FUNCTION) has
+        // nothing to flush.
+        flushed = flushed && (error == 0 || error == ERROR_INVALID_FUNCTION);
+    }
+    return flushed;
 }
 
 bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
-    return ::GetFileAttributesW(staged.native.c_str()) != INVALID_FILE_ATTRIBUTES;
+    try {
+        const std::shared_ptr<const WindowsFolder> folder =
+            openFolderOf(staged, programTextOf(staged.native));
+        DWORD error = 0;
+        return openFileIn(folder->handle(), nameOf(staged), FILE_READ_ATTRIBUTES, error).valid();
+    } catch (...) {
+        return true;  // not known to be gone
+    }
 }
 
 void NativeFileSystem::removeFile(const std::string& target) {
     const NativePath native = targetFile(target, m_foundFolders.get());
-    const DWORD error = tryWhileBusy([&] { return deleteFile(native); });
+    const std::shared_ptr<const WindowsFolder> folder = openFolderOf(native, target);
+    const std::wstring name = native.filename().wstring();
+    const DWORD error = tryWhileBusy([&] { return deleteIn(folder->handle(), name); });
     if (error != 0 && error != ERROR_FILE_NOT_FOUND) {
         fail(error, error_number::FileNotFound, "cannot remove", target, {&native});
     }
 }
 
 void NativeFileSystem::discard(const StagedFile& staged) noexcept {
-    tryWhileBusy([&] { return deleteFile(staged.native); });
+    try {
+        const std::shared_ptr<const WindowsFolder> folder =
+            openFolderOf(staged, programTextOf(staged.native));
+        tryWhileBusy([&] { return deleteIn(folder->handle(), nameOf(staged)); });
+    } catch (...) {
+        // Never fails: what cannot be found is not there to delete.
+    }
 }
 
 namespace {
@@ -798,22 +1193,23 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
         }
         const NativePath& native = *located;
         const std::string targetName = programTextOf(native.filename());
-        const NativePath folder = folderOf(native);
         WIN32_FIND_DATAW entry{};
         const HANDLE search = ::FindFirstFileW(stagedNamesPattern(native).c_str(), &entry);
         if (search == INVALID_HANDLE_VALUE) {
             return;
         }
+        // The names found are each opened again in the folder opened here, where they must be
+        // regular files still.
+        const std::shared_ptr<const WindowsFolder> folder = openFolderOf(native, target);
         do {
-            const NativePath name(entry.cFileName);
-            if (!staged_name::isStagedNameOf(targetName, programTextOf(name))) {
+            const std::wstring name(static_cast<const wchar_t*>(entry.cFileName));
+            if (!staged_name::isStagedNameOf(targetName, programTextOf(NativePath(name)))) {
                 continue;
             }
-            const NativePath path = folder / name;
-            const DWORD attributes = ::GetFileAttributesW(path.c_str());
+            const DWORD attributes = attributesIn(folder->handle(), name);
             if (attributes != INVALID_FILE_ATTRIBUTES &&
                 (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
-                deleteFile(path);
+                deleteIn(folder->handle(), name);
             }
         } while (::FindNextFileW(search, &entry));
         ::FindClose(search);
@@ -823,62 +1219,40 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
 }
 
 StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
+    // The folder as the commit found it: a link on the way, such as a mod folder moved to
+    // another disk and linked back, is followed here, once; whether it is the folder the
+    // journal was written in is for the caller to check.
     const NativePath native = targetFile(target, m_foundFolders.get());
-    const NativePath parent = folderOf(native);
-    // Each folder on the way, from the first below the root to the parent itself.
-    const std::wstring& text = parent.native();
-    const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    for (std::size_t last = parent.rootLength(); last < text.size(); ++last) {
-        if (isSeparator(text[last]) || (last + 1 < text.size() && !isSeparator(text[last + 1]))) {
-            continue;  // not the last character of a name
-        }
-        const NativePath folder(text.substr(0, last + 1));
-        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            throw RuntimeError(
-                error_number::PathNotFound,
-                quoted(target) + ": \"" + programTextOf(folder) + "\" is not a folder");
-        }
-    }
-    return StagedFile{parent / nativePathOf(name), nullptr};
+    return StagedFile{folderOf(native) / nativePathOf(name), openFolderOf(native, target)};
 }
-
-namespace {
-
-FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
-    return {info.dwVolumeSerialNumber,
-            (std::uint64_t{info.nFileIndexHigh} << 32) | std::uint64_t{info.nFileIndexLow}};
-}
-
-}  // namespace
 
 FileIdentity NativeFileSystem::folderIdentityOf(const StagedFile& staged) {
-    const NativePath folder = folderOf(staged.native);
-    // FILE_FLAG_BACKUP_SEMANTICS opens a folder; a junction on the way is the folder it leads
-    // to, whose identity the journal recorded.
-    const Handle handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, kShareWithEveryone,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) {
-        fail(::GetLastError(), error_number::PathNotFound, "cannot look at the folder of",
-             programTextOf(staged.native));
+    const std::string path = programTextOf(staged.native);
+    FileIdentity identity{};
+    if (!identityOf(openFolderOf(staged, path)->handle(), identity)) {
+        fail(::GetLastError(), error_number::PathNotFound, "cannot look at the folder of", path);
     }
-    return identityOf(info);
+    return identity;
 }
 
 std::optional<FileFacts> NativeFileSystem::factsOf(const StagedFile& staged) noexcept {
     try {
-        bool missing = false;
-        const Handle handle = openIfPlainFile(staged.native, FILE_READ_ATTRIBUTES,
-                                              FILE_FLAG_OPEN_REPARSE_POINT, missing);
+        const std::shared_ptr<const WindowsFolder> folder =
+            openFolderOf(staged, programTextOf(staged.native));
+        const std::wstring name = nameOf(staged);
+        DWORD error = 0;
+        const Handle handle = openFileIn(folder->handle(), name, FILE_READ_ATTRIBUTES, error);
+        FileIdentity identity{};
         BY_HANDLE_FILE_INFORMATION info{};
-        if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) {
+        if (!handle.valid() || ::GetFileType(handle.get()) != FILE_TYPE_DISK ||
+            !identityOf(handle.get(), identity, &info) ||
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                                      FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+            !namesLeadTo(folder->handle(), handle.get(), name)) {
             return std::nullopt;
         }
         return FileFacts{
-            identityOf(info),
-            (std::uint64_t{info.nFileSizeHigh} << 32) | std::uint64_t{info.nFileSizeLow},
+            identity, (std::uint64_t{info.nFileSizeHigh} << 32) | std::uint64_t{info.nFileSizeLow},
             (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
                 std::uint64_t{info.ftLastWriteTime.dwLowDateTime}};
     } catch (...) {
@@ -888,10 +1262,12 @@ std::optional<FileFacts> NativeFileSystem::factsOf(const StagedFile& staged) noe
 
 namespace {
 
-// Renames `native` to `native` + `suffix` (+ "-2", ...), never replacing a file; the ending it
-// took, or nothing with the error in `error` and the last name tried in `newName`.
-std::optional<std::string> renameAside(const NativePath& native, std::string_view suffix,
-                                       DWORD& error, NativePath& newName) {
+// Renames `name` in `folder` to `name` + `suffix` (+ "-2", ...), never replacing a file; the
+// ending it took, or nothing with the error in `error` and the last name tried in `newName`.
+// `options` tells what it may be: FILE_NON_DIRECTORY_FILE for a file, 0 for anything.
+std::optional<std::string> renameAside(HANDLE folder, const std::wstring& name,
+                                       std::string_view suffix, ULONG options, DWORD& error,
+                                       std::wstring& newName) {
     error = ERROR_ALREADY_EXISTS;
     for (int attempt = 1;
          attempt <= 100 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
@@ -900,10 +1276,8 @@ std::optional<std::string> renameAside(const NativePath& native, std::string_vie
         if (attempt > 1) {
             ending += "-" + std::to_string(attempt);
         }
-        newName = native.wstring() + nativePathOf(ending).wstring();
-        // Without MOVEFILE_REPLACE_EXISTING: never replaces a file.
-        error =
-            lastErrorUnless(::MoveFileExW(native.c_str(), newName.c_str(), MOVEFILE_WRITE_THROUGH));
+        newName = name + nativePathOf(ending).wstring();
+        error = renameIn(folder, name, newName, FileRenameInformation, false, options);
         if (error == 0) {
             return ending;
         }
@@ -914,30 +1288,35 @@ std::optional<std::string> renameAside(const NativePath& native, std::string_vie
 }  // namespace
 
 std::string NativeFileSystem::setAside(const std::string& path, std::string_view suffix) {
-    // Whatever is there, a folder too: it is only renamed, never opened.
+    // Whatever is there, a folder too: it is only renamed, never opened for its content.
     const ResolvedPath resolved = resolveProgramPath(path);
     if (resolved.status != ResolvedPath::Status::Found) {
         failLookup(resolved, path);
     }
+    const std::shared_ptr<const WindowsFolder> folder = openFolderOf(resolved.native, path);
     DWORD error = 0;
-    NativePath newName;
-    if (const std::optional<std::string> ending =
-            renameAside(resolved.native, suffix, error, newName)) {
+    std::wstring newName;
+    if (const std::optional<std::string> ending = renameAside(
+            folder->handle(), resolved.native.filename().wstring(), suffix, 0, error, newName)) {
         return path + *ending;
     }
-    fail(error, error_number::FileNotFound, "cannot rename", path, {&newName, &resolved.native});
+    const NativePath tried = besides(resolved.native, newName);
+    fail(error, error_number::FileNotFound, "cannot rename", path, {&tried, &resolved.native});
 }
 
 StagedFile NativeFileSystem::siblingOf(const StagedFile& staged, std::string_view name) {
-    return StagedFile{folderOf(staged.native) / nativePathOf(name), nullptr};
+    return StagedFile{folderOf(staged.native) / nativePathOf(name), staged.folder};
 }
 
 void NativeFileSystem::moveAside(const StagedFile& file, std::string_view suffix) {
+    const std::string path = programTextOf(file.native);
+    const std::shared_ptr<const WindowsFolder> folder = openFolderOf(file, path);
     DWORD error = 0;
-    NativePath newName;
-    if (!renameAside(file.native, suffix, error, newName)) {
-        fail(error, error_number::FileNotFound, "cannot rename", programTextOf(file.native),
-             {&newName, &file.native});
+    std::wstring newName;
+    if (!renameAside(folder->handle(), nameOf(file), suffix, FILE_NON_DIRECTORY_FILE, error,
+                     newName)) {
+        const NativePath tried = besides(file.native, newName);
+        fail(error, error_number::FileNotFound, "cannot rename", path, {&tried, &file.native});
     }
 }
 

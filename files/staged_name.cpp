@@ -33,4 +33,13 @@ bool isStagedNameOf(std::string_view targetName, std::string_view name) noexcept
     return std::all_of(unique.begin(), unique.end(), isLetterOrDigit);
 }
 
+std::string_view targetNameOf(std::string_view name) noexcept {
+    const std::size_t ending = kMarker.size() + kUniqueLength;
+    if (name.size() <= 1 + ending || name.front() != '.') {
+        return {};
+    }
+    const std::string_view targetName = name.substr(1, name.size() - 1 - ending);
+    return isStagedNameOf(targetName, name) ? targetName : std::string_view();
+}
+
 }  // namespace files::staged_name

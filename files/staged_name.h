@@ -23,5 +23,10 @@ std::string prefixFor(std::string_view targetName);
 // without regard to ASCII case, as program paths are looked up).
 bool isStagedNameOf(std::string_view targetName, std::string_view name) noexcept;
 
+// The name of the target that `name` is a staged name of ("init.con" for
+// ".init.con.kordex-3fA9x1"), as it was spelled when the name was made; empty for a name of
+// any other form.
+std::string_view targetNameOf(std::string_view name) noexcept;
+
 }  // namespace staged_name
 }  // namespace files

@@ -50,6 +50,16 @@ class FaultyFileSystem final : public FileSystem {
     }
     // The `nth` counted call of any operation from now on ends the process at once, as killOn().
     void killAtCall(int nth) { m_killAtCall = static_cast<int>(m_operations.size()) + nth; }
+    // The `nth` call of `operation` from now on, and every call that would change the files after
+    // it, does nothing, as if the process had been killed there: what it left stays as it is,
+    // while the caller goes on against a file system that changes nothing more (calls that can
+    // fail throw, the others return). For systems without fork(), where killOn() would end the
+    // test itself.
+    void cutOffOn(Operation operation, int nth) {
+        m_faults[operation] = Fault{m_calls[operation] + nth, 0, false, true};
+    }
+    // Whether a call cut off by cutOffOn() was reached.
+    bool cutOff() const { return m_cutOff; }
     int callsOf(Operation operation) const {
         const auto it = m_calls.find(operation);
         return it == m_calls.end() ? 0 : it->second;
@@ -71,6 +81,7 @@ class FaultyFileSystem final : public FileSystem {
     }
     void checkReadable(const std::string& path) override { m_real.checkReadable(path); }
     void makeFolder(const std::string& path) override {
+        refuseOnceCutOff();
         if (m_folderMakingError != 0) {
             throw RuntimeError(m_folderMakingError, "cannot create the folder \"" + path + "\"");
         }
@@ -105,16 +116,19 @@ class FaultyFileSystem final : public FileSystem {
             m_real.flush(staged);
         }
     }
-    std::optional<StagedFile> keepCurrentVersion(const std::string& target) override {
+    std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
+                                                 const std::string& target) override {
         count(Operation::KeepCurrentVersion, "keepCurrentVersion " + target);
-        return m_real.keepCurrentVersion(target);
+        return m_real.keepCurrentVersion(newVersion, target);
     }
     void moveOver(const StagedFile& staged, const std::string& target) override {
         count(Operation::MoveOver, "moveOver " + target);
         m_real.moveOver(staged, target);
     }
     bool flushFolders(const std::vector<std::string>& targets) noexcept override {
-        countNeverFailing(Operation::FlushFolders, "flushFolders");
+        if (!countNeverFailing(Operation::FlushFolders, "flushFolders")) {
+            return false;
+        }
         if (m_failFolderFlushes) {
             return false;
         }
@@ -126,11 +140,14 @@ class FaultyFileSystem final : public FileSystem {
         m_real.removeFile(target);
     }
     void discard(const StagedFile& staged) noexcept override {
-        countNeverFailing(Operation::Discard, "discard " + staged.native.filename().string());
-        m_real.discard(staged);
+        if (countNeverFailing(Operation::Discard, "discard " + staged.native.filename().string())) {
+            m_real.discard(staged);
+        }
     }
     void discardLeftovers(const std::string& target) noexcept override {
-        m_real.discardLeftovers(target);
+        if (!m_cutOff) {
+            m_real.discardLeftovers(target);
+        }
     }
     StagedFile stagedFileNamed(const std::string& target, std::string_view name) override {
         return m_real.stagedFileNamed(target, name);
@@ -139,6 +156,7 @@ class FaultyFileSystem final : public FileSystem {
         return m_real.siblingOf(staged, name);
     }
     void moveAside(const StagedFile& file, std::string_view suffix) override {
+        refuseOnceCutOff();
         m_real.moveAside(file, suffix);
     }
     FileIdentity folderIdentityOf(const StagedFile& staged) override {
@@ -148,6 +166,7 @@ class FaultyFileSystem final : public FileSystem {
         return m_real.factsOf(staged);
     }
     std::string setAside(const std::string& path, std::string_view suffix) override {
+        refuseOnceCutOff();
         return m_real.setAside(path, suffix);
     }
     std::unique_ptr<FolderLookups> lookUpFoldersOnce() override {
@@ -186,9 +205,17 @@ class FaultyFileSystem final : public FileSystem {
         int atCall = 0;
         int errorNumber = 0;
         bool kills = false;
+        bool cutsOff = false;
     };
 
+    void refuseOnceCutOff() const {
+        if (m_cutOff) {
+            throw RuntimeError(error_number::PathFileAccess, "cut off: the process is gone");
+        }
+    }
+
     void count(Operation operation, std::string entry) {
+        refuseOnceCutOff();
         const int call = ++m_calls[operation];
         m_log.push_back(std::move(entry));
         m_operations.push_back(operation);
@@ -203,17 +230,29 @@ class FaultyFileSystem final : public FileSystem {
             if (fault->second.kills) {
                 std::_Exit(kKilledExitStatus);
             }
+            if (fault->second.cutsOff) {
+                m_cutOff = true;
+                refuseOnceCutOff();
+            }
             throw RuntimeError(fault->second.errorNumber, "injected fault: " + m_log.back());
         }
     }
 
-    // For the calls that never throw: only a kill applies.
-    void countNeverFailing(Operation operation, std::string entry) noexcept {
+    // For the calls that never throw: only a kill or a cut applies. Whether the call is to be
+    // made.
+    bool countNeverFailing(Operation operation, std::string entry) noexcept {
+        if (m_cutOff) {
+            return false;
+        }
         try {
             count(operation, std::move(entry));
         } catch (...) {
+            if (m_cutOff) {
+                return false;
+            }
             std::abort();  // a test asked for a failure that these calls cannot report
         }
+        return true;
     }
 
     NativeFileSystem m_real;
@@ -229,6 +268,7 @@ class FaultyFileSystem final : public FileSystem {
     std::optional<std::size_t> m_flushedFileFault;
     int m_flushedFileError = 0;
     int m_killAtCall = 0;
+    bool m_cutOff = false;
 };
 
 }  // namespace files::test_support

@@ -50,6 +50,16 @@ std::string inQuotes(std::string_view path) {
     return "\"" + std::string(path) + "\"";
 }
 
+// The name of the target that `stagedName` was made for, as the target was spelled then.
+std::string targetNameBeside(std::string_view stagedName, const std::string& target) {
+    const std::string_view name = staged_name::targetNameOf(stagedName);
+    if (name.empty()) {
+        throw RuntimeError(error_number::PathFileAccess,
+                           inQuotes(target) + ": " + inQuotes(stagedName) + " is no staged name");
+    }
+    return std::string(name);
+}
+
 // How many entries of a folder a name matches: exactly, or apart from case.
 struct Match {
     std::size_t count = 0;
@@ -601,16 +611,22 @@ void ModelFileSystem::flush(const std::vector<StagedFile>& staged) {
     reportChange();
 }
 
-std::optional<StagedFile> ModelFileSystem::keepCurrentVersion(const std::string& target) {
+std::optional<StagedFile> ModelFileSystem::keepCurrentVersion(const StagedFile& newVersion,
+                                                              const std::string& target) {
     const std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const ModelTree::Lookup found = targetFile(target);
-    if (found.status != Status::Found) {
+    // In the new version's folder, under the name the target had when it was staged.
+    const Place place = placeOf(newVersion);
+    const std::string targetName = targetNameBeside(place.name, target);
+    const auto& entries = m_now.node(place.folder).entries;
+    const auto current = entries.find(targetName);
+    if (current == entries.end() || m_now.node(current->second).isFolder) {
         return std::nullopt;
     }
-    const std::string name = freshStagedName(found.folder, found.name);
-    changeEntry(found.folder, {}, name, found.node);
+    const std::uint64_t node = current->second;
+    const std::string name = freshStagedName(place.folder, targetName);
+    changeEntry(place.folder, {}, name, node);
     changed("keepCurrentVersion " + target);
-    return stagedFile(found.folder, name);
+    return stagedFile(place.folder, name);
 }
 
 void ModelFileSystem::moveOver(const StagedFile& staged, const std::string& target) {

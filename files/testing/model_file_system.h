@@ -136,7 +136,8 @@ class ModelFileSystem final : public FileSystem {
     StagedFile stageCopy(const std::string& source, const std::string& target) override;
     StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
     void flush(const std::vector<StagedFile>& staged) override;
-    std::optional<StagedFile> keepCurrentVersion(const std::string& target) override;
+    std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
+                                                 const std::string& target) override;
     void moveOver(const StagedFile& staged, const std::string& target) override;
     bool flushFolders(const std::vector<std::string>& targets) noexcept override;
     bool isStaged(const StagedFile& staged) noexcept override;

@@ -15,6 +15,7 @@
 #include "files/testing/child_process.h"
 #include "files/testing/error_number_of.h"
 #include "files/testing/faulty_file_system.h"
+#include "files/testing/folder_link.h"
 #include "files/testing/switch_folder.h"
 #include "files/testing/temp_folder.h"
 
@@ -315,7 +316,39 @@ TEST_F(Transaction, FailedFolderFlushKeepsTheJournalForTheNextRecovery) {
     expectNoLeftovers();
 }
 
+// Runs a commit of `queue` whose process is killed at the `nth` call of `operation`: on POSIX
+// systems in a child process killed there; on Windows, which has no fork(), on a file system that
+// changes nothing from that call on, so that the files stay as the process left them. `prepare`
+// sets up the file system the commit runs on first. Whether the commit got that far, rather
+// than ending before with an error of its own.
+bool CommitKilledAt(Operation operation, int nth,
+                    const std::function<void(FileTransaction&)>& queue,
+                    const std::function<void(test_support::FaultyFileSystem&)>& prepare = {}) {
+    test_support::FaultyFileSystem files;
+    if (prepare) {
+        prepare(files);
+    }
+    const auto commit = [&] {
+        FileTransaction transaction(files, kJournal);
+        queue(transaction);
+        transaction.commit();
+    };
 #ifndef _WIN32
+    return test_support::exitStatusOfChild([&] {
+               files.killOn(operation, nth);
+               commit();
+           }) == test_support::FaultyFileSystem::kKilledExitStatus;
+#else
+    files.cutOffOn(operation, nth);
+    try {
+        commit();
+    } catch (const RuntimeError&) {
+        // the error of the call cut off, or one of the commit's own before it
+    }
+    return files.cutOff();
+#endif
+}
+
 // The process is killed at one step of a commit; recover() then finishes or undoes it, and
 // every target holds either all the old versions or all the new ones.
 struct KillPoint {
@@ -329,13 +362,7 @@ class TransactionKilled : public Transaction, public ::testing::WithParamInterfa
 
 TEST_P(TransactionKilled, IsFinishedOrUndoneByRecover) {
     const KillPoint& kill = GetParam();
-    const int status = test_support::exitStatusOfChild([&] {
-        files.killOn(kill.operation, kill.nth);
-        FileTransaction transaction(files, kJournal);
-        queueSwitch(transaction);
-        transaction.commit();
-    });
-    ASSERT_EQ(status, test_support::FaultyFileSystem::kKilledExitStatus);
+    ASSERT_TRUE(CommitKilledAt(kill.operation, kill.nth, queueSwitch));
 
     Recover(files);
     for (const char* target :
@@ -367,18 +394,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
     test_support::CaseName());
 
-// A commit killed at the `nth` call of `operation`, in a child process.
-void KillCommitAt(test_support::FaultyFileSystem& files, Operation operation, int nth,
-                  const std::function<void(FileTransaction&)>& queue) {
-    const int status = test_support::exitStatusOfChild([&] {
-        files.killOn(operation, nth);
-        FileTransaction transaction(files, kJournal);
-        queue(transaction);
-        transaction.commit();
-    });
-    ASSERT_EQ(status, test_support::FaultyFileSystem::kKilledExitStatus);
-}
-
 std::string ReadAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
@@ -394,15 +409,18 @@ class LinkedModFolder : public Transaction, public ::testing::WithParamInterface
         std::filesystem::create_directory(elsewhere);
         { std::ofstream(elsewhere / "init.con") << "pure rtr"; }
         std::filesystem::remove_all(folder.path() / "xpack1");
-        std::filesystem::create_directory_symlink(elsewhere, folder.path() / "xpack1");
+        test_support::makeFolderLink(folder.path() / "xpack1", elsewhere);
     }
-    void TearDown() override { std::filesystem::remove_all(elsewhere); }
+    void TearDown() override {
+        test_support::removeFolderLink(folder.path() / "xpack1");
+        std::filesystem::remove_all(elsewhere);
+    }
 
     std::filesystem::path elsewhere;
 };
 
 TEST_P(LinkedModFolder, CommitCutShortIsEndedThroughTheLink) {
-    KillCommitAt(files, GetParam().operation, GetParam().nth, queueSwitch);
+    ASSERT_TRUE(CommitKilledAt(GetParam().operation, GetParam().nth, queueSwitch));
     EXPECT_EQ(Recover(files).outcome, FileTransaction::Outcome::Ended);
     const bool finished = GetParam().finished;
     EXPECT_EQ(folder.readFile("bf1942/init.con"), finished ? "unpure base" : "pure base");
@@ -433,19 +451,40 @@ std::map<std::string, std::string> SnapshotOf(const std::filesystem::path& root)
     return files;
 }
 
+// A folder outside the game, and the base script's folder swapped for a link to it, as another
+// process could do at any moment.
+class FolderSwapped : public Transaction {
+  protected:
+    void SetUp() override {
+        Transaction::SetUp();
+        outside = folder.path().parent_path() / (folder.path().filename().string() + "-outside");
+        std::filesystem::create_directory(outside);
+        { std::ofstream(outside / "init.con") << "a file outside the game"; }
+    }
+    void TearDown() override {
+        test_support::removeFolderLink(folder.path() / "bf1942");
+        std::filesystem::remove_all(outside);
+    }
+
+    void swap() const {
+        test_support::swapForFolderLink(folder.path() / "bf1942", folder.path() / "bf1942-moved",
+                                        outside);
+    }
+    bool swapped() const { return test_support::isFolderLink(folder.path() / "bf1942"); }
+
+    std::filesystem::path outside;
+};
+
 // Another process swaps a mod folder for a link to a folder outside the game at one moment of
 // a recovery: whatever the moment, nothing outside changes, and the recovery either ends the
-// commit in the folder it was written in or sets its journal aside.
-class FolderSwappedDuringRecovery : public Transaction,
+// commit in the folder it was written in or sets its journal aside; or, where it cannot rename
+// through the folder it opened (Wine), leaves the journal to the next start, which does either.
+class FolderSwappedDuringRecovery : public FolderSwapped,
                                     public ::testing::WithParamInterface<int> {};
 
 TEST_P(FolderSwappedDuringRecovery, ReachesNothingOutside) {
-    const std::filesystem::path outside =
-        folder.path().parent_path() / (folder.path().filename().string() + "-outside");
-    std::filesystem::create_directory(outside);
-    { std::ofstream(outside / "init.con") << "a file outside the game"; }
     // Killed with the base script replaced and the new RTR script not yet.
-    KillCommitAt(files, Operation::MoveOver, 3, queueSwitch);
+    ASSERT_TRUE(CommitKilledAt(Operation::MoveOver, 3, queueSwitch));
     // Outside, files under the names of the new and kept versions beside the base script, as
     // someone who can list the folder could put there.
     for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "bf1942")) {
@@ -456,27 +495,72 @@ TEST_P(FolderSwappedDuringRecovery, ReachesNothingOutside) {
     const auto before = SnapshotOf(outside);
     ASSERT_EQ(before.size(), 2u);
 
-    files.beforeCall(GetParam(), [&] {
-        std::filesystem::rename(folder.path() / "bf1942", folder.path() / "bf1942-moved");
-        std::filesystem::create_directory_symlink(outside, folder.path() / "bf1942");
-    });
-    const FileTransaction::Outcome outcome = Recover(files).outcome;
-
+    files.beforeCall(GetParam(), [&] { swap(); });
+    FileTransaction::Outcome outcome = Recover(files).outcome;
     EXPECT_EQ(SnapshotOf(outside), before);
+    if (outcome == FileTransaction::Outcome::UndoPending) {
+        test_support::FaultyFileSystem nextStart;
+        outcome = Recover(nextStart).outcome;
+        EXPECT_EQ(SnapshotOf(outside), before);
+    }
+
     if (outcome == FileTransaction::Outcome::Ended) {
-        const bool swapped = std::filesystem::is_symlink(folder.path() / "bf1942");
-        EXPECT_EQ(folder.readFile(swapped ? "bf1942-moved/init.con" : "bf1942/init.con"),
+        EXPECT_EQ(folder.readFile(swapped() ? "bf1942-moved/init.con" : "bf1942/init.con"),
                   "pure base");
         EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
     } else {
         EXPECT_EQ(outcome, FileTransaction::Outcome::SetAside);
     }
-    std::filesystem::remove_all(outside);
 }
 
 // Recovery's calls: the lock is not taken here, so the journal's reading is the first; then
 // the undo's renames, the folders' flush and the deletions, about a dozen in all.
 INSTANTIATE_TEST_SUITE_P(EveryCall, FolderSwappedDuringRecovery, ::testing::Range(1, 16));
+
+// The same during a commit, after the base script's new version was staged: a commit killed
+// later leaves every version it made or kept in the folder it staged them in, and nothing
+// outside: the base script's kept version beside it, and its new version too until it is in
+// place.
+struct SwapDuringCommit {
+    const char* name;
+    int beforeCall;  // the commit's call before which the folder is swapped
+    Operation killedAt;
+    int nth;
+};
+
+class FolderSwappedDuringCommit : public FolderSwapped,
+                                  public ::testing::WithParamInterface<SwapDuringCommit> {};
+
+TEST_P(FolderSwappedDuringCommit, LeavesNothingOutside) {
+    const auto before = SnapshotOf(outside);
+    // Killed there, or ended before by an error of its own where a call through the swapped
+    // folder is refused (Wine).
+    CommitKilledAt(GetParam().killedAt, GetParam().nth, queueSwitch,
+                   [&](test_support::FaultyFileSystem& killed) {
+                       killed.beforeCall(GetParam().beforeCall, [&] { swap(); });
+                   });
+    ASSERT_TRUE(swapped());
+    EXPECT_EQ(SnapshotOf(outside), before);
+    const std::string script = folder.readFile("bf1942-moved/init.con");
+    EXPECT_TRUE(script == "pure base" || script == "unpure base") << script;
+    std::size_t beside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "bf1942-moved")) {
+        beside += entry.path().filename().string().rfind(".init.con.kordex-", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(beside, script == "unpure base" ? 1U : 2U);
+}
+
+// The commit's calls: copies of the two scripts, the state line, the three kept versions, the
+// journal, the flush, then the journal's and the targets' renames.
+INSTANTIATE_TEST_SUITE_P(
+    Moments, FolderSwappedDuringCommit,
+    ::testing::Values(
+        // Killed while the journal is written.
+        SwapDuringCommit{"BetweenStagingAndKeeping", 4, Operation::StageBytes, 2},
+        // Killed at the RTR script's rename: the base script replaced in its own folder, or,
+        // where a rename through a folder swapped since it was opened is refused (Wine), not.
+        SwapDuringCommit{"BetweenKeepingAndReplacing", 10, Operation::MoveOver, 3}),
+    test_support::CaseName());
 
 // What may happen to the files between a commit cut short and the next recovery, and what the
 // recovery must then leave.
@@ -494,7 +578,7 @@ class ChangedSinceTheCommit : public Transaction,
                               public ::testing::WithParamInterface<ChangeSinceTheCommit> {};
 
 TEST_P(ChangedSinceTheCommit, NothingChangedSinceIsLostOrTakenForTheCommits) {
-    KillCommitAt(files, Operation::MoveOver, 4, queueSwitch);
+    ASSERT_TRUE(CommitKilledAt(Operation::MoveOver, 4, queueSwitch));
     GetParam().change(folder);
     EXPECT_EQ(Recover(files).outcome, GetParam().outcome);
     for (const auto& [path, content] : GetParam().files) {
@@ -566,7 +650,5 @@ INSTANTIATE_TEST_SUITE_P(
                               {"xpack1/init.con", "unpure rtr"},
                               {"cons/stat.inf", "010\r\n"}}}),
     test_support::CaseName());
-#endif
-
 }  // namespace
 }  // namespace files

@@ -201,10 +201,10 @@ std::vector<CallCase> callCases() {
          "file 1 error 76"},
         {"KeepsTheCurrentVersionAsASecondName",
          [](FileSystem& f) {
-             const std::optional<StagedFile> kept = f.keepCurrentVersion("cons\\stat.inf");
+             const StagedFile staged = f.stageBytes("cons\\stat.inf", "111\r\n");
+             const std::optional<StagedFile> kept = f.keepCurrentVersion(staged, "cons\\stat.inf");
              const StagedFile target = f.stagedFileNamed("cons\\stat.inf", "stat.inf");
              const bool sameFile = f.factsOf(*kept)->identity == f.factsOf(target)->identity;
-             const StagedFile staged = f.stageBytes("cons\\stat.inf", "111\r\n");
              f.flush({staged});
              f.moveOver(staged, "cons\\stat.inf");
              return nameKind(*kept, "stat.inf") + (sameFile ? ", the same file, " : ", another, ") +
@@ -213,14 +213,33 @@ std::vector<CallCase> callCases() {
          "staged name, the same file, 011\r\n111\r\n"},
         {"KeepsNothingOfAMissingTarget",
          [](FileSystem& f) {
-             return std::string(f.keepCurrentVersion("cons\\none") ? "kept" : "nothing");
+             const StagedFile staged = f.stageBytes("cons\\none", "new");
+             return std::string(f.keepCurrentVersion(staged, "cons\\none") ? "kept" : "nothing");
          },
          "nothing"},
-        {"KeepsNothingInAMissingFolder",
+        // The folder the new version was staged in is moved away and another one made in its
+        // place: the current version kept is the one beside the new version, not the file the
+        // path leads to now.
+        {"KeepsTheTargetInTheNewVersionsFolder",
          [](FileSystem& f) {
-             return std::string(f.keepCurrentVersion("none\\x") ? "kept" : "nothing");
+             const StagedFile staged = f.stageBytes("cons\\stat.inf", "111\r\n");
+             f.setAside("cons", ".moved");
+             f.makeFolder("cons");
+             f.moveOver(f.stageBytes("cons\\stat.inf", "222\r\n"), "cons\\stat.inf");
+             const std::optional<StagedFile> kept = f.keepCurrentVersion(staged, "cons\\stat.inf");
+             const std::string keptName = programTextOf(kept->native.filename());
+             return stagedContent(f, f.stagedFileNamed("cons.moved\\stat.inf", keptName)) +
+                    kindName(f.kindOf("cons\\" + keptName)) + " " +
+                    f.readFile("cons\\stat.inf", 100);
          },
-         "error 76"},
+         "011\r\nmissing 222\r\n"},
+        {"KeepsNoFileThatIsNotStaged",
+         [](FileSystem& f) {
+             const StagedFile staged = f.stagedFileNamed("cons\\stat.inf", "stat.inf");
+             return std::string(f.keepCurrentVersion(staged, "cons\\stat.inf") ? "kept"
+                                                                               : "nothing");
+         },
+         "error 75"},
         {"FactsOfAStagedFile",
          [](FileSystem& f) {
              const StagedFile a = f.stageBytes("cons\\a", "four");
@@ -278,7 +297,7 @@ std::vector<CallCase> callCases() {
         {"DiscardsOnlyLeftoversOfTheTarget",
          [](FileSystem& f) {
              const StagedFile staged = f.stageBytes("cons\\stat.inf", "x");
-             const std::optional<StagedFile> kept = f.keepCurrentVersion("cons\\stat.inf");
+             const std::optional<StagedFile> kept = f.keepCurrentVersion(staged, "cons\\stat.inf");
              const StagedFile other = f.stageBytes("cons\\purebf.con", "x");
              f.discardLeftovers("CONS\\STAT.INF");
              return std::string(f.isStaged(staged) ? "staged " : "gone ") +

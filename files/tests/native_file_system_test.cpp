@@ -483,13 +483,19 @@ TEST_F(ModsFolder, SameContentOfAMissingFileOrAFolderFails) {
 }
 
 TEST_F(ModsFolder, KeptVersionSurvivesTheReplacementAndCanBePutBack) {
-    const std::optional<StagedFile> kept = files.keepCurrentVersion("bf1942\\init.con");
+    const StagedFile staged = files.stageCopy("cons\\unbf.con", "bf1942\\init.con");
+    const std::optional<StagedFile> kept = files.keepCurrentVersion(staged, "bf1942\\init.con");
     ASSERT_TRUE(kept.has_value());
-    copyFile(files, "cons\\unbf.con", "bf1942\\init.con");
+    files.moveOver(staged, "bf1942\\init.con");
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
     files.moveOver(*kept, "bf1942\\init.con");
     EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
     EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
-    EXPECT_FALSE(files.keepCurrentVersion("bf1942\\missing.con").has_value());
+
+    const StagedFile alone = files.stageBytes("bf1942\\missing.con", "new");
+    EXPECT_FALSE(files.keepCurrentVersion(alone, "bf1942\\missing.con").has_value());
+    files.discard(alone);
+    EXPECT_EQ(folder.hiddenEntries("bf1942"), "");
 }
 
 // Several copies staged in one call, small ones one after another and big ones (256 KiB or
@@ -565,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(Copies, StageCopies, ::testing::ValuesIn(stageCopiesCas
 
 TEST_F(ModsFolder, LeftoversOfAnInterruptedChangeAreDeletedAndNothingElse) {
     const StagedFile staged = files.stageBytes("bf1942\\init.con", "half-way");
-    const std::optional<StagedFile> kept = files.keepCurrentVersion("bf1942\\init.con");
+    const std::optional<StagedFile> kept = files.keepCurrentVersion(staged, "bf1942\\init.con");
     ASSERT_TRUE(kept.has_value());
     folder.writeFile("bf1942/.init.con", "the player's own");
     folder.writeFile("bf1942/.other.con.abcdef", "the player's own");
