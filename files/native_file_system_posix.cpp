@@ -814,12 +814,44 @@ void NativeFileSystem::discard(const StagedFile& staged) noexcept {
     unlinkStaged(staged);
 }
 
+namespace {
+
+// The folder of `target` itself, opened once: nothing when it is a link (or no folder). The
+// folders before it are looked up as usual.
+std::optional<FileDescriptor> openOwnFolderOf(const fs::path& target) {
+    const fs::path folder = folderOf(target);
+    const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+    const FileDescriptor above(openExisting(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (above.get() < 0) {
+        return std::nullopt;
+    }
+    const std::string name =
+        folder.has_parent_path() ? folder.filename().string() : folder.string();
+    FileDescriptor fd(::openat(above.get(),
+                               name.c_str(),  // NOLINT(cppcoreguidelines-pro-type-vararg)
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return std::nullopt;
+    }
+    return fd;
+}
+
+}  // namespace
+
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {
         const fs::path native = targetFile(target, m_foundFolders.get());
         const std::string targetName = nameIn(native);
         const fs::path folder = folderOf(native);
-        const std::shared_ptr<const PosixFolder> opened = openFolderOf(native, target);
+        // Not through a link: what a killed run left is deleted only in a folder of the game's
+        // own, never in one a link leads to, which may lie anywhere (and may have been put in
+        // the folder's place a moment ago). A mod folder the player linked to another disk
+        // keeps its leftovers, hidden files that harm nothing.
+        std::optional<FileDescriptor> ownFolder = openOwnFolderOf(native);
+        if (!ownFolder) {
+            return;
+        }
+        const auto opened = std::make_shared<const PosixFolder>(std::move(*ownFolder));
         // Only a leftover's own name is looked at again, in the folder opened: it must still be
         // a regular file.
         const auto discardIfLeftover = [&](const fs::path& name) {

@@ -422,6 +422,27 @@ std::shared_ptr<const WindowsFolder> openFolder(const NativePath& folder, const 
     return std::make_shared<const WindowsFolder>(std::move(handle));
 }
 
+// The folder of `target` itself, opened once, or null when it is a link (a junction, a
+// symbolic link) or no folder. Its name is looked at first too: Wine opens the folder a link
+// leads to even when asked not to, but shows the link by its name.
+std::shared_ptr<const WindowsFolder> openOwnFolderOf(const NativePath& target) {
+    const NativePath folder = folderOf(target);
+    const DWORD named = ::GetFileAttributesW(folder.c_str());
+    if (named == INVALID_FILE_ATTRIBUTES || (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return nullptr;
+    }
+    Handle handle(
+        ::CreateFileW(folder.c_str(), kFolderAccess, kShareWithEveryone, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    DWORD attributes = 0;
+    if (!handle.valid() || !attributesOf(handle, attributes) ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return nullptr;
+    }
+    return std::make_shared<const WindowsFolder>(std::move(handle));
+}
+
 // The folder of `target` opened once, for the files staged in it.
 std::shared_ptr<const WindowsFolder> openFolderOf(const NativePath& target,
                                                   const std::string& path) {
@@ -1199,8 +1220,15 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
             return;
         }
         // The names found are each opened again in the folder opened here, where they must be
-        // regular files still.
-        const std::shared_ptr<const WindowsFolder> folder = openFolderOf(native, target);
+        // regular files still. Not through a link: what a killed run left is deleted only in a
+        // folder of the game's own, never in one a link leads to, which may lie anywhere (and
+        // may have been put in the folder's place a moment ago). A mod folder the player linked
+        // elsewhere keeps its leftovers, hidden files that harm nothing.
+        const std::shared_ptr<const WindowsFolder> folder = openOwnFolderOf(native);
+        if (!folder) {
+            ::FindClose(search);
+            return;
+        }
         do {
             const std::wstring name(static_cast<const wchar_t*>(entry.cFileName));
             if (!staged_name::isStagedNameOf(targetName, programTextOf(NativePath(name)))) {
