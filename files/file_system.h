@@ -87,6 +87,14 @@ class FolderLookups {
     virtual ~FolderLookups() = default;
 };
 
+// What staging a file throws when no file may be made in its target's folder: the player may
+// not write there (the folder's rights or permission bits), or the file system is read-only.
+// Its number is PermissionDenied; its message names the target and the system's reason.
+class FolderNotWritable final : public RuntimeError {
+  public:
+    explicit FolderNotWritable(const RuntimeError& error) : RuntimeError(error) {}
+};
+
 // What FileSystem::flush() throws when the content of a staged file could not be made to reach
 // the disk: the error of the first such file, and its place in the list flushed. The files
 // before it reached the disk.

@@ -287,7 +287,14 @@ TemporaryFile createIn(std::shared_ptr<const PosixFolder> folder, const fs::path
         }
         error = errno;
     }
-    fail(error, error_number::PathNotFound, "cannot write beside", path);
+    try {
+        fail(error, error_number::PathNotFound, "cannot write beside", path);
+    } catch (const RuntimeError& failure) {
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            throw FolderNotWritable(failure);
+        }
+        throw;
+    }
 }
 
 // Writes all of `bytes`; throws the errno of a failed write.

@@ -787,7 +787,14 @@ TemporaryFile createIn(std::shared_ptr<const WindowsFolder> folder, const Native
             return TemporaryFile{StagedFile{std::move(name), std::move(folder)}, std::move(handle)};
         }
     }
-    fail(error, error_number::PathNotFound, "cannot write beside", path, {&name});
+    try {
+        fail(error, error_number::PathNotFound, "cannot write beside", path, {&name});
+    } catch (const RuntimeError& failure) {
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+            throw FolderNotWritable(failure);
+        }
+        throw;
+    }
 }
 
 // Fills a new temporary file beside `target`, in its open folder `folder`, by calling

@@ -16,6 +16,20 @@ inline constexpr std::string_view kSwitchFailed = "opps";
 inline constexpr std::string_view kAlreadyPure = "you are already in pure mode";
 inline constexpr std::string_view kAlreadyUnpure = "you are already in Torvane mode";
 
+// A switch that may not write in the game's folders: kFolderNotWritable + the reason (the
+// file and the system's words) + kFolderNotWritableRemedy.
+inline constexpr std::string_view kFolderNotWritable =
+    "The switcher may not write in the game's folders, so nothing was changed: ";
+#ifdef _WIN32
+inline constexpr std::string_view kFolderNotWritableRemedy =
+    ". Run setup again, which lets every user of this computer switch, or start the switcher as "
+    "administrator.";
+#else
+inline constexpr std::string_view kFolderNotWritableRemedy =
+    ". Give your user write permission on the game's Mods folders (bf1942, xpack1, xpack2 and "
+    "cons), or switch as the user who owns them.";
+#endif
+
 // The one line a switch adds when it kept scripts the player changed: this, then each script
 // "as" where it was kept, separated by "; ", then ".".
 inline constexpr std::string_view kKeptChangedScripts = "Your changed scripts were kept: ";

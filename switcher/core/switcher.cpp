@@ -121,6 +121,10 @@ std::string setAsideMessage(const std::string& setAsideAs) {
 }
 
 std::string switchFailureMessage(const RuntimeError& error) {
+    if (dynamic_cast<const files::FolderNotWritable*>(&error) != nullptr) {
+        return std::string(messages::kFolderNotWritable) + error.what() +
+               std::string(messages::kFolderNotWritableRemedy);
+    }
     return std::string(error.number() == files::error_number::PathNotFound
                            ? messages::kCheckYourOptions
                            : messages::kSwitchFailed);

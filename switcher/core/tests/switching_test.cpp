@@ -12,6 +12,13 @@
 #include "switcher/core/messages.h"
 #include "switcher/core/testing/mods_folder.h"
 
+#ifndef _WIN32
+#include <optional>
+
+#include "files/testing/child_process.h"
+#include "files/testing/hostile_files.h"
+#endif
+
 namespace switcher {
 namespace {
 
@@ -476,6 +483,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"xpack1/init.con", "my rtr"}, {"cons/purex1.con", "purex1.con"}},
                     "purebf.con"}),
     files::test_support::CaseName());
+
+#ifndef _WIN32
+// A game whose base game folder the player may not write in: the switch says so, names the
+// file and how to mend it, and changes nothing. Run in a process of its own that heeds
+// permission bits as a player's programs do.
+TEST(Switching, WhereThePlayerMayNotWriteSaysSoAndHowToMendIt) {
+    ModsFolder mods("000\r\n");
+    const std::filesystem::path base = mods.folder.path() / "bf1942";
+    std::filesystem::permissions(
+        base, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const std::optional<std::string> outcome = files::test_support::resultOfChild(
+        [&]() -> std::string {
+            if (!files::test_support::honourPermissionBits()) {
+                return "skip";
+            }
+            Switcher switcher(mods.files, "support");
+            const SwitchResult result = switcher.switchToUnpure();
+            return (result.switched ? "switched " : "refused ") + result.message.value_or("");
+        },
+        10);
+    std::filesystem::permissions(base, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(outcome.has_value());
+    if (*outcome == "skip") {
+        GTEST_SKIP() << "permission bits not heeded: not root";
+    }
+    const std::string start = "refused " + std::string(messages::kFolderNotWritable);
+    EXPECT_EQ(outcome->rfind(start, 0), 0U) << *outcome;
+    EXPECT_NE(outcome->find("(Permission denied)"), std::string::npos) << *outcome;
+    EXPECT_NE(outcome->find(files::shownPath("bf1942\\init.con")), std::string::npos) << *outcome;
+    EXPECT_TRUE(outcome->ends_with(messages::kFolderNotWritableRemedy)) << *outcome;
+    ExpectFiles(mods, {"purebf.con", kOriginalRtr, kOriginalSw, "000\r\n"});
+}
+#endif
 
 TEST(Tooltips, NameTheSet) {
     EXPECT_EQ(startupTooltip(State("0", "1", "1")), "pure");
