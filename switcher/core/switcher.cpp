@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "files/file_system.h"
 #include "files/file_transaction.h"
 #include "files/program_path.h"
 #include "files/runtime_error.h"
@@ -36,6 +37,9 @@ std::string setAsideMessage(const std::string& setAsideAs) {
 }
 
 std::string switchFailureMessage(const RuntimeError& error) {
+    if (dynamic_cast<const files::LinkRefusal*>(&error) != nullptr) {
+        return std::string(messages::kScriptOutsideGameFolder) + error.what();
+    }
     return std::string(error.number() == files::error_number::PathNotFound
                            ? messages::kCheckYourOptions
                            : messages::kSwitchFailed);
