@@ -108,6 +108,32 @@ class FlushFailure final : public RuntimeError {
     std::size_t m_file;
 };
 
+// Held while a folder is held open; see FileSystem::holdFolder().
+class HeldFolder {
+  public:
+    HeldFolder() = default;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    HeldFolder(HeldFolder&&) = delete;
+    HeldFolder& operator=(HeldFolder&&) = delete;
+    // Lets the folder go.
+    virtual ~HeldFolder() = default;
+};
+
+// What FileSystem::holdFolder() does with a symbolic link (or a junction) in the folder's own
+// place: follows it, as the player's own layout may have one (a game on another disk), or
+// refuses it, for a folder whose files must be the game's own.
+enum class FolderLink { Follow, Refuse };
+
+// What the file layer throws, with PathFileAccess, where a link would lead it out of the
+// folders it was given: a link in the place of a folder held with FolderLink::Refuse, or a
+// copy's source that leads to a file outside its game folder (FileSystem::stageCopy()).
+class LinkRefusal final : public RuntimeError {
+  public:
+    explicit LinkRefusal(const std::string& detail)
+        : RuntimeError(error_number::PathFileAccess, detail) {}
+};
+
 // What a path names. A symbolic link (or another special entry: a device, a pipe, a socket) is
 // Other, whatever it points to, so that nothing outside the game's own files is reached
 // through it.
@@ -155,8 +181,19 @@ class FileSystem {
     virtual EntryKind kindOf(const std::string& path) = 0;
 
     // Writes a copy of `source` (with its permission bits) into a new file beside `target`.
-    // The content may not be on the disk until flush().
+    // The content may not be on the disk until flush(). The source is read only if the file it
+    // leads to (through any link on the way) lies inside its game folder: the outermost folder
+    // held (holdFolder()) that its path leads through, or else the working directory, which is
+    // the switcher's Mods folder. A source that leads elsewhere, as a link to a private file
+    // would, fails with LinkRefusal before a byte of it is read. Where the file lies is asked of
+    // the file opened, so that nothing swapped in since the look-up is read.
     virtual StagedFile stageCopy(const std::string& source, const std::string& target) = 0;
+    // stageCopy() of a source that must be a plain file under its own name: a symbolic link
+    // there (or any other entry that is no regular file) fails with PathFileAccess, and is
+    // never followed. Whether it is a plain file is told by the one opening that reads it, so
+    // a link swapped in after a look at the name is refused too.
+    virtual StagedFile stageCopyOfPlainFile(const std::string& source,
+                                            const std::string& target) = 0;
     // Stages every copy as stageCopy() does, the results in the same order. When one fails, the
     // copies this call staged are deleted and the error of the first that failed is thrown, as
     // if they were staged one after another. A file system may copy several at the same time.
@@ -224,6 +261,18 @@ class FileSystem {
     // For a sequence of changes under lock() that makes, removes or renames no folder, from one
     // thread.
     virtual std::unique_ptr<FolderLookups> lookUpFoldersOnce() = 0;
+
+    // Opens the folder `path` once and holds it until the result is destroyed. Inside a folder
+    // held already, only the names after it are looked up, and the folder is opened relative to
+    // it. With FolderLink::Refuse, a symbolic link or a junction in the folder's own place fails
+    // with LinkRefusal, whatever it leads to; the folders on the way are followed as usual. A
+    // missing folder fails with PathNotFound. While it is held, every path whose folders lead
+    // through it (as the program writes them) is looked up from it and acted on in it, so that
+    // a name on the way swapped for a link since leads nowhere else: on POSIX systems each call
+    // is made relative to the folder opened; on Windows the folder is held open without
+    // letting anyone rename or delete it. Held folders are also looked up once, as under
+    // lookUpFoldersOnce(). For one sequence of changes, from one thread.
+    virtual std::unique_ptr<HeldFolder> holdFolder(const std::string& path, FolderLink link) = 0;
 
     // Takes the lock that orders the programs' changes to the files of one folder: an advisory
     // lock on the file `path` (made, empty, when missing; never deleted), held until the result

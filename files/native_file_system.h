@@ -7,6 +7,7 @@
 
 namespace files {
 
+class HeldFolders;
 class WaitingThreads;
 
 // The file system of the machine, relative to the process's working directory.
@@ -20,6 +21,7 @@ class NativeFileSystem final : public FileSystem {
     void makeFolder(const std::string& path) override;
     EntryKind kindOf(const std::string& path) override;
     StagedFile stageCopy(const std::string& source, const std::string& target) override;
+    StagedFile stageCopyOfPlainFile(const std::string& source, const std::string& target) override;
     std::vector<StagedFile> stageCopies(const std::vector<FileCopy>& copies) override;
     StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
     void flush(const std::vector<StagedFile>& staged) override;
@@ -38,11 +40,14 @@ class NativeFileSystem final : public FileSystem {
     std::optional<FileFacts> factsOf(const StagedFile& staged) noexcept override;
     std::string setAside(const std::string& path, std::string_view suffix) override;
     std::unique_ptr<FolderLookups> lookUpFoldersOnce() override;
+    std::unique_ptr<HeldFolder> holdFolder(const std::string& path, FolderLink link) override;
     std::unique_ptr<FileLock> lock(const std::string& path) override;
 
   private:
     // The folders found so far, while lookUpFoldersOnce() holds; null otherwise.
     std::unique_ptr<FoundFolders> m_foundFolders;
+    // The folders held (holdFolder()), outermost first; empty while none is.
+    std::shared_ptr<HeldFolders> m_heldFolders;
     // The threads that wait for the disk, on POSIX systems (waiting_threads.h).
     std::shared_ptr<WaitingThreads> m_waitingThreads;
 };

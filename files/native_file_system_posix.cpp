@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>  // renameat2
 #include <exception>
@@ -16,6 +17,7 @@
 #include <random>
 #include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -85,9 +87,94 @@ class PosixFolder final : public OpenFolder {
     FileDescriptor m_fd;
 };
 
-// open(2) with no file to create, so without the optional mode argument.
-int openExisting(const fs::path& native, int flags) {
-    return ::open(native.c_str(), flags);  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX
+}  // namespace
+
+// The folders held open (FileSystem::holdFolder()), outermost first, and where a call on a
+// native path acts while they are held.
+class HeldFolders final {
+  public:
+    struct Folder {
+        fs::path native;
+        std::shared_ptr<const PosixFolder> opened;
+    };
+
+    // Where a call on `native` acts: relative to the innermost folder held that it lies in (or
+    // is), or else as it is, relative to the working directory.
+    struct Place {
+        int folder = AT_FDCWD;
+        fs::path name;
+    };
+
+    Place placeOf(const fs::path& native) const {
+        const auto inner = std::find_if(
+            m_folders.rbegin(), m_folders.rend(),
+            [&](const Folder& folder) { return relativeTo(native, folder.native).has_value(); });
+        if (inner != m_folders.rend()) {
+            return {inner->opened->fd(), *relativeTo(native, inner->native)};
+        }
+        return {AT_FDCWD, native};
+    }
+    // The folder held that `native` names itself, or null.
+    const Folder* heldAs(const fs::path& native) const {
+        const auto it = std::find_if(m_folders.begin(), m_folders.end(),
+                                     [&](const Folder& folder) { return folder.native == native; });
+        return it == m_folders.end() ? nullptr : &*it;
+    }
+    // The outermost folder held that `native` lies in, or null: a copy's game folder.
+    const Folder* outermostHolding(const fs::path& native) const {
+        const auto it = std::find_if(m_folders.begin(), m_folders.end(), [&](const Folder& folder) {
+            return relativeTo(native, folder.native).has_value();
+        });
+        return it == m_folders.end() ? nullptr : &*it;
+    }
+
+    void add(Folder folder) { m_folders.push_back(std::move(folder)); }
+    void remove(const PosixFolder* opened) {
+        m_folders.erase(
+            std::remove_if(m_folders.begin(), m_folders.end(),
+                           [&](const Folder& folder) { return folder.opened.get() == opened; }),
+            m_folders.end());
+    }
+
+  private:
+    // `native` relative to `folder` ("." for the folder itself), when it lies in it.
+    static std::optional<fs::path> relativeTo(const fs::path& native, const fs::path& folder) {
+        auto name = native.begin();
+        for (const fs::path& part : folder) {
+            if (part.empty()) {
+                continue;  // a trailing separator
+            }
+            if (name == native.end() || *name != part) {
+                return std::nullopt;
+            }
+            ++name;
+        }
+        fs::path rest;
+        for (; name != native.end(); ++name) {
+            rest /= *name;
+        }
+        return rest.empty() ? fs::path(".") : rest;
+    }
+
+    std::vector<Folder> m_folders;
+};
+
+namespace {
+
+using Place = HeldFolders::Place;
+
+// open(2) with no file to create, so without the optional mode argument, relative to the folder
+// held that `native` lies in.
+int openExisting(const HeldFolders& held, const fs::path& native, int flags) {
+    const Place place = held.placeOf(native);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    return ::openat(place.folder, place.name.c_str(), flags);
+}
+
+// stat(2), or lstat(2) with `follow` false, of `native` where it is held.
+int statOf(const HeldFolders& held, const fs::path& native, struct stat& info, bool follow = true) {
+    const Place place = held.placeOf(native);
+    return ::fstatat(place.folder, place.name.c_str(), &info, follow ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
 // What a file that is not a regular file is, for messages.
@@ -103,6 +190,9 @@ const char* kindOf(mode_t mode) {
     }
     if (S_ISSOCK(mode)) {
         return "a socket";
+    }
+    if (S_ISLNK(mode)) {
+        return "a symbolic link";
     }
     return "not a regular file";
 }
@@ -141,19 +231,25 @@ FileDescriptor readableOrRefused(FileDescriptor fd, const std::string& path, str
 // checked again, so that a file swapped in between changes nothing. O_NONBLOCK keeps open()
 // from waiting for a FIFO's writer and O_NOCTTY keeps a terminal from becoming the process's;
 // for the regular file that is left, reads block as usual again. `looked` is what stat() of the
-// name gave a moment ago, if the caller has it; `opened` receives the open file's own.
-FileDescriptor openForReading(const fs::path& native, const std::string& path,
-                              const struct stat* looked = nullptr, struct stat* opened = nullptr) {
+// name gave a moment ago, if the caller has it; `opened` receives the open file's own. With
+// `followLink` false, a symbolic link under the name is refused, never followed (O_NOFOLLOW).
+FileDescriptor openForReading(const HeldFolders& held, const fs::path& native,
+                              const std::string& path, const struct stat* looked = nullptr,
+                              struct stat* opened = nullptr, bool followLink = true) {
     struct stat info {};
-    if (looked == nullptr && ::stat(native.c_str(), &info) == 0) {
+    if ((looked == nullptr || !followLink) && statOf(held, native, info, followLink) == 0) {
         looked = &info;
     }
     if (looked != nullptr && !S_ISREG(looked->st_mode)) {
         refuseToRead(path, looked->st_mode);
     }
-    return readableOrRefused(
-        FileDescriptor(openExisting(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)), path,
-        opened);
+    FileDescriptor fd(
+        openExisting(held, native,
+                     O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW)));
+    if (fd.get() < 0 && errno == ELOOP && !followLink) {
+        refuseToRead(path, S_IFLNK);
+    }
+    return readableOrRefused(std::move(fd), path, opened);
 }
 
 // The process's file mode mask, read once: it can only be read by setting it, which must not
@@ -173,9 +269,13 @@ fs::path folderOf(const fs::path& file) {
 
 // Opens the folder of `target` (`path` in messages) once, for the files staged in it. A link
 // on the way, as the game's own layout may have (a mod folder on another disk), is followed
-// here, once; a journal records which folder that was.
-std::shared_ptr<const PosixFolder> openFolderOf(const fs::path& target, const std::string& path) {
-    FileDescriptor fd(openExisting(folderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// here, once; a journal records which folder that was. A folder held is the one held.
+std::shared_ptr<const PosixFolder> openFolderOf(const HeldFolders& held, const fs::path& target,
+                                                const std::string& path) {
+    if (const HeldFolders::Folder* folder = held.heldAs(folderOf(target))) {
+        return folder->opened;
+    }
+    FileDescriptor fd(openExisting(held, folderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         fail(errno, error_number::PathNotFound, "cannot open the folder of", path);
     }
@@ -350,17 +450,18 @@ StagedFile stage(std::shared_ptr<const PosixFolder> folder, const fs::path& targ
     return std::move(temp.staged);
 }
 
-// The same beside `target`, its folder opened here.
+// The same beside `target`, its folder opened here (the one held, where it is held).
 template <typename Fill>
-StagedFile stage(const fs::path& target, const std::string& path, mode_t mode, Fill fill) {
-    return stage(openFolderOf(target, path), target, path, mode, fill);
+StagedFile stage(const HeldFolders& held, const fs::path& target, const std::string& path,
+                 mode_t mode, Fill fill) {
+    return stage(openFolderOf(held, target, path), target, path, mode, fill);
 }
 
 // Permission bits for a new version of `target`: those it has now, so that replacing a file
 // never changes who may read or write it, or `otherwise` for a new file.
-mode_t modeFor(const fs::path& target, mode_t otherwise) {
+mode_t modeFor(const HeldFolders& held, const fs::path& target, mode_t otherwise) {
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (statOf(held, target, info) == 0 && S_ISREG(info.st_mode)) {
         return info.st_mode & 07777;
     }
     return otherwise;
@@ -423,13 +524,81 @@ off_t copyContent(int from, int to, const std::string& sourcePath) {
     }
 }
 
+// The path the system knows the open file or folder `fd` by, with every link on the way
+// resolved (/proc/self/fd); nothing where it cannot tell.
+std::optional<std::string> realPathOf(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size() || path.front() != '/') {
+        return std::nullopt;
+    }
+    path.resize(static_cast<std::size_t>(length));
+    return path;
+}
+
+bool liesInside(const std::string& file, const std::string& folder) {
+    if (folder == "/") {
+        return true;
+    }
+    return file.size() > folder.size() && file.compare(0, folder.size(), folder) == 0 &&
+           file[folder.size()] == '/';
+}
+
+// Throws LinkRefusal unless the open file `source`, the copy's source `native` (`path` in
+// messages), lies inside its game folder: the outermost folder held that `native` lies in, or
+// else the working directory. Both places are asked of what is open, never of a name.
+void refuseOutsideGameFolder(const HeldFolders& held, const fs::path& native, int source,
+                             const std::string& path) {
+    std::optional<std::string> folder;
+    if (const HeldFolders::Folder* game = held.outermostHolding(native)) {
+        folder = realPathOf(game->opened->fd());
+    } else {
+        const FileDescriptor here(openExisting(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (here.get() >= 0) {
+            folder = realPathOf(here.get());
+        }
+    }
+    const std::optional<std::string> file = realPathOf(source);
+    if (!folder || !file) {
+        throw LinkRefusal("cannot read " + quoted(path) +
+                          ": the system cannot tell whether it lies inside the game folder");
+    }
+    if (!liesInside(*file, *folder)) {
+        throw LinkRefusal("cannot read " + quoted(path) + ": it leads to \"" + *file +
+                          "\", outside the game folder \"" + *folder + "\"");
+    }
+}
+
+// Which sources a copy reads.
+enum class SourceRule {
+    // Any regular file: the target's own current version, kept beside it.
+    Any,
+    // A regular file (FileSystem::stageCopy()): one under its own name is read wherever the
+    // folders of the player's layout lead; one that is a link itself only where it leads inside
+    // its game folder.
+    InsideGameFolder,
+    // A regular file under its own name, inside its game folder (stageCopyOfPlainFile()).
+    PlainFileInsideGameFolder,
+};
+
 // `looked`: what stat() of the source gave a moment ago, if the caller has it.
-StagedFile stageCopyOfNative(const fs::path& sourceNative, const std::string& sourcePath,
-                             const fs::path& target, const std::string& targetPath,
-                             const struct stat* looked = nullptr) {
+StagedFile stageCopyOfNative(const HeldFolders& held, SourceRule rule, const fs::path& sourceNative,
+                             const std::string& sourcePath, const fs::path& target,
+                             const std::string& targetPath, const struct stat* looked = nullptr) {
     struct stat info {};
-    FileDescriptor source = openForReading(sourceNative, sourcePath, looked, &info);
-    return stage(target, targetPath, modeFor(target, info.st_mode & 07777),
+    // A name that is no link a moment ago is opened without following one, so a link swapped
+    // in since is refused rather than read unchecked.
+    struct stat named {};
+    const bool isLink = rule == SourceRule::InsideGameFolder &&
+                        statOf(held, sourceNative, named, false) == 0 && S_ISLNK(named.st_mode);
+    FileDescriptor source =
+        openForReading(held, sourceNative, sourcePath, isLink ? nullptr : looked, &info,
+                       rule == SourceRule::Any || isLink);
+    if (rule == SourceRule::PlainFileInsideGameFolder || isLink) {
+        refuseOutsideGameFolder(held, sourceNative, source.get(), sourcePath);
+    }
+    return stage(held, target, targetPath, modeFor(held, target, info.st_mode & 07777),
                  [&](int fd) { return copyContent(source.get(), fd, sourcePath); });
 }
 
@@ -454,7 +623,9 @@ int flushData(int fd) {
 
 }  // namespace
 
-NativeFileSystem::NativeFileSystem() : m_waitingThreads(std::make_shared<WaitingThreads>()) {}
+NativeFileSystem::NativeFileSystem()
+    : m_heldFolders(std::make_shared<HeldFolders>()),
+      m_waitingThreads(std::make_shared<WaitingThreads>()) {}
 
 namespace {
 
@@ -480,7 +651,7 @@ void readAll(const FileDescriptor& fd, const std::string& path,
 
 void NativeFileSystem::readChunks(const std::string& path, const ChunkConsumer& consume) {
     const fs::path native = existingFile(path, m_foundFolders.get());
-    readAll(openForReading(native, path), path, consume);
+    readAll(openForReading(*m_heldFolders, native, path), path, consume);
 }
 
 namespace {
@@ -509,10 +680,10 @@ std::size_t readUpTo(const FileDescriptor& fd, const std::string& path, std::spa
 bool NativeFileSystem::sameContent(const std::string& first, const std::string& second) {
     struct stat firstInfo {};
     struct stat secondInfo {};
-    const FileDescriptor a =
-        openForReading(existingFile(first, m_foundFolders.get()), first, nullptr, &firstInfo);
-    const FileDescriptor b =
-        openForReading(existingFile(second, m_foundFolders.get()), second, nullptr, &secondInfo);
+    const FileDescriptor a = openForReading(
+        *m_heldFolders, existingFile(first, m_foundFolders.get()), first, nullptr, &firstInfo);
+    const FileDescriptor b = openForReading(
+        *m_heldFolders, existingFile(second, m_foundFolders.get()), second, nullptr, &secondInfo);
     if (firstInfo.st_size != secondInfo.st_size) {
         return false;
     }
@@ -538,7 +709,7 @@ bool NativeFileSystem::sameContent(const std::string& first, const std::string& 
 }
 
 void NativeFileSystem::checkReadable(const std::string& path) {
-    openForReading(existingFile(path, m_foundFolders.get()), path);
+    openForReading(*m_heldFolders, existingFile(path, m_foundFolders.get()), path);
 }
 
 EntryKind NativeFileSystem::kindOf(const std::string& path) {
@@ -546,16 +717,23 @@ EntryKind NativeFileSystem::kindOf(const std::string& path) {
 }
 
 void NativeFileSystem::makeFolder(const std::string& path) {
-    const fs::path folder = newFolder(path);
-    if (::mkdir(folder.c_str(), 0777) != 0) {
+    const Place place = m_heldFolders->placeOf(newFolder(path, m_foundFolders.get()));
+    if (::mkdirat(place.folder, place.name.c_str(), 0777) != 0) {
         fail(errno, error_number::PathNotFound, "cannot create the folder", path);
     }
 }
 
 StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::string& target) {
     const fs::path sourceNative = existingFile(source, m_foundFolders.get());
-    return stageCopyOfNative(sourceNative, source, targetFile(target, m_foundFolders.get()),
-                             target);
+    return stageCopyOfNative(*m_heldFolders, SourceRule::InsideGameFolder, sourceNative, source,
+                             targetFile(target, m_foundFolders.get()), target);
+}
+
+StagedFile NativeFileSystem::stageCopyOfPlainFile(const std::string& source,
+                                                  const std::string& target) {
+    const fs::path sourceNative = existingFile(source, m_foundFolders.get());
+    return stageCopyOfNative(*m_heldFolders, SourceRule::PlainFileInsideGameFolder, sourceNative,
+                             source, targetFile(target, m_foundFolders.get()), target);
 }
 
 namespace {
@@ -573,7 +751,8 @@ struct CopyPlan {
     std::exception_ptr lookUpFailure;  // of the copy after the last one planned
 };
 
-CopyPlan planCopies(const std::vector<FileCopy>& copies, FoundFolders* found) {
+CopyPlan planCopies(const HeldFolders& held, const std::vector<FileCopy>& copies,
+                    FoundFolders* found) {
     CopyPlan plan;
     plan.copies.reserve(copies.size());
     for (const FileCopy& copy : copies) {
@@ -581,7 +760,7 @@ CopyPlan planCopies(const std::vector<FileCopy>& copies, FoundFolders* found) {
             CopyPlan::Copy next{existingFile(copy.source, found), targetFile(copy.target, found),
                                 std::nullopt};
             struct stat info {};
-            if (::stat(next.source.c_str(), &info) == 0) {
+            if (statOf(held, next.source, info) == 0) {
                 next.looked = info;
                 plan.big += info.st_size >= kBigFile ? 1 : 0;
             }
@@ -620,15 +799,16 @@ std::vector<StagedFile> allOrNone(std::vector<std::optional<StagedFile>>& staged
 }  // namespace
 
 std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy>& copies) {
-    const CopyPlan plan = planCopies(copies, m_foundFolders.get());
+    const CopyPlan plan = planCopies(*m_heldFolders, copies, m_foundFolders.get());
     const std::size_t count = plan.copies.size();
     std::vector<std::optional<StagedFile>> staged(count);
     std::vector<std::exception_ptr> failures(count);
     const auto stageOne = [&](std::size_t i) {
         try {
             const CopyPlan::Copy& copy = plan.copies[i];
-            staged[i] = stageCopyOfNative(copy.source, copies[i].source, copy.target,
-                                          copies[i].target, copy.looked ? &*copy.looked : nullptr);
+            staged[i] = stageCopyOfNative(*m_heldFolders, SourceRule::InsideGameFolder, copy.source,
+                                          copies[i].source, copy.target, copies[i].target,
+                                          copy.looked ? &*copy.looked : nullptr);
         } catch (...) {
             failures[i] = std::current_exception();
         }
@@ -650,10 +830,11 @@ std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
     const fs::path native = targetFile(target, m_foundFolders.get());
-    return stage(native, target, modeFor(native, 0666 & ~currentUmask()), [&](int fd) {
-        writeAll(fd, bytes);
-        return static_cast<off_t>(bytes.size());
-    });
+    return stage(*m_heldFolders, native, target,
+                 modeFor(*m_heldFolders, native, 0666 & ~currentUmask()), [&](int fd) {
+                     writeAll(fd, bytes);
+                     return static_cast<off_t>(bytes.size());
+                 });
 }
 
 namespace {
@@ -713,7 +894,8 @@ std::shared_ptr<const PosixFolder> openFolderOf(const StagedFile& staged, const 
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast): only PosixFolders
         return std::static_pointer_cast<const PosixFolder>(staged.folder);
     }
-    return openFolderOf(staged.native, path);
+    const HeldFolders none;  // a staged file of this file system always carries its folder
+    return openFolderOf(none, staged.native, path);
 }
 
 // The name of the target that the staged file `staged` was made for, as it was spelled then.
@@ -793,7 +975,8 @@ bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noe
     const std::vector<fs::path> distinct(folders.begin(), folders.end());
     std::vector<char> flushed(distinct.size(), 0);
     const auto flushFolder = [&](std::size_t i) {
-        FileDescriptor fd(openExisting(distinct[i], O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor fd(
+            openExisting(*m_heldFolders, distinct[i], O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         flushed[i] = static_cast<char>(fd.get() >= 0 && ::fsync(fd.get()) == 0);
     };
     m_waitingThreads->runAll(distinct.size(), flushFolder);
@@ -811,8 +994,8 @@ bool NativeFileSystem::isStaged(const StagedFile& staged) noexcept {
 }
 
 void NativeFileSystem::removeFile(const std::string& target) {
-    const fs::path native = targetFile(target, m_foundFolders.get());
-    if (::unlink(native.c_str()) != 0 && errno != ENOENT) {
+    const Place place = m_heldFolders->placeOf(targetFile(target, m_foundFolders.get()));
+    if (::unlinkat(place.folder, place.name.c_str(), 0) != 0 && errno != ENOENT) {
         fail(errno, error_number::FileNotFound, "cannot remove", target);
     }
 }
@@ -825,10 +1008,10 @@ namespace {
 
 // The folder of `target` itself, opened once: nothing when it is a link (or no folder). The
 // folders before it are looked up as usual.
-std::optional<FileDescriptor> openOwnFolderOf(const fs::path& target) {
+std::optional<FileDescriptor> openOwnFolderOf(const HeldFolders& held, const fs::path& target) {
     const fs::path folder = folderOf(target);
     const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
-    const FileDescriptor above(openExisting(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor above(openExisting(held, parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (above.get() < 0) {
         return std::nullopt;
     }
@@ -854,11 +1037,15 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
         // own, never in one a link leads to, which may lie anywhere (and may have been put in
         // the folder's place a moment ago). A mod folder the player linked to another disk
         // keeps its leftovers, hidden files that harm nothing.
-        std::optional<FileDescriptor> ownFolder = openOwnFolderOf(native);
-        if (!ownFolder) {
+        // A folder held is the one held.
+        std::shared_ptr<const PosixFolder> opened;
+        if (const HeldFolders::Folder* held = m_heldFolders->heldAs(folder)) {
+            opened = held->opened;
+        } else if (std::optional<FileDescriptor> own = openOwnFolderOf(*m_heldFolders, native)) {
+            opened = std::make_shared<const PosixFolder>(std::move(*own));
+        } else {
             return;
         }
-        const auto opened = std::make_shared<const PosixFolder>(std::move(*ownFolder));
         // Only a leftover's own name is looked at again, in the folder opened: it must still be
         // a regular file.
         const auto discardIfLeftover = [&](const fs::path& name) {
@@ -888,7 +1075,8 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
 
 StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
     const fs::path native = targetFile(target, m_foundFolders.get());
-    return StagedFile{folderOf(native) / fs::path(std::string(name)), openFolderOf(native, target)};
+    return StagedFile{folderOf(native) / fs::path(std::string(name)),
+                      openFolderOf(*m_heldFolders, native, target)};
 }
 
 FileIdentity NativeFileSystem::folderIdentityOf(const StagedFile& staged) {
@@ -968,8 +1156,9 @@ std::string NativeFileSystem::setAside(const std::string& path, std::string_view
     if (resolved.status != ResolvedPath::Status::Found) {
         native_lookup::failLookup(resolved, path);
     }
+    const Place place = m_heldFolders->placeOf(resolved.native);
     if (const std::optional<std::string> ending =
-            renameAside(AT_FDCWD, resolved.native.string(), suffix)) {
+            renameAside(place.folder, place.name.string(), suffix)) {
         return path + *ending;
     }
     fail(errno, error_number::FileNotFound, "cannot rename", path);
@@ -984,6 +1173,76 @@ void NativeFileSystem::moveAside(const StagedFile& file, std::string_view suffix
     if (!renameAside(place.folder, place.name, suffix)) {
         fail(errno, error_number::FileNotFound, "cannot rename", file.native.string());
     }
+}
+
+namespace {
+
+// Holds one folder of HeldFolders, and the folders looked up once while it does.
+class PosixHeldFolder final : public HeldFolder {
+  public:
+    PosixHeldFolder(std::shared_ptr<HeldFolders> held, const PosixFolder* opened,
+                    std::unique_ptr<FolderLookups> lookups)
+        : m_held(std::move(held)), m_opened(opened), m_lookups(std::move(lookups)) {}
+    PosixHeldFolder(const PosixHeldFolder&) = delete;
+    PosixHeldFolder& operator=(const PosixHeldFolder&) = delete;
+    PosixHeldFolder(PosixHeldFolder&&) = delete;
+    PosixHeldFolder& operator=(PosixHeldFolder&&) = delete;
+    ~PosixHeldFolder() override { m_held->remove(m_opened); }
+
+  private:
+    std::shared_ptr<HeldFolders> m_held;
+    const PosixFolder* m_opened;
+    std::unique_ptr<FolderLookups> m_lookups;
+};
+
+// The text that names the folder `path` in the paths inside it: without separators at its end.
+std::string_view folderText(std::string_view path) {
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) {
+        path.remove_suffix(1);
+    }
+    return path;
+}
+
+[[noreturn]] void refuseLinkedFolder(const std::string& path) {
+    throw LinkRefusal(quoted(path) + " is a link to another place");
+}
+
+}  // namespace
+
+std::unique_ptr<HeldFolder> NativeFileSystem::holdFolder(const std::string& path, FolderLink link) {
+    std::unique_ptr<FolderLookups> lookups = lookUpFoldersOnce();
+    const ResolvedPath resolved = resolveProgramPath(path, m_foundFolders.get());
+    if (resolved.status == ResolvedPath::Status::LastMissing) {
+        throw RuntimeError(error_number::PathNotFound, quoted(path) + " does not exist");
+    }
+    if (resolved.status != ResolvedPath::Status::Found) {
+        native_lookup::failLookup(resolved, path);
+    }
+    // Opened where it lies, relative to the folder held around it: a name on the way is not
+    // looked up again.
+    const Place place = m_heldFolders->placeOf(resolved.native);
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (link == FolderLink::Refuse) {
+        struct stat info {};
+        if (::fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(info.st_mode)) {
+            refuseLinkedFolder(path);
+        }
+        flags |= O_NOFOLLOW;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    FileDescriptor fd(::openat(place.folder, place.name.c_str(), flags));
+    if (fd.get() < 0) {
+        if (errno == ELOOP && link == FolderLink::Refuse) {
+            refuseLinkedFolder(path);  // a link swapped in since it was looked at
+        }
+        fail(errno, error_number::PathNotFound, "cannot open the folder", path);
+    }
+    auto opened = std::make_shared<const PosixFolder>(std::move(fd));
+    const PosixFolder* openedFolder = opened.get();
+    m_heldFolders->add({resolved.native, std::move(opened)});
+    m_foundFolders->remember(folderText(path), resolved.native);
+    return std::make_unique<PosixHeldFolder>(m_heldFolders, openedFolder, std::move(lookups));
 }
 
 namespace {
@@ -1024,10 +1283,11 @@ constexpr auto kLockPause = std::chrono::milliseconds(1);
 }  // namespace
 
 std::unique_ptr<FileLock> NativeFileSystem::lock(const std::string& path) {
-    const fs::path native = targetFile(path, m_foundFolders.get());
+    const Place place = m_heldFolders->placeOf(targetFile(path, m_foundFolders.get()));
     // Never through a symbolic link, and never waiting on a FIFO someone put there.
     const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    FileDescriptor fd(::open(native.c_str(), flags, 0666));  // NOLINT(*-pro-type-vararg): POSIX
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    FileDescriptor fd(::openat(place.folder, place.name.c_str(), flags, 0666));
     if (fd.get() < 0) {
         fail(errno, error_number::PathNotFound, "cannot open", path);
     }

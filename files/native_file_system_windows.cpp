@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/held_folders_windows.h"
 #include "files/native_file_system.h"
 #include "files/native_lookup.h"
 #include "files/native_text.h"
@@ -278,12 +279,16 @@ Handle openIfPlainFile(const NativePath& native, DWORD access, DWORD flags, bool
 // never kept from its own files. Anything else is refused before a byte is read: a device
 // ("NUL", "CON", "COM1" are devices in every folder), a pipe, which may keep a read waiting for
 // a writer that never comes, or a folder. The file's attributes go to `attributes` when given.
+// With `followLink` false, a symbolic link (or another reparse point) under the name is refused,
+// never followed: it is opened itself (FILE_FLAG_OPEN_REPARSE_POINT), and what is open must be
+// the name itself, not what a link of the host's leads to under Wine.
 Handle openForReading(const NativePath& native, const std::string& path,
-                      DWORD* attributes = nullptr) {
+                      DWORD* attributes = nullptr, bool followLink = true) {
+    const DWORD flags = kReadingFlags | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     Handle handle(INVALID_HANDLE_VALUE);
     const DWORD error = tryWhileBusy([&] {
         handle = Handle(::CreateFileW(native.c_str(), GENERIC_READ, kShareWithEveryone, nullptr,
-                                      OPEN_EXISTING, kReadingFlags, nullptr));
+                                      OPEN_EXISTING, flags, nullptr));
         return handle.valid() ? DWORD{0} : ::GetLastError();
     });
     if (error != 0) {
@@ -308,6 +313,10 @@ Handle openForReading(const NativePath& native, const std::string& path,
     }
     if ((kind & FILE_ATTRIBUTE_DEVICE) != 0) {
         refuseToRead(path, "a device");
+    }
+    if (!followLink && ((kind & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+                        !held_folders::isUnderItsOwnName(handle.get(), native))) {
+        refuseToRead(path, "a symbolic link");
     }
     if (attributes != nullptr) {
         *attributes = kind;
@@ -848,10 +857,32 @@ StagedFile stageCopyOfOpen(const Handle& source, DWORD sourceAttributes,
     });
 }
 
+// Which sources a copy reads.
+enum class SourceRule {
+    // Any regular file: the target's own current version, kept beside it.
+    Any,
+    // A regular file (FileSystem::stageCopy()): one under its own name is read wherever the
+    // folders of the player's layout lead; one that is a link itself only where it leads inside
+    // its game folder.
+    InsideGameFolder,
+    // A regular file under its own name, inside its game folder (stageCopyOfPlainFile()).
+    PlainFileInsideGameFolder,
+};
+
+// `held`: the folders held, for a copy's game folder (null: none).
 StagedFile stageCopyOfNative(const NativePath& sourceNative, const std::string& sourcePath,
-                             const NativePath& target, const std::string& targetPath) {
+                             const NativePath& target, const std::string& targetPath,
+                             SourceRule rule = SourceRule::Any, const HeldFolders* held = nullptr) {
     DWORD sourceAttributes = 0;
-    const Handle source = openForReading(sourceNative, sourcePath, &sourceAttributes);
+    const Handle source = openForReading(sourceNative, sourcePath, &sourceAttributes,
+                                         rule != SourceRule::PlainFileInsideGameFolder);
+    // A file under its own name is read wherever the folders of the player's layout lead; one
+    // that is a link itself (asked of the open file) only where it leads inside its game folder.
+    if (rule == SourceRule::PlainFileInsideGameFolder ||
+        (rule == SourceRule::InsideGameFolder &&
+         !held_folders::isUnderItsOwnName(source.get(), sourceNative))) {
+        held_folders::refuseOutsideGameFolder(held, source.get(), sourceNative, sourcePath);
+    }
     return stageCopyOfOpen(source, sourceAttributes, sourcePath, openFolderOf(target, targetPath),
                            target, targetPath);
 }
@@ -998,8 +1029,15 @@ std::vector<StagedFile> NativeFileSystem::stageCopies(const std::vector<FileCopy
 
 StagedFile NativeFileSystem::stageCopy(const std::string& source, const std::string& target) {
     const NativePath sourceNative = existingFile(source, m_foundFolders.get());
-    return stageCopyOfNative(sourceNative, source, targetFile(target, m_foundFolders.get()),
-                             target);
+    return stageCopyOfNative(sourceNative, source, targetFile(target, m_foundFolders.get()), target,
+                             SourceRule::InsideGameFolder, m_heldFolders.get());
+}
+
+StagedFile NativeFileSystem::stageCopyOfPlainFile(const std::string& source,
+                                                  const std::string& target) {
+    const NativePath sourceNative = existingFile(source, m_foundFolders.get());
+    return stageCopyOfNative(sourceNative, source, targetFile(target, m_foundFolders.get()), target,
+                             SourceRule::PlainFileInsideGameFolder, m_heldFolders.get());
 }
 
 StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_view bytes) {

@@ -195,8 +195,8 @@ NativePath targetFile(const ResolvedPath& resolved, const std::string& path) {
     return resolved.native;
 }
 
-NativePath newFolder(const std::string& path) {
-    const ResolvedPath resolved = resolveProgramPath(path);
+NativePath newFolder(const std::string& path, FoundFolders* found) {
+    const ResolvedPath resolved = resolveProgramPath(path, found);
     if (resolved.status == ResolvedPath::Status::Found) {
         throw RuntimeError(error_number::PathFileAccess, quoted(path) + " exists already");
     }

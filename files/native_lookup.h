@@ -41,6 +41,6 @@ NativePath existingFile(const ResolvedPath& resolved, const std::string& path);
 NativePath targetFile(const ResolvedPath& resolved, const std::string& path);
 
 // The native path of a folder to be created: its parent must exist, and it must not.
-NativePath newFolder(const std::string& path);
+NativePath newFolder(const std::string& path, FoundFolders* found = nullptr);
 
 }  // namespace files::native_lookup

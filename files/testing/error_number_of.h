@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "files/file_system.h"
 #include "files/runtime_error.h"
 
 namespace files::test_support {
@@ -21,6 +22,18 @@ inline std::optional<RuntimeError> errorOf(const std::function<void()>& operatio
 inline int errorNumberOf(const std::function<void()>& operation) {
     const auto error = errorOf(operation);
     return error ? error->number() : 0;
+}
+
+// The LinkRefusal `operation` fails with, or nothing when it fails otherwise or not at all.
+inline std::optional<LinkRefusal> linkRefusalOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const LinkRefusal& refusal) {
+        return refusal;
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace files::test_support

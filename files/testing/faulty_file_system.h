@@ -95,6 +95,11 @@ class FaultyFileSystem final : public FileSystem {
         count(Operation::StageCopy, "stageCopy " + target);
         return m_real.stageCopy(source, target);
     }
+    // Counted as StageCopy, as the copy it is.
+    StagedFile stageCopyOfPlainFile(const std::string& source, const std::string& target) override {
+        count(Operation::StageCopy, "stageCopy " + target);
+        return m_real.stageCopyOfPlainFile(source, target);
+    }
     StagedFile stageBytes(const std::string& target, std::string_view bytes) override {
         count(Operation::StageBytes, "stageBytes " + target);
         return m_real.stageBytes(target, bytes);
@@ -172,6 +177,9 @@ class FaultyFileSystem final : public FileSystem {
     std::unique_ptr<FolderLookups> lookUpFoldersOnce() override {
         return m_real.lookUpFoldersOnce();
     }
+    std::unique_ptr<HeldFolder> holdFolder(const std::string& path, FolderLink link) override {
+        return m_real.holdFolder(path, link);
+    }
     std::unique_ptr<FileLock> lock(const std::string& path) override {
         count(Operation::Lock, "lock " + path);
         return m_real.lock(path);
@@ -183,6 +191,14 @@ class FaultyFileSystem final : public FileSystem {
     void beforeCall(int nth, std::function<void()> hook) {
         m_beforeCall = static_cast<int>(m_operations.size()) + nth;
         m_beforeCallHook = std::move(hook);
+    }
+
+    // Runs `hook` just before the `nth` call of `operation` from now on does anything: a file
+    // swapped for a link between a look at it and its reading, say.
+    void beforeCallOf(Operation operation, int nth, std::function<void()> hook) {
+        m_beforeOperation = operation;
+        m_beforeOperationCall = m_calls[operation] + nth;
+        m_beforeOperationHook = std::move(hook);
     }
 
     // For tests that make thousands of changes and look only at what the files hold: from now
@@ -219,6 +235,10 @@ class FaultyFileSystem final : public FileSystem {
         const int call = ++m_calls[operation];
         m_log.push_back(std::move(entry));
         m_operations.push_back(operation);
+        if (operation == m_beforeOperation && call == m_beforeOperationCall &&
+            m_beforeOperationHook) {
+            m_beforeOperationHook();
+        }
         if (static_cast<int>(m_operations.size()) == m_beforeCall && m_beforeCallHook) {
             m_beforeCallHook();
         }
@@ -258,6 +278,9 @@ class FaultyFileSystem final : public FileSystem {
     NativeFileSystem m_real;
     int m_beforeCall = 0;
     std::function<void()> m_beforeCallHook;
+    Operation m_beforeOperation = Operation::KindOf;
+    int m_beforeOperationCall = 0;
+    std::function<void()> m_beforeOperationHook;
     std::map<Operation, int> m_calls;
     std::map<Operation, Fault> m_faults;
     std::vector<std::string> m_log;

@@ -136,6 +136,8 @@ class ModelLock final : public FileLock {};
 
 class ModelLookups final : public FolderLookups {};
 
+class ModelHeldFolder final : public HeldFolder {};
+
 }  // namespace
 
 // ---- ModelTree --------------------------------------------------------------------------------
@@ -567,6 +569,11 @@ StagedFile ModelFileSystem::stageCopy(const std::string& source, const std::stri
     return staged;
 }
 
+StagedFile ModelFileSystem::stageCopyOfPlainFile(const std::string& source,
+                                                 const std::string& target) {
+    return stageCopy(source, target);
+}
+
 StagedFile ModelFileSystem::stageBytes(const std::string& target, std::string_view bytes) {
     const std::lock_guard<std::recursive_mutex> guard(m_mutex);
     StagedFile staged = stageContent(targetFile(target), bytes);
@@ -831,6 +838,19 @@ std::string ModelFileSystem::setAside(const std::string& path, std::string_view 
 
 std::unique_ptr<FolderLookups> ModelFileSystem::lookUpFoldersOnce() {
     return std::make_unique<ModelLookups>();
+}
+
+std::unique_ptr<HeldFolder> ModelFileSystem::holdFolder(const std::string& path,
+                                                        FolderLink /*link*/) {
+    const std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const ModelTree::Lookup found = m_now.find(path);
+    if (found.status == Status::Ambiguous) {
+        failLookup(found, path);
+    }
+    if (found.status != Status::Found || !m_now.node(found.node).isFolder) {
+        throw RuntimeError(error_number::PathNotFound, inQuotes(path) + " is no folder");
+    }
+    return std::make_unique<ModelHeldFolder>();
 }
 
 std::unique_ptr<FileLock> ModelFileSystem::lock(const std::string& path) {

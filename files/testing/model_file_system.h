@@ -134,6 +134,8 @@ class ModelFileSystem final : public FileSystem {
     void makeFolder(const std::string& path) override;
     EntryKind kindOf(const std::string& path) override;
     StagedFile stageCopy(const std::string& source, const std::string& target) override;
+    // The model has no links: every file is a plain file, and every folder its own.
+    StagedFile stageCopyOfPlainFile(const std::string& source, const std::string& target) override;
     StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
     void flush(const std::vector<StagedFile>& staged) override;
     std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
@@ -151,6 +153,7 @@ class ModelFileSystem final : public FileSystem {
     void moveAside(const StagedFile& file, std::string_view suffix) override;
     std::string setAside(const std::string& path, std::string_view suffix) override;
     std::unique_ptr<FolderLookups> lookUpFoldersOnce() override;
+    std::unique_ptr<HeldFolder> holdFolder(const std::string& path, FolderLink link) override;
     std::unique_ptr<FileLock> lock(const std::string& path) override;
 
     // What a reader sees now.

@@ -115,7 +115,11 @@ std::optional<CopyFailure> stageRows(files::FileSystem& files, const std::string
             if (*source != entry.source) {
                 shownSource = files::shownPath(*source);
             }
-            files::StagedFile file = files.stageCopy(*source, target);
+            // The game's own script is read only as the plain file it was seen to be: a link put
+            // in its place since is refused by the opening that reads it, never followed.
+            files::StagedFile file = *source == gameScriptOf(installDir, entry)
+                                         ? files.stageCopyOfPlainFile(*source, target)
+                                         : files.stageCopy(*source, target);
             staged.push_back(StagedRow{row, std::move(target), std::move(shownSource), file});
         } catch (const files::RuntimeError& error) {
             return CopyFailure{row, error.number(), copyFailureMessage(shownSource, target, error)};
@@ -204,13 +208,60 @@ std::optional<files::RuntimeError> endSwitchCutShort(files::FileSystem& files,
         "\"" + files::shownPath(journal) + "\"" + std::string(messages::kSwitchPending));
 }
 
+// The failure of the whole sequence for `reason`, reported at the first row.
+CopyFailure failureBeforeTheRows(const std::string& installDir, const files::RuntimeError& reason) {
+    const CopyRow& first = copyTable().front();
+    return CopyFailure{
+        0, reason.number(),
+        copyFailureMessage(fileNameOf(first.source), copyTarget(installDir, first), reason)};
+}
+
+// The folders a deployment writes in, held open from the first change to the last, so that
+// no name on the way to them is looked up again: the game folder as the player chose it (a
+// link to it followed), and inside it the mods folder and its cons folder, each opened in the
+// one before it and refused where it is a link. Setup may run with more rights than whoever
+// can write in the game folder, and writes only in the game's own folders. The cons folder is
+// made in the mods folder held.
+struct GameFolders {
+    std::vector<std::unique_ptr<files::HeldFolder>> folders;
+    std::optional<files::RuntimeError> failure;
+};
+
+GameFolders holdGameFolders(files::FileSystem& files, const std::string& installDir) {
+    GameFolders held;
+    const auto hold = [&](const std::string& folder, files::FolderLink link) {
+        try {
+            held.folders.push_back(files.holdFolder(folder, link));
+            return true;
+        } catch (const files::LinkRefusal&) {
+            held.failure = files::RuntimeError(
+                files::error_number::PathFileAccess,
+                "\"" + files::shownPath(folder) + "\"" + std::string(messages::kLinkedFolder));
+        } catch (const files::RuntimeError& error) {
+            // A missing folder is named by the first copy, as a missing cons folder is.
+            if (error.number() != files::error_number::PathNotFound) {
+                held.failure = error;
+            }
+        }
+        return false;
+    };
+    const std::string mods = installDir + "\\mods";
+    if (!hold(installDir, files::FolderLink::Follow) || !hold(mods, files::FolderLink::Refuse)) {
+        return held;
+    }
+    if (std::optional<files::RuntimeError> reason = makeConsFolder(files, installDir)) {
+        held.failure = std::move(reason);
+        return held;
+    }
+    hold(mods + "\\cons", files::FolderLink::Refuse);
+    return held;
+}
+
 // Everything a deployment does in the game folder, in one sequence.
 std::optional<CopyFailure> deployInto(files::FileSystem& files, const std::string& installDir) {
-    if (const std::optional<files::RuntimeError> reason = makeConsFolder(files, installDir)) {
-        const CopyRow& first = copyTable().front();
-        return CopyFailure{
-            0, reason->number(),
-            copyFailureMessage(fileNameOf(first.source), copyTarget(installDir, first), *reason)};
+    const GameFolders held = holdGameFolders(files, installDir);
+    if (held.failure) {
+        return failureBeforeTheRows(installDir, *held.failure);
     }
     // From here on no folder is made or removed: each is looked up once.
     const std::unique_ptr<files::FolderLookups> lookups = files.lookUpFoldersOnce();
@@ -220,10 +271,7 @@ std::optional<CopyFailure> deployInto(files::FileSystem& files, const std::strin
         lock = files.lock(switcherLockIn(installDir));
     } catch (const files::RuntimeError& error) {
         if (error.number() != files::error_number::PathNotFound) {
-            const CopyRow& first = copyTable().front();
-            return CopyFailure{
-                0, error.number(),
-                copyFailureMessage(fileNameOf(first.source), copyTarget(installDir, first), error)};
+            return failureBeforeTheRows(installDir, error);
         }
         // No cons folder: the first copy reports the missing folder.
     }
@@ -239,10 +287,7 @@ std::optional<CopyFailure> deployInto(files::FileSystem& files, const std::strin
             refusal = error;
         }
         if (refusal) {
-            const CopyRow& first = copyTable().front();
-            return CopyFailure{0, refusal->number(),
-                               copyFailureMessage(fileNameOf(first.source),
-                                                  copyTarget(installDir, first), *refusal)};
+            return failureBeforeTheRows(installDir, *refusal);
         }
     }
     return deployRows(files, installDir, sweep);

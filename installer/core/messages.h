@@ -23,4 +23,10 @@ inline constexpr std::string_view kSwitchPending =
     " is there: a switch of the scripts was cut short and could not be ended yet. Close the "
     "game, start the switcher once, which finishes or undoes it, then press Copy again";
 
+// The reason when the game's mods folder, or its cons folder, is a symbolic link or a junction to
+// a folder elsewhere: after the folder's path.
+inline constexpr std::string_view kLinkedFolder =
+    " is a link to another place, and setup copies only into the game's own folders. Put the "
+    "folder itself in its place, then press Copy again";
+
 }  // namespace installer::messages

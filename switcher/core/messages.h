@@ -13,6 +13,10 @@ inline constexpr std::string_view kPleaseReportTo = "We have an error please rep
 
 inline constexpr std::string_view kCheckYourOptions = "Please check your options";
 inline constexpr std::string_view kSwitchFailed = "opps";
+// A switch refused as a script of the set leads outside the game folder (a link to a file
+// elsewhere, which may be private): before the reason, which names the script.
+inline constexpr std::string_view kScriptOutsideGameFolder =
+    "Nothing was switched: a script of the set leads outside the game folder. ";
 inline constexpr std::string_view kAlreadyPure = "you are already in pure mode";
 inline constexpr std::string_view kAlreadyUnpure = "you are already in Torvane mode";
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_system.h"
 #include "files/file_transaction.h"
 #include "files/program_path.h"
 #include "files/runtime_error.h"
@@ -124,6 +125,9 @@ std::string switchFailureMessage(const RuntimeError& error) {
     if (dynamic_cast<const files::FolderNotWritable*>(&error) != nullptr) {
         return std::string(messages::kFolderNotWritable) + error.what() +
                std::string(messages::kFolderNotWritableRemedy);
+    }
+    if (dynamic_cast<const files::LinkRefusal*>(&error) != nullptr) {
+        return std::string(messages::kScriptOutsideGameFolder) + error.what();
     }
     return std::string(error.number() == files::error_number::PathNotFound
                            ? messages::kCheckYourOptions

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifndef _WIN32
@@ -16,7 +18,6 @@
 #include <sys/stat.h>
 
 #include <ostream>
-#include <system_error>
 #endif
 
 #include "files/native_file_system.h"
@@ -25,6 +26,7 @@
 #include "files/testing/case_name.h"
 #include "files/testing/error_number_of.h"
 #include "files/testing/faulty_file_system.h"
+#include "files/testing/symbolic_link.h"
 #include "files/testing/temp_folder.h"
 #include "installer/core/deployment.h"
 #include "installer/core/messages.h"
@@ -1104,5 +1106,163 @@ TEST_P(FailedCopyTest, StopsAtThatRowLeavingEarlierRowsCopiedAndNoLaterOne) {
 
 INSTANTIATE_TEST_SUITE_P(EachRow, FailedCopyTest, ::testing::ValuesIn(failedCopyCases()),
                          files::test_support::CaseName());
+
+// ---- Links out of the game folder ----
+//
+// Setup may run with more rights than whoever can write in the game folder (elevated, on
+// Windows): what they put there must not lead it to write or read anywhere else.
+
+namespace links {
+
+using files::test_support::SymbolicLink;
+
+// A folder "elsewhere" beside the game folder, as another program's or a private one, with a
+// readme and a cons folder of its own.
+class LinkedGameTest : public DeploymentTest {
+  protected:
+    LinkedGameTest() {
+        m_folder.writeFile("elsewhere/readme.txt", "not setup's");
+        m_folder.writeFile("elsewhere/cons/keep.txt", "not setup's");
+        m_folder.writeFile("elsewhere/secret.con", "private");
+    }
+
+    fs::path at(const std::string& relative) const { return m_folder.path() / relative; }
+    // Makes `link` a link to `target`, both in the working folder; false when it cannot be.
+    bool link(const std::string& target, const std::string& link) {
+        m_links.push_back(std::make_unique<SymbolicLink>(at(target), at(link)));
+        return m_links.back()->made();
+    }
+
+    // Nothing of the folder elsewhere was written, made or replaced.
+    void expectElsewhereUntouched() const {
+        EXPECT_EQ(entriesOf(at("elsewhere")),
+                  (std::vector<std::string>{"cons", "readme.txt", "secret.con"}));
+        EXPECT_EQ(entriesOf(at("elsewhere/cons")), std::vector<std::string>{"keep.txt"});
+        EXPECT_EQ(m_folder.readFile("elsewhere/readme.txt"), "not setup's");
+    }
+
+    std::vector<std::unique_ptr<SymbolicLink>> m_links;  // removed before the folder
+};
+
+struct LinkedFolderCase {
+    std::string name;
+    std::string folder;  // of the game, put aside for a link
+    std::string target;  // where the link leads
+};
+
+std::vector<LinkedFolderCase> linkedFolderCases() {
+    return {
+        {"ModsLinkedElsewhere", "game/Mods", "elsewhere"},
+        {"ConsLinkedElsewhere", "game/Mods/cons", "elsewhere/cons"},
+    };
+}
+
+class LinkedFolderTest : public LinkedGameTest,
+                         public ::testing::WithParamInterface<LinkedFolderCase> {};
+
+TEST_P(LinkedFolderTest, IsRefusedBeforeAnythingIsWritten) {
+    const LinkedFolderCase& row = GetParam();
+    m_folder.makeFolder("game/Mods/cons");
+    fs::rename(at(row.folder), at(row.folder + ".moved"));
+    ASSERT_TRUE(link(row.target, row.folder));
+
+    const auto failure = installer::deployFiles(m_files, gameFolder());
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->row, 0u);
+    EXPECT_EQ(failure->errorNumber, files::error_number::PathFileAccess);
+    EXPECT_EQ(failure->message, "Can't copy purebf.con to " + inGame("Mods/cons/purebf.con") +
+                                    ": Path/File access error: \"" +
+                                    inGame(row.folder.substr(std::string("game/").size())) + "\"" +
+                                    std::string(installer::messages::kLinkedFolder))
+        << failure->message;
+    expectElsewhereUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LinkedFolderTest, ::testing::ValuesIn(linkedFolderCases()),
+                         files::test_support::CaseName());
+
+// The Mods folder moved aside and a link put in its place once setup has begun: every file
+// still goes into the folder setup opened (on Windows, a folder setup holds cannot be moved).
+TEST_F(LinkedGameTest, ModsSwappedForALinkWhileCopyingLeavesTheOtherFolderAlone) {
+    FaultyFileSystem files;
+    bool moved = false;
+    files.beforeCallOf(FaultyFileSystem::Operation::Lock, 1, [&] {
+        std::error_code error;
+        fs::rename(at("game/Mods"), at("game/Mods.moved"), error);
+        moved = !error && link("elsewhere", "game/Mods");
+    });
+
+    const auto failure = installer::deployFiles(files, gameFolder());
+
+    ASSERT_FALSE(failure.has_value()) << failure->message;
+#ifdef _WIN32
+    EXPECT_FALSE(moved) << "a folder setup holds was moved";
+#else
+    EXPECT_TRUE(moved);
+#endif
+    const std::string installed = moved ? "game/Mods.moved" : "game/Mods";
+    for (std::size_t row = 0; row < copyTable().size(); ++row) {
+        const std::string path = installedPath(copyTable()[row]);
+        EXPECT_EQ(m_folder.readFile(installed + path.substr(std::string("game/Mods").size())),
+                  shippedBytes(row))
+            << path;
+    }
+    expectElsewhereUntouched();
+}
+
+// The game's own script, looked at and then read: what is read is what was looked at, a plain
+// file inside the game folder.
+struct GameScriptLinkCase {
+    std::string name;
+    bool swappedAfterTheLook = false;  // or the mod folder linked elsewhere from the start
+    std::string reason;                // a part of the failure's message
+};
+
+std::vector<GameScriptLinkCase> gameScriptLinkCases() {
+    return {
+        {"SwappedForALinkAfterTheLook", true, "it is a symbolic link"},
+        {"ModFolderLinkedOutsideTheGame", false, "outside the game folder"},
+    };
+}
+
+class GameScriptLinkTest : public LinkedGameTest,
+                           public ::testing::WithParamInterface<GameScriptLinkCase> {};
+
+TEST_P(GameScriptLinkTest, IsNotReadAndStopsTheInstallAtItsRow) {
+    const GameScriptLinkCase& row = GetParam();
+    m_folder.writeFile("game/Mods/bf1942/init.con", "the game's own script\r\n");
+    FaultyFileSystem files;
+    if (row.swappedAfterTheLook) {
+        files.beforeCallOf(FaultyFileSystem::Operation::StageCopy, 1, [&] {
+            fs::remove(at("game/Mods/bf1942/init.con"));
+            ASSERT_TRUE(link("elsewhere/secret.con", "game/Mods/bf1942/init.con"));
+        });
+    } else {
+        m_folder.writeFile("elsewhere/bf1942/init.con", "private");
+        fs::remove_all(at("game/Mods/bf1942"));
+        ASSERT_TRUE(link("elsewhere/bf1942", "game/Mods/bf1942"));
+    }
+
+    const auto failure = installer::deployFiles(files, gameFolder());
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->row, 0u);
+    EXPECT_EQ(failure->errorNumber, files::error_number::PathFileAccess);
+    EXPECT_EQ(failure->message.rfind("Can't copy " + inGame("Mods/bf1942/init.con") + " to " +
+                                         inGame("Mods/cons/purebf.con") + ": ",
+                                     0),
+              0u)
+        << failure->message;
+    EXPECT_NE(failure->message.find(row.reason), std::string::npos) << failure->message;
+    EXPECT_EQ(m_folder.readFile("game/Mods/cons/purebf.con"), "<missing>");
+    EXPECT_EQ(m_folder.hiddenEntries("game/Mods/cons"), "");
+    EXPECT_EQ(m_folder.readFile("elsewhere/secret.con"), "private");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, GameScriptLinkTest, ::testing::ValuesIn(gameScriptLinkCases()),
+                         files::test_support::CaseName());
+
+}  // namespace links
 
 }  // namespace
