@@ -1406,7 +1406,9 @@ class WindowsFileLock final : public FileLock {
 constexpr int kLockTries = 1000;  // 5 ms apart: five seconds
 constexpr DWORD kLockPauseMs = 5;
 
-constexpr DWORD kLockAccess = GENERIC_READ | GENERIC_WRITE;
+// Read access is enough for LockFileEx, and the lock file is never written: a player who may
+// not write the file setup made (only create and replace files in cons) can still lock it.
+constexpr DWORD kLockAccess = GENERIC_READ;
 constexpr DWORD kLockFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
 
 // The lock file opened (made when missing), a plain file.

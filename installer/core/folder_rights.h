@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace installer {
@@ -20,5 +21,12 @@ class FolderRights {
     // its place, or anything but a folder, is refused. Throws files::RuntimeError.
     virtual void letUsersChangeFiles(const std::string& folder) = 0;
 };
+
+// After a successful deployment into `installDir` (as the wizard holds it): lets the local
+// users group change the files of the folders a switch writes in, Mods\bf1942, Mods\xpack1,
+// Mods\xpack2 (those the game has) and Mods\cons. Returns nothing when every one could be
+// changed, otherwise what the player is told: the switcher is installed, but a switch there
+// needs an administrator.
+std::optional<std::string> letUsersSwitch(FolderRights& rights, const std::string& installDir);
 
 }  // namespace installer

@@ -159,7 +159,7 @@ TEST_P(ProgramResources, HoldTheIconInBothSizes) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, ProgramResources,
     ::testing::Values(ProgramCase{"Switcher", L"kordex_resources.dll", switcher::messages::kTitle,
-                                  "kordex.exe", "requireAdministrator"},
+                                  "kordex.exe", "asInvoker"},
                       ProgramCase{"Installer", L"setup_resources.dll", installer::messages::kTitle,
                                   "setup.exe", "requireAdministrator"}),
     files::test_support::CaseName());
