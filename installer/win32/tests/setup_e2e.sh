@@ -201,6 +201,23 @@ wait_for 15 visible '^TK$' || fail "the installed kordex.exe showed no window af
 [[ -z $(visible '^Torvane switch$') ]] || fail "the installed kordex.exe showed a message"
 echo "kordex.exe started through the shortcut finds its files in the Mods folder"
 
+# The installed switcher, run as the player (it asks for no elevation), switches to the Torvane
+# set setup installed and back to the game's own scripts, byte for byte.
+grep -q 'level="asInvoker"' <(strings "$mods/kordex.exe") ||
+    fail "the installed kordex.exe asks for elevation"
+for set in torvane pure; do
+    status=0
+    (cd "$mods" && timeout 60 "$wine" "$mods/kordex.exe" /switch "$set") >/dev/null 2>&1 ||
+        status=$?
+    [[ $status == 0 ]] || fail "kordex.exe /switch $set after setup ended with $status"
+    [[ $set == pure ]] && installed=purebf || installed=unbf
+    cmp -s "$mods/bf1942/init.con" "$mods/cons/$installed.con" ||
+        fail "/switch $set did not install cons/$installed.con"
+done
+cmp -s "$mods/bf1942/init.con" <(printf 'rem the game'"'"'s own bf1942\r\n') ||
+    fail "the switch back did not bring back the game's own script byte for byte"
+echo "the installed kordex.exe, as the player, switched to Torvane and back to the game's own"
+
 # A switch in the installed folder cut short just before its state file was replaced (the
 # base game's script replaced, the journal in place; RTR and SW are not ticked), then setup
 # again, over it: setup ends that switch before it copies, so the state file it keeps names
