@@ -692,8 +692,9 @@ bool NativeFileSystem::sameContent(const std::string& first, const std::string& 
     }
     constexpr std::size_t kPiece = std::size_t{1} << 16;
     std::vector<char> buffers(2 * kPiece);
-    const std::span<char> fromFirst(buffers.data(), kPiece);
-    const std::span<char> fromSecond(buffers.data() + kPiece, kPiece);
+    const std::span<char> both(buffers);
+    const std::span<char> fromFirst = both.first(kPiece);
+    const std::span<char> fromSecond = both.subspan(kPiece);
     for (;;) {
         const std::size_t got = readUpTo(a, first, fromFirst);
         // A file that changes while it is read may end at another place: still a difference.
@@ -1017,9 +1018,9 @@ std::optional<FileDescriptor> openOwnFolderOf(const HeldFolders& held, const fs:
     }
     const std::string name =
         folder.has_parent_path() ? folder.filename().string() : folder.string();
-    FileDescriptor fd(::openat(above.get(),
-                               name.c_str(),  // NOLINT(cppcoreguidelines-pro-type-vararg)
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX
+    FileDescriptor fd(::openat(above.get(), name.c_str(), kFlags));
     if (fd.get() < 0) {
         return std::nullopt;
     }

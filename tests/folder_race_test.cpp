@@ -35,7 +35,10 @@ std::map<std::string, std::string> contentOf(const files::test_support::TempWork
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.path() / relative)) {
         const std::string name = entry.path().filename().string();
-        files[name] = entry.is_symlink() ? "<link>" : folder.readFile(relative + "/" + name);
+        std::string file = relative;
+        file += '/';
+        file += name;
+        files[name] = entry.is_symlink() ? "<link>" : folder.readFile(file);
     }
     return files;
 }

@@ -20,7 +20,6 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
-#include <string>
 #include <string_view>
 #include <tuple>
 

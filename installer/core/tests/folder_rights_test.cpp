@@ -20,7 +20,7 @@ class RecordingFolderRights final : public FolderRights {
   public:
     void letUsersChangeFiles(const std::string& folder) override {
         asked.push_back(folder);
-        if (refused.count(std::filesystem::path(folder).filename().string()) != 0) {
+        if (refused.contains(std::filesystem::path(folder).filename().string())) {
             throw files::RuntimeError(files::error_number::PermissionDenied,
                                       "cannot change the rights of \"" + folder + "\"");
         }
