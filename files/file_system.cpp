@@ -13,7 +13,11 @@ void putInPlace(FileSystem& files, const StagedFile& staged, const std::string& 
         files.discard(staged);
         throw;
     }
-    files.flushFolders({target});
+    // Only a rename that lasts through a power cut is a change made.
+    if (!files.flushFolders({target})) {
+        throw RuntimeError(error_number::DeviceIo,
+                           "the new \"" + target + "\" could not be made to last");
+    }
 }
 
 }  // namespace

@@ -225,7 +225,9 @@ class FileSystem {
 };
 
 // Replaces the content of `target` with `bytes` atomically: the old content or the new, never
-// a mix, also when the write fails half-way.
+// a mix, also when the write fails half-way. Once it returns, the new content lasts through a
+// power cut; where the target's folder cannot be flushed it throws RuntimeError (DeviceIo),
+// the target holding the new content that may not last.
 void replaceFile(FileSystem& files, const std::string& target, std::string_view bytes);
 
 // Copies `source` over `target` atomically.

@@ -329,33 +329,24 @@ class FileTransaction::Commit final {
             toFlush.push_back(*m_stagedJournal);
         }
         m_files.flush(toFlush);
+        if (m_stagedJournal) {
+            placeJournal();
+        }
     }
 
-    // Puts the journal in place, then each new version over its target.
+    // Puts each new version over its target and makes the renames last: once it returns, a
+    // power cut at any later moment leaves every target with its new version.
     void replace() {
-        if (m_stagedJournal) {
-            // Its rename comes before those of the targets in the file system's own log, so no
-            // target's rename can reach the disk without it.
-            m_files.moveOver(*m_stagedJournal, m_journal);
-            m_stagedJournal.reset();
-            m_journalInPlace = true;
-        }
         for (; m_replaced < m_steps.size(); ++m_replaced) {
             m_files.moveOver(m_newVersions[m_replaced], m_steps[m_replaced].target);
         }
+        makeFoldersLast(targetsOf(m_steps.size()));
     }
 
-    // After replace(): makes the renames last, then deletes the journal and the kept versions.
-    // Where a folder cannot be flushed, the journal and the kept versions stay, so that the next
-    // recover() ends the change; every target holds its new version already.
+    // After replace(): deletes the journal, then the kept versions. Nothing is flushed: every
+    // target's new version lasts already, and a journal whose deletion is lost is ended again
+    // by the next recover(), which finds every target replaced.
     void finish() noexcept {
-        std::vector<std::string> targets = targetsOf(m_steps.size());
-        if (m_journalInPlace) {
-            targets.push_back(m_journal);
-        }
-        if (!m_files.flushFolders(targets) && m_journalInPlace) {
-            return;
-        }
         if (m_journalInPlace && !removeJournal(m_files, m_journal)) {
             return;
         }
@@ -386,8 +377,8 @@ class FileTransaction::Commit final {
         if (m_stagedJournal) {
             m_files.discard(*m_stagedJournal);
         }
-        if (m_replaced > 0) {
-            m_files.flushFolders(targetsOf(m_replaced));
+        if (m_replaced > 0 && !m_files.flushFolders(targetsOf(m_replaced)) && m_journalInPlace) {
+            return;  // the targets' old versions may not last yet: the journal stays for recover()
         }
         if (m_journalInPlace) {
             removeJournal(m_files, m_journal);
@@ -395,6 +386,30 @@ class FileTransaction::Commit final {
     }
 
   private:
+    // Puts the journal, flushed already, in place and makes it last, with every new and kept
+    // version's name beside its target. Only then may a target be replaced: a file system may
+    // write the changes of different folders to the disk in any order, so a target's rename
+    // could otherwise reach the disk before the journal that names it, or the journal before
+    // the names of the files it names.
+    void placeJournal() {
+        m_files.moveOver(*m_stagedJournal, m_journal);
+        m_stagedJournal.reset();
+        m_journalInPlace = true;
+        std::vector<std::string> folders = targetsOf(m_steps.size());
+        folders.push_back(m_journal);
+        makeFoldersLast(folders);
+    }
+
+    // Flushes the folders of `targets`, or fails the commit where one cannot be flushed: a
+    // change that might not last through a power cut is not reported as made.
+    void makeFoldersLast(const std::vector<std::string>& targets) {
+        if (!m_files.flushFolders(targets)) {
+            throw RuntimeError(error_number::DeviceIo,
+                               "the changes to the folders of \"" + targets.front() +
+                                   "\" and the others could not be made to last");
+        }
+    }
+
     bool putBackReplaced() noexcept {
         bool restored = true;
         for (std::size_t i = m_replaced; i-- > 0;) {

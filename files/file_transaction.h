@@ -21,7 +21,11 @@ namespace files {
 //
 // With a journal file, a commit that never ends (the process is killed, the machine loses
 // power) can be finished or undone later: the journal names every target with its new and
-// kept version while the targets are being replaced, and recover() reads it.
+// kept version while the targets are being replaced, and recover() reads it. The journal and
+// the names of the files it names are made to last before any target is replaced, and the
+// targets' renames before the commit returns, so that a commit that returned survives a power
+// cut at any later moment, on a file system that writes each folder's changes to the disk in
+// any order.
 class FileTransaction final {
     class Commit;  // one commit's files, in file_transaction.cpp
 
@@ -38,10 +42,9 @@ class FileTransaction final {
     // Carries out everything queued, in order, all or nothing. Throws RuntimeError.
     void commit();
 
-    // What is left of a commit once every target holds its new version: making the renames
-    // last (flushing the folders), then deleting the journal and the kept versions. Done by
-    // finish(), or by the destructor; until then the journal is in place, so a crash in between
-    // is ended by recover() like any other.
+    // What is left of a commit once every target holds its new version, made to last:
+    // deleting the journal and the kept versions. Done by finish(), or by the destructor; until
+    // then the journal is in place, so a crash in between is ended by recover() like any other.
     class CleanUp final {
       public:
         CleanUp(CleanUp&& other) noexcept;
@@ -57,9 +60,9 @@ class FileTransaction final {
         std::unique_ptr<Commit> m_commit;
     };
 
-    // Like commit(), but returns as soon as every target holds its new version, with the rest
-    // to be done: the player waits for one round of flushes, not three. Whoever holds the lock
-    // keeps it until the clean-up is finished.
+    // Like commit(), but returns as soon as every target holds its new version and its rename
+    // lasts, with the deletions left to be done: the player does not wait for them. Whoever
+    // holds the lock keeps it until the clean-up is finished.
     [[nodiscard]] CleanUp commitLeavingCleanUp();
 
     // How recover() ended.

@@ -103,7 +103,7 @@ struct SwitchStep {
     int nth;
 };
 
-constexpr std::array<SwitchStep, 30> kSwitchSteps = {{
+constexpr std::array<SwitchStep, 31> kSwitchSteps = {{
     {"Lock", Operation::Lock, 1},
     {"ReadJournal", Operation::ReadFile, 1},
     {"ReadStateFile", Operation::ReadFile, 2},
@@ -124,11 +124,12 @@ constexpr std::array<SwitchStep, 30> kSwitchSteps = {{
     {"WriteJournal", Operation::StageBytes, 2},
     {"Flush", Operation::Flush, 1},
     {"PlaceJournal", Operation::MoveOver, 1},
+    {"FlushJournalsFolders", Operation::FlushFolders, 1},
     {"ReplaceBase", Operation::MoveOver, 2},
     {"ReplaceRtr", Operation::MoveOver, 3},
     {"ReplaceSw", Operation::MoveOver, 4},
     {"ReplaceStateFile", Operation::MoveOver, 5},
-    {"FlushFolders", Operation::FlushFolders, 1},
+    {"FlushTargetsFolders", Operation::FlushFolders, 2},
     {"RemoveJournal", Operation::RemoveFile, 1},
     {"DiscardKeptBase", Operation::Discard, 1},
     {"DiscardKeptRtr", Operation::Discard, 2},
@@ -136,15 +137,16 @@ constexpr std::array<SwitchStep, 30> kSwitchSteps = {{
     {"DiscardKeptStateFile", Operation::Discard, 4},
 }};
 
-// Whether the switch is made although `step` fails so: the steps after every file is in place,
-// a journal that cannot be read because there is none, and a script's set copy that cannot be
-// compared with it because it seems to be missing (the script is then kept in its place).
+// Whether the switch is made although `step` fails so: the steps after every file is in place
+// (killed at the last folder flush, the journal ends the switch at the next start), a journal
+// that cannot be read because there is none, and a script's set copy that cannot be compared
+// with it because it seems to be missing (the script is then kept in its place).
 bool SwitchIsMadeDespite(const SwitchStep& step, Failure failure) {
     if (step.operation == Operation::ReadFile && step.nth != 2) {
         return failure == Failure::MissingFolder || failure == Failure::MissingFile;
     }
-    return step.operation == Operation::FlushFolders || step.operation == Operation::RemoveFile ||
-           step.operation == Operation::Discard;
+    return (step.operation == Operation::FlushFolders && step.nth == 2) ||
+           step.operation == Operation::RemoveFile || step.operation == Operation::Discard;
 }
 
 // Steps that never report a failure can only be killed.
@@ -438,7 +440,8 @@ int ExitStatusOf(pid_t child) {
 }
 
 // The same switch with its clean-up on a thread of its own, as the program makes it: the answer
-// comes once every file holds the new set; the clean-up is killed at each of its steps.
+// comes once every file holds the new set and its rename lasts; the clean-up is killed at each
+// of its steps.
 class BackgroundCleanUp : public ::testing::TestWithParam<SwitchStep> {};
 
 TEST_P(BackgroundCleanUp, KilledAtAnyStepLeavesTheSwitchMade) {
@@ -466,7 +469,7 @@ TEST_P(BackgroundCleanUp, KilledAtAnyStepLeavesTheSwitchMade) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCleanUpStep, BackgroundCleanUp,
-    ::testing::ValuesIn(std::vector<SwitchStep>(kSwitchSteps.end() - 6, kSwitchSteps.end())),
+    ::testing::ValuesIn(std::vector<SwitchStep>(kSwitchSteps.end() - 5, kSwitchSteps.end())),
     [](const ::testing::TestParamInfo<SwitchStep>& row) { return std::string(row.param.name); });
 
 TEST(BackgroundCleanUp, NextSwitchWaitsForItAndNothingIsLeftOver) {

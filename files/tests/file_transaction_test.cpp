@@ -297,22 +297,23 @@ TEST_F(Transaction, RecoverTouchesNothingThroughALinkedFolder) {
 }
 #endif
 
-TEST_F(Transaction, FailedFolderFlushKeepsTheJournalForTheNextRecovery) {
+// A change is made only once it lasts through a power cut: where the folders cannot be flushed,
+// a commit fails with every target as it was, and a file replaced on its own is reported not
+// made, although it holds its new content.
+TEST_F(Transaction, CommitWhoseFoldersCannotBeFlushedFailsWithEveryTargetAsItWas) {
     files.failFolderFlushes();
     FileTransaction transaction(files, kJournal);
     queueSwitch(transaction);
-    transaction.commit();  // every file holds its new version: the switch is made
-    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
-    EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
-    EXPECT_NE(folder.readFile("cons/switch.jnl"), "<missing>");
-    EXPECT_EQ(Recover(files).outcome, FileTransaction::Outcome::CleanUpPending);
-    EXPECT_NE(folder.readFile("cons/switch.jnl"), "<missing>");
-
-    test_support::FaultyFileSystem healthy;
-    EXPECT_EQ(Recover(healthy).outcome, FileTransaction::Outcome::Ended);
+    EXPECT_EQ(test_support::errorNumberOf([&] { transaction.commit(); }), error_number::DeviceIo);
+    expectUntouched();
     EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
-    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
-    EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
+}
+
+TEST_F(Transaction, ReplacedFileWhoseFolderCannotBeFlushedIsReportedNotMade) {
+    files.failFolderFlushes();
+    EXPECT_EQ(test_support::errorNumberOf([&] { replaceFile(files, "cons\\stat.inf", "111\r\n"); }),
+              error_number::DeviceIo);
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "111\r\n");
     expectNoLeftovers();
 }
 
@@ -388,9 +389,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{"WritingJournal", Operation::StageBytes, 2, false},
                       KillPoint{"Flushing", Operation::Flush, 1, false},
                       KillPoint{"PlacingJournal", Operation::MoveOver, 1, false},
+                      KillPoint{"FlushingJournalsFolder", Operation::FlushFolders, 1, false},
                       KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, false},
                       KillPoint{"ReplacingNewTarget", Operation::MoveOver, 3, false},
                       KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
+                      KillPoint{"FlushingTargetsFolders", Operation::FlushFolders, 2, true},
                       KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
     test_support::CaseName());
 
@@ -436,6 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, false},
                       KillPoint{"ReplacingLinkedTarget", Operation::MoveOver, 3, false},
                       KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
+                      KillPoint{"FlushingTargetsFolders", Operation::FlushFolders, 2, true},
                       KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
     test_support::CaseName());
 
