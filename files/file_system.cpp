@@ -40,6 +40,17 @@ std::string FileSystem::readFile(const std::string& path, std::size_t limit) {
     return content;
 }
 
+void FileSystem::flushWithFolders(const std::vector<StagedFile>& staged,
+                                  const std::vector<std::string>& targets) {
+    flush(staged);
+    if (!flushFolders(targets)) {
+        throw RuntimeError(error_number::DeviceIo,
+                           "the folders of \"" +
+                               (targets.empty() ? std::string() : targets.front()) +
+                               "\" and the others could not be flushed");
+    }
+}
+
 std::vector<StagedFile> FileSystem::stageCopies(const std::vector<FileCopy>& copies) {
     std::vector<StagedFile> staged;
     staged.reserve(copies.size());
