@@ -259,6 +259,65 @@ std::vector<JournalEntry> locateEntries(FileSystem& files,
     return entries;
 }
 
+// Whether a target of a valid journal holds the new version the journal names, in the folder
+// the journal was written for: the commit had begun replacing its targets.
+bool replacingBegan(FileSystem& files, const std::vector<JournalFields>& decoded,
+                    const std::string& folder) noexcept {
+    for (const JournalFields& fields : decoded) {
+        try {
+            const std::string target = folder.empty() ? std::string(fields.target)
+                                                      : folder + "\\" + std::string(fields.target);
+            const StagedFile newVersion = files.stagedFileNamed(target, fields.newName);
+            if (files.folderIdentityOf(newVersion) != fields.folder) {
+                continue;
+            }
+            const std::optional<FileFacts> current =
+                files.factsOf(files.siblingOf(newVersion, fileNameOf(target)));
+            if (current && current->identity == fields.newFacts.identity) {
+                return true;
+            }
+        } catch (const RuntimeError&) {
+            // a folder that cannot be found holds no new version
+        }
+    }
+    return false;
+}
+
+// What became of a journal that was flushed under its staged name but not put in place.
+enum class StagedJournal { None, Placed, CannotBePlaced };
+
+// A commit flushes its journal under a staged name beside it and renames it into place just
+// before its targets; where the folders' changes reach the disk in any order, a power cut can
+// keep a target's rename and lose the journal's. Such a journal, valid and naming a target that
+// holds its new version, is put in place, to be ended as any other. Any other staged journal is
+// one whose commit never replaced a target (it may be torn, or name files that never reached
+// the disk): it is left for the sweep of leftovers.
+StagedJournal placeStagedJournal(FileSystem& files, const std::string& journal,
+                                 const std::vector<std::string>& knownTargets,
+                                 const std::string& folder) noexcept {
+    std::vector<std::string> names = files.stagedNamesOf(journal);
+    std::sort(names.begin(), names.end());  // the same order at every start
+    const std::string journalFolder = journal.substr(0, journal.find_last_of("\\/") + 1);
+    for (const std::string& name : names) {
+        try {
+            const std::string content = files.readFile(journalFolder + name, kMostJournalBytes);
+            const auto decoded = decodeJournal(content, knownTargets);
+            if (!decoded || !replacingBegan(files, *decoded, folder)) {
+                continue;
+            }
+        } catch (...) {
+            continue;  // unreadable, or its files cannot be found: not one to end
+        }
+        try {
+            files.moveOver(files.stagedFileNamed(journal, name), journal);
+            return StagedJournal::Placed;
+        } catch (...) {
+            return StagedJournal::CannotBePlaced;
+        }
+    }
+    return StagedJournal::None;
+}
+
 bool removeJournal(FileSystem& files, const std::string& journal) noexcept {
     try {
         files.removeFile(journal);
@@ -327,20 +386,34 @@ class FileTransaction::Commit final {
             }
             m_stagedJournal = m_files.stageBytes(m_journal, encodeJournal(entries));
             toFlush.push_back(*m_stagedJournal);
+            // The names of every new and kept version and of the journal are made to last with
+            // their content, in the same round: a file system may write the changes of
+            // different folders in any order, and recovery must find every file the journal
+            // names once a target's rename has reached the disk.
+            std::vector<std::string> folders = targetsOf(m_steps.size());
+            folders.push_back(m_journal);
+            m_files.flushWithFolders(toFlush, folders);
+            return;
         }
         m_files.flush(toFlush);
-        if (m_stagedJournal) {
-            placeJournal();
-        }
     }
 
-    // Puts each new version over its target and makes the renames last: once it returns, a
-    // power cut at any later moment leaves every target with its new version.
+    // Puts the journal in place, then each new version over its target, and makes the renames
+    // last: once it returns, a power cut at any later moment leaves every target with its new
+    // version. Until then, a target's rename may reach the disk without the journal's; the
+    // journal is then still on the disk under its staged name, where recover() finds it.
     void replace() {
+        std::vector<std::string> folders = targetsOf(m_steps.size());
+        if (m_stagedJournal) {
+            m_files.moveOver(*m_stagedJournal, m_journal);
+            m_stagedJournal.reset();
+            m_journalInPlace = true;
+            folders.push_back(m_journal);
+        }
         for (; m_replaced < m_steps.size(); ++m_replaced) {
             m_files.moveOver(m_newVersions[m_replaced], m_steps[m_replaced].target);
         }
-        makeFoldersLast(targetsOf(m_steps.size()));
+        makeFoldersLast(folders);
     }
 
     // After replace(): deletes the journal, then the kept versions. Nothing is flushed: every
@@ -386,20 +459,6 @@ class FileTransaction::Commit final {
     }
 
   private:
-    // Puts the journal, flushed already, in place and makes it last, with every new and kept
-    // version's name beside its target. Only then may a target be replaced: a file system may
-    // write the changes of different folders to the disk in any order, so a target's rename
-    // could otherwise reach the disk before the journal that names it, or the journal before
-    // the names of the files it names.
-    void placeJournal() {
-        m_files.moveOver(*m_stagedJournal, m_journal);
-        m_stagedJournal.reset();
-        m_journalInPlace = true;
-        std::vector<std::string> folders = targetsOf(m_steps.size());
-        folders.push_back(m_journal);
-        makeFoldersLast(folders);
-    }
-
     // Flushes the folders of `targets`, or fails the commit where one cannot be flushed: a
     // change that might not last through a power cut is not reported as made.
     void makeFoldersLast(const std::vector<std::string>& targets) {
@@ -591,11 +650,19 @@ FileTransaction::Recovery FileTransaction::recover(FileSystem& files, const std:
         try {
             content = files.readFile(journal, kMostJournalBytes);
         } catch (const RuntimeError& error) {
-            if (error.number() == error_number::FileNotFound ||
-                error.number() == error_number::PathNotFound) {
-                return {};  // no journal: the last commit ended
+            if (error.number() != error_number::FileNotFound &&
+                error.number() != error_number::PathNotFound) {
+                throw;  // a folder, a device, a file too long to be a journal: set aside below
             }
-            throw;  // a folder, a device, a file too long to be a journal: set aside below
+            switch (placeStagedJournal(files, journal, knownTargets, folder)) {
+                case StagedJournal::None:
+                    return {};  // no journal: the last commit ended, or replaced nothing
+                case StagedJournal::CannotBePlaced:
+                    return {Outcome::UndoPending, {}};  // nothing may be swept or changed
+                case StagedJournal::Placed:
+                    break;
+            }
+            content = files.readFile(journal, kMostJournalBytes);
         }
         if (const auto decoded = decodeJournal(content, knownTargets)) {
             entries = locateEntries(files, *decoded, folder);

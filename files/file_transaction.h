@@ -22,10 +22,10 @@ namespace files {
 // With a journal file, a commit that never ends (the process is killed, the machine loses
 // power) can be finished or undone later: the journal names every target with its new and
 // kept version while the targets are being replaced, and recover() reads it. The journal and
-// the names of the files it names are made to last before any target is replaced, and the
-// targets' renames before the commit returns, so that a commit that returned survives a power
-// cut at any later moment, on a file system that writes each folder's changes to the disk in
-// any order.
+// every file it names are on the disk under their names before any target is replaced, and the
+// renames are made to last before the commit returns, so that a commit that returned survives
+// a power cut at any later moment, also on a file system that writes each folder's changes to
+// the disk in any order.
 class FileTransaction final {
     class Commit;  // one commit's files, in file_transaction.cpp
 
@@ -93,6 +93,9 @@ class FileTransaction final {
     // while it holds the commit's own new version. A file put there since is renamed with
     // kUndoneSuffix before the kept version is moved back, and left alone where there is none.
     // Every step may be cut short by a killed process: a later call then ends what this one began.
+    // With no journal in place, a journal still under a staged name of its own (a power cut kept
+    // a target's rename and lost the journal's) is put in place and ended, if it is valid and a
+    // target holds the new version it names; any other is left for the sweep of leftovers.
     // `folder`: what the journal's targets are relative to, when the caller works elsewhere (the
     // installer, from outside the game's Mods folder); empty otherwise.
     static Recovery recover(FileSystem& files, const std::string& journal,

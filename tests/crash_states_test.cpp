@@ -5,6 +5,7 @@
 // the scripts and the state file are all old or all new, and nothing the player had is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -479,10 +480,24 @@ struct RecoveryCase {
     const char* leftBehind;
 };
 
+// Whether a cut left a switch's journal on `disk`: in place, or still under its staged name
+// with a target's rename on the disk already (where the folders' changes reach the disk in
+// any order), which the next start puts in place.
+bool JournalLeft(const ModelTree& disk, const RecordedSwitch& recorded) {
+    if (disk.readFile(kJournal) != "<missing>") {
+        return true;
+    }
+    const std::vector<std::string> names = disk.namesIn("cons");
+    const bool staged = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.rfind(".switch.jnl.kordex-", 0) == 0;
+    });
+    return staged && TargetsOn(disk) != recorded.outcomes.before;
+}
+
 // Each disk that a cut of a recovery can leave, for each switch cut short with its journal on
-// the disk where the switch's changes reached the disk in order (in every direction); the
-// problems `check` finds after the start that follows, given what a start that is never cut
-// leaves.
+// the disk, the switch's changes having reached the disk under the recovery's rule (in every
+// direction); the problems `check` finds after the start that follows, given what a start
+// that is never cut leaves.
 void CheckEveryRecoveredDisk(
     const RecoveryCase& r,
     const std::function<std::vector<std::string>(const SwitchOutcomes&, const SwitchTargets& uncut,
@@ -491,12 +506,12 @@ void CheckEveryRecoveredDisk(
     std::size_t journals = 0;
     std::size_t disks = 0;
     for (const Direction& direction : kDirections) {
-        const SwitchCase cutShort{direction.name,      direction.stateLine,      direction.to,
-                                  Durability::InOrder, CleanUp::BeforeTheAnswer, kPasses};
+        const SwitchCase cutShort{direction.name, direction.stateLine,      direction.to,
+                                  r.durability,   CleanUp::BeforeTheAnswer, kPasses};
         const RecordedSwitch recorded =
             RecordSwitch(cutShort, std::string(r.name) + ": the switch " + direction.name);
         for (const CrashExplorer::State& cut : recorded.states) {
-            if (cut.disk.readFile(kJournal) == "<missing>") {
+            if (!JournalLeft(cut.disk, recorded)) {
                 continue;
             }
             ++journals;

@@ -103,7 +103,7 @@ struct SwitchStep {
     int nth;
 };
 
-constexpr std::array<SwitchStep, 31> kSwitchSteps = {{
+constexpr std::array<SwitchStep, 30> kSwitchSteps = {{
     {"Lock", Operation::Lock, 1},
     {"ReadJournal", Operation::ReadFile, 1},
     {"ReadStateFile", Operation::ReadFile, 2},
@@ -124,12 +124,11 @@ constexpr std::array<SwitchStep, 31> kSwitchSteps = {{
     {"WriteJournal", Operation::StageBytes, 2},
     {"Flush", Operation::Flush, 1},
     {"PlaceJournal", Operation::MoveOver, 1},
-    {"FlushJournalsFolders", Operation::FlushFolders, 1},
     {"ReplaceBase", Operation::MoveOver, 2},
     {"ReplaceRtr", Operation::MoveOver, 3},
     {"ReplaceSw", Operation::MoveOver, 4},
     {"ReplaceStateFile", Operation::MoveOver, 5},
-    {"FlushTargetsFolders", Operation::FlushFolders, 2},
+    {"FlushFolders", Operation::FlushFolders, 1},
     {"RemoveJournal", Operation::RemoveFile, 1},
     {"DiscardKeptBase", Operation::Discard, 1},
     {"DiscardKeptRtr", Operation::Discard, 2},
@@ -138,15 +137,15 @@ constexpr std::array<SwitchStep, 31> kSwitchSteps = {{
 }};
 
 // Whether the switch is made although `step` fails so: the steps after every file is in place
-// (killed at the last folder flush, the journal ends the switch at the next start), a journal
+// (killed at the folders' flush, the journal ends the switch at the next start), a journal
 // that cannot be read because there is none, and a script's set copy that cannot be compared
 // with it because it seems to be missing (the script is then kept in its place).
 bool SwitchIsMadeDespite(const SwitchStep& step, Failure failure) {
     if (step.operation == Operation::ReadFile && step.nth != 2) {
         return failure == Failure::MissingFolder || failure == Failure::MissingFile;
     }
-    return (step.operation == Operation::FlushFolders && step.nth == 2) ||
-           step.operation == Operation::RemoveFile || step.operation == Operation::Discard;
+    return step.operation == Operation::FlushFolders || step.operation == Operation::RemoveFile ||
+           step.operation == Operation::Discard;
 }
 
 // Steps that never report a failure can only be killed.

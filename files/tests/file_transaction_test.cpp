@@ -389,12 +389,66 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{"WritingJournal", Operation::StageBytes, 2, false},
                       KillPoint{"Flushing", Operation::Flush, 1, false},
                       KillPoint{"PlacingJournal", Operation::MoveOver, 1, false},
-                      KillPoint{"FlushingJournalsFolder", Operation::FlushFolders, 1, false},
                       KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, false},
                       KillPoint{"ReplacingNewTarget", Operation::MoveOver, 3, false},
                       KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
-                      KillPoint{"FlushingTargetsFolders", Operation::FlushFolders, 2, true},
+                      KillPoint{"FlushingFolders", Operation::FlushFolders, 1, true},
                       KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
+    test_support::CaseName());
+
+// A commit cut short where the journal's rename did not reach the disk although the targets'
+// renames before the cut did, as a file system that writes each folder's changes in any order
+// may leave it: the journal, flushed, is still under its staged name. Recovery ends the commit
+// through it once a target holds its new version, and otherwise leaves it, with every other
+// staged file, for the sweep of leftovers.
+struct StagedJournalCase {
+    const char* name;
+    Operation killedAt;
+    int nth;
+    // What becomes of the journal's content before the next start: kept, or cut to its first
+    // bytes, as a flush cut short leaves it.
+    bool torn;
+    FileTransaction::Outcome outcome;
+    bool finished;  // every target holds its new version afterwards; otherwise its old one
+};
+
+class StagedJournal : public Transaction,
+                      public ::testing::WithParamInterface<StagedJournalCase> {};
+
+TEST_P(StagedJournal, EndsTheCommitOnlyOnceATargetWasReplaced) {
+    const StagedJournalCase& c = GetParam();
+    ASSERT_TRUE(CommitKilledAt(c.killedAt, c.nth, queueSwitch));
+    const std::string journal = folder.readFile("cons/switch.jnl");
+    ASSERT_NE(journal, "<missing>");
+    std::filesystem::remove(folder.path() / "cons" / "switch.jnl");
+    folder.writeFile("cons/.switch.jnl.kordex-Zz0042", c.torn ? journal.substr(0, 30) : journal);
+
+    EXPECT_EQ(Recover(files).outcome, c.outcome);
+    for (const char* target :
+         {"bf1942\\init.con", "xpack1\\init.con", "cons\\stat.inf", kJournal}) {
+        files.discardLeftovers(target);
+    }
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    if (c.finished) {
+        EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+        EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
+        EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
+        expectNoLeftovers();
+    } else {
+        expectUntouched();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, StagedJournal,
+    ::testing::Values(StagedJournalCase{"NothingReplaced", Operation::MoveOver, 2, false,
+                                        FileTransaction::Outcome::NoJournal, false},
+                      StagedJournalCase{"TornNothingReplaced", Operation::MoveOver, 2, true,
+                                        FileTransaction::Outcome::NoJournal, false},
+                      StagedJournalCase{"FirstTargetReplaced", Operation::MoveOver, 3, false,
+                                        FileTransaction::Outcome::Ended, false},
+                      StagedJournalCase{"EveryTargetReplaced", Operation::FlushFolders, 1, false,
+                                        FileTransaction::Outcome::Ended, true}),
     test_support::CaseName());
 
 std::string ReadAll(const std::filesystem::path& file) {
@@ -439,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, false},
                       KillPoint{"ReplacingLinkedTarget", Operation::MoveOver, 3, false},
                       KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
-                      KillPoint{"FlushingTargetsFolders", Operation::FlushFolders, 2, true},
+                      KillPoint{"FlushingFolders", Operation::FlushFolders, 1, true},
                       KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
     test_support::CaseName());
 
