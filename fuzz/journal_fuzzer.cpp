@@ -149,7 +149,7 @@ void checkRecovery(std::string_view journal, const std::string& name) {
         if (after == before) {
             return;
         }
-        require(after.count("Mods/cons/" + name) == 0);
+        require(!after.contains("Mods/cons/" + name));
         before.erase("Mods/cons/" + name);
         before["Mods/cons/switch.jnl"] = std::string(journal);
     }
