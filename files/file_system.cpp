@@ -13,7 +13,11 @@ void putInPlace(FileSystem& files, const StagedFile& staged, const std::string& 
         files.discard(staged);
         throw;
     }
-    files.flushFolders({target});
+    // Only a rename that lasts through a power cut is a change made.
+    if (!files.flushFolders({target})) {
+        throw RuntimeError(error_number::DeviceIo,
+                           "the new \"" + target + "\" could not be made to last");
+    }
 }
 
 }  // namespace
@@ -34,6 +38,17 @@ std::string FileSystem::readFile(const std::string& path, std::size_t limit) {
                            "\"" + path + "\" is longer than " + std::to_string(limit) + " bytes");
     }
     return content;
+}
+
+void FileSystem::flushWithFolders(const std::vector<StagedFile>& staged,
+                                  const std::vector<std::string>& targets) {
+    flush(staged);
+    if (!flushFolders(targets)) {
+        throw RuntimeError(error_number::DeviceIo,
+                           "the folders of \"" +
+                               (targets.empty() ? std::string() : targets.front()) +
+                               "\" and the others could not be flushed");
+    }
 }
 
 std::vector<StagedFile> FileSystem::stageCopies(const std::vector<FileCopy>& copies) {

@@ -205,6 +205,12 @@ class FileSystem {
     // before waiting for any, so several files cost about as much as one. Throws FlushFailure,
     // naming the first file that did not reach the disk, or RuntimeError when it cannot tell.
     virtual void flush(const std::vector<StagedFile>& staged) = 0;
+    // As flush(), and in the same round makes every change so far of the folders of `targets`
+    // (files or missing files, as flushFolders() takes them) reach the disk: the names made,
+    // renamed and removed there, the staged files' own included. Throws FlushFailure as
+    // flush() does, or RuntimeError (DeviceIo) when a folder could not be flushed.
+    virtual void flushWithFolders(const std::vector<StagedFile>& staged,
+                                  const std::vector<std::string>& targets);
     // Keeps the current version of `target` under a new name beside `newVersion`, its staged new
     // version, so that it can be moved back: in the folder `newVersion` was staged in, as it was
     // opened for it, the target being the file of the target's name there; no name on the way
@@ -229,6 +235,11 @@ class FileSystem {
     // the target's (staged_name.h), nothing else. Only for when no change to `target` is under
     // way, that is, under lock(). Never fails.
     virtual void discardLeftovers(const std::string& target) noexcept = 0;
+
+    // The names of the regular files beside `target` whose names are staged names of the
+    // target's (staged_name.h), in no particular order: the files a discardLeftovers() of
+    // `target` would delete. None when its folder cannot be found or listed.
+    virtual std::vector<std::string> stagedNamesOf(const std::string& target) noexcept = 0;
 
     // The file named `name` (a file name, no folder) in the folder of `target`, for a staged or
     // kept version that a journal names, or for the target itself. The folder is opened once,
@@ -282,7 +293,9 @@ class FileSystem {
 };
 
 // Replaces the content of `target` with `bytes` atomically: the old content or the new, never
-// a mix, also when the write fails half-way.
+// a mix, also when the write fails half-way. Once it returns, the new content lasts through a
+// power cut; where the target's folder cannot be flushed it throws RuntimeError (DeviceIo),
+// the target holding the new content that may not last.
 void replaceFile(FileSystem& files, const std::string& target, std::string_view bytes);
 
 // Copies `source` over `target` atomically.

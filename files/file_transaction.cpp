@@ -27,7 +27,15 @@ namespace {
 // the numbers in lower-case hexadecimal. A recovery acts only through the same folders, and
 // renames only files that are still the ones the commit made or kept: a file put under a name
 // since is another file, and one written in place since has another size or time.
-constexpr std::string_view kJournalHeader = "kordex file transaction 3";
+//
+// A journal of this header is written once every file it names is on the disk, and is carried
+// forward by recovery: every new version still staged is moved over its target.
+constexpr std::string_view kJournalHeader = "kordex file transaction 4";
+// The same fields under the earlier header: a journal that is undone by recovery, every target
+// given its kept version back unless every one had been replaced. Earlier versions wrote it
+// before each commit's renames; a commit that fails after its journal is in place turns its
+// journal into one of these before it puts the targets back.
+constexpr std::string_view kUndoJournalHeader = "kordex file transaction 3";
 constexpr std::size_t kFieldsPerEntry = 6;
 
 // A journal of a few targets is well under a kilobyte; anything longer is not one of ours.
@@ -81,9 +89,9 @@ std::string encodeFacts(const FileFacts& facts) {
     return encodeNumbers({facts.identity.volume, facts.identity.file, facts.size, facts.written});
 }
 
-std::string encodeJournal(const std::vector<JournalEntry>& entries) {
+std::string encodeJournal(const std::vector<JournalEntry>& entries, std::string_view header) {
     std::string journal;
-    appendField(journal, kJournalHeader);
+    appendField(journal, header);
     for (const JournalEntry& entry : entries) {
         appendField(journal, entry.target);
         appendField(journal, nameOf(entry.newVersion));
@@ -182,10 +190,14 @@ bool decodeFacts(std::string_view folder, std::string_view made, std::string_vie
     return true;
 }
 
+// How recovery ends a journal: by carrying the commit forward, or by undoing it.
+enum class JournalKind { Forward, Undo };
+
 // The entries of a journal that names only `knownTargets`, each at most once, with staged names
-// of their own; nothing for anything else.
+// of their own, and what kind it is; nothing for anything else.
 std::optional<std::vector<JournalFields>> decodeJournal(
-    std::string_view journal, const std::vector<std::string>& knownTargets) {
+    std::string_view journal, const std::vector<std::string>& knownTargets,
+    JournalKind* kind = nullptr) {
     std::vector<std::string_view> fields;
     while (!journal.empty()) {
         const std::size_t end = journal.find('\0');
@@ -195,9 +207,13 @@ std::optional<std::vector<JournalFields>> decodeJournal(
         fields.push_back(journal.substr(0, end));
         journal.remove_prefix(end + 1);
     }
-    if (fields.size() < 1 + kFieldsPerEntry || fields.front() != kJournalHeader ||
+    if (fields.size() < 1 + kFieldsPerEntry ||
+        (fields.front() != kJournalHeader && fields.front() != kUndoJournalHeader) ||
         (fields.size() - 1) % kFieldsPerEntry != 0) {
         return std::nullopt;
+    }
+    if (kind != nullptr) {
+        *kind = fields.front() == kJournalHeader ? JournalKind::Forward : JournalKind::Undo;
     }
     std::vector<JournalFields> entries;
     for (std::size_t i = 1; i < fields.size(); i += kFieldsPerEntry) {
@@ -259,6 +275,81 @@ std::vector<JournalEntry> locateEntries(FileSystem& files,
     return entries;
 }
 
+// Whether a target of a valid journal holds the new version the journal names, in the folder
+// the journal was written for: the commit had begun replacing its targets.
+bool replacingBegan(FileSystem& files, const std::vector<JournalFields>& decoded,
+                    const std::string& folder) noexcept {
+    for (const JournalFields& fields : decoded) {
+        try {
+            const std::string target = folder.empty() ? std::string(fields.target)
+                                                      : folder + "\\" + std::string(fields.target);
+            const StagedFile newVersion = files.stagedFileNamed(target, fields.newName);
+            if (files.folderIdentityOf(newVersion) != fields.folder) {
+                continue;
+            }
+            const std::optional<FileFacts> current =
+                files.factsOf(files.siblingOf(newVersion, fileNameOf(target)));
+            if (current && current->identity == fields.newFacts.identity) {
+                return true;
+            }
+        } catch (const RuntimeError&) {
+            // a folder that cannot be found holds no new version
+        }
+    }
+    return false;
+}
+
+// Whether every file a valid journal names is there as the commit made or kept it, in the
+// folders it was written for: the commit wrote them whole, and can be carried forward.
+bool everyFileThere(FileSystem& files, const std::vector<JournalFields>& decoded,
+                    const std::string& folder) {
+    const std::vector<JournalEntry> entries = locateEntries(files, decoded, folder);
+    return std::all_of(entries.begin(), entries.end(), [&](const JournalEntry& entry) {
+        return files.isStaged(entry.newVersion) &&
+               (!entry.keptVersion || files.isStaged(*entry.keptVersion));
+    });
+}
+
+// What became of a journal that was flushed under its staged name but not put in place.
+enum class StagedJournal { None, Placed, CannotBePlaced };
+
+// A commit flushes its journal under a staged name beside it, with every file it names, and
+// renames it into place just before its targets; a power cut can lose that rename (and, where
+// the folders' changes reach the disk in any order, keep a target's). A staged journal is put
+// in place, to be ended as any other, when it is valid and either a target holds the new
+// version it names or, for one to carry forward, every file it names is there whole: the
+// commit had written everything it needs. Any other staged journal is one whose commit never
+// got that far (it may be torn, or name files that never reached the disk): it is left for the
+// sweep of leftovers.
+StagedJournal placeStagedJournal(FileSystem& files, const std::string& journal,
+                                 const std::vector<std::string>& knownTargets,
+                                 const std::string& folder) noexcept {
+    std::vector<std::string> names = files.stagedNamesOf(journal);
+    std::sort(names.begin(), names.end());  // the same order at every start
+    const std::string journalFolder = journal.substr(0, journal.find_last_of("\\/") + 1);
+    for (const std::string& name : names) {
+        try {
+            const std::string content = files.readFile(journalFolder + name, kMostJournalBytes);
+            JournalKind kind = JournalKind::Undo;
+            const auto decoded = decodeJournal(content, knownTargets, &kind);
+            if (!decoded ||
+                !(replacingBegan(files, *decoded, folder) ||
+                  (kind == JournalKind::Forward && everyFileThere(files, *decoded, folder)))) {
+                continue;
+            }
+        } catch (...) {
+            continue;  // unreadable, or its files cannot be found: not one to end
+        }
+        try {
+            files.moveOver(files.stagedFileNamed(journal, name), journal);
+            return StagedJournal::Placed;
+        } catch (...) {
+            return StagedJournal::CannotBePlaced;
+        }
+    }
+    return StagedJournal::None;
+}
+
 bool removeJournal(FileSystem& files, const std::string& journal) noexcept {
     try {
         files.removeFile(journal);
@@ -315,27 +406,36 @@ class FileTransaction::Commit final {
         }
         std::vector<StagedFile> toFlush = m_newVersions;
         if (!m_journal.empty()) {
-            std::vector<JournalEntry> entries;
-            entries.reserve(m_steps.size());
+            m_entries.reserve(m_steps.size());
             for (std::size_t i = 0; i < m_steps.size(); ++i) {
                 const StagedFile& made = m_newVersions[i];
                 const std::optional<StagedFile>& kept = m_keptVersions[i];
-                entries.push_back(JournalEntry{
+                m_entries.push_back(JournalEntry{
                     m_steps[i].target, made, kept, m_files.folderIdentityOf(made),
                     factsNow(m_files, made),
                     kept ? std::optional<FileFacts>(factsNow(m_files, *kept)) : std::nullopt});
             }
-            m_stagedJournal = m_files.stageBytes(m_journal, encodeJournal(entries));
+            m_stagedJournal =
+                m_files.stageBytes(m_journal, encodeJournal(m_entries, kJournalHeader));
             toFlush.push_back(*m_stagedJournal);
+            // The names of every new and kept version and of the journal are made to last with
+            // their content, in the same round: from then on the commit is made, whatever
+            // happens, since recovery carries forward a journal whose files are all there, and
+            // a file system may write the changes of different folders in any order.
+            std::vector<std::string> folders = targetsOf(m_steps.size());
+            folders.push_back(m_journal);
+            m_files.flushWithFolders(toFlush, folders);
+            return;
         }
         m_files.flush(toFlush);
     }
 
-    // Puts the journal in place, then each new version over its target.
+    // Puts the journal in place, then each new version over its target. With a journal, a
+    // power cut at any later moment leaves every target with its new version: whichever of
+    // these renames reach the disk, recover() carries the commit forward, from the journal in
+    // place or from the one still under its staged name.
     void replace() {
         if (m_stagedJournal) {
-            // Its rename comes before those of the targets in the file system's own log, so no
-            // target's rename can reach the disk without it.
             m_files.moveOver(*m_stagedJournal, m_journal);
             m_stagedJournal.reset();
             m_journalInPlace = true;
@@ -343,21 +443,21 @@ class FileTransaction::Commit final {
         for (; m_replaced < m_steps.size(); ++m_replaced) {
             m_files.moveOver(m_newVersions[m_replaced], m_steps[m_replaced].target);
         }
+        if (!m_journalInPlace) {
+            makeFoldersLast(targetsOf(m_steps.size()));  // nothing else would make it last
+        }
     }
 
     // After replace(): makes the renames last, then deletes the journal and the kept versions.
     // Where a folder cannot be flushed, the journal and the kept versions stay, so that the next
     // recover() ends the change; every target holds its new version already.
     void finish() noexcept {
-        std::vector<std::string> targets = targetsOf(m_steps.size());
         if (m_journalInPlace) {
-            targets.push_back(m_journal);
-        }
-        if (!m_files.flushFolders(targets) && m_journalInPlace) {
-            return;
-        }
-        if (m_journalInPlace && !removeJournal(m_files, m_journal)) {
-            return;
+            std::vector<std::string> folders = targetsOf(m_steps.size());
+            folders.push_back(m_journal);
+            if (!m_files.flushFolders(folders) || !removeJournal(m_files, m_journal)) {
+                return;
+            }
         }
         for (const std::optional<StagedFile>& kept : m_keptVersions) {
             if (kept) {
@@ -371,6 +471,9 @@ class FileTransaction::Commit final {
     // there is a journal, everything stays for recover() to try again; without a journal, the
     // kept version stays on the disk beside its target.
     void undo() noexcept {
+        if (m_journalInPlace) {
+            markForUndo();
+        }
         const bool restored = putBackReplaced();
         if (!restored && m_journalInPlace) {
             return;
@@ -386,8 +489,8 @@ class FileTransaction::Commit final {
         if (m_stagedJournal) {
             m_files.discard(*m_stagedJournal);
         }
-        if (m_replaced > 0) {
-            m_files.flushFolders(targetsOf(m_replaced));
+        if (m_replaced > 0 && !m_files.flushFolders(targetsOf(m_replaced)) && m_journalInPlace) {
+            return;  // the targets' old versions may not last yet: the journal stays for recover()
         }
         if (m_journalInPlace) {
             removeJournal(m_files, m_journal);
@@ -395,6 +498,37 @@ class FileTransaction::Commit final {
     }
 
   private:
+    // The journal in place is one that recovery carries forward: before any target is put back,
+    // it is replaced by one that recovery undoes, so that a power cut during the undo does not
+    // make the change that failed. Where that cannot be done, a cut during the undo may make
+    // the change after all, as a whole.
+    void markForUndo() noexcept {
+        try {
+            const StagedFile staged =
+                m_files.stageBytes(m_journal, encodeJournal(m_entries, kUndoJournalHeader));
+            try {
+                m_files.flushWithFolders({staged}, {m_journal});
+                m_files.moveOver(staged, m_journal);
+            } catch (...) {
+                m_files.discard(staged);
+                throw;
+            }
+            m_files.flushFolders({m_journal});
+        } catch (...) {
+            // undone all the same
+        }
+    }
+
+    // Flushes the folders of `targets`, or fails the commit where one cannot be flushed: a
+    // change that might not last through a power cut is not reported as made.
+    void makeFoldersLast(const std::vector<std::string>& targets) {
+        if (!m_files.flushFolders(targets)) {
+            throw RuntimeError(error_number::DeviceIo,
+                               "the changes to the folders of \"" + targets.front() +
+                                   "\" and the others could not be made to last");
+        }
+    }
+
     bool putBackReplaced() noexcept {
         bool restored = true;
         for (std::size_t i = m_replaced; i-- > 0;) {
@@ -426,6 +560,7 @@ class FileTransaction::Commit final {
     std::vector<Step> m_steps;
     std::vector<StagedFile> m_newVersions;
     std::vector<std::optional<StagedFile>> m_keptVersions;  // nothing where the target is new
+    std::vector<JournalEntry> m_entries;                    // what the journal records
     std::optional<StagedFile> m_stagedJournal;
     bool m_journalInPlace = false;
     std::size_t m_replaced = 0;  // targets replaced so far, in order
@@ -505,6 +640,44 @@ Outcome finishRecovered(FileSystem& files, const std::string& journal,
     return removeJournal(files, journal) ? Outcome::Ended : Outcome::CleanUpPending;
 }
 
+// Whether `entry`'s target holds what its kept version holds, where that is a copy of its own
+// (a file system without hard links, a read-only file on Windows): overwriting it loses nothing.
+bool sameAsKept(FileSystem& files, const JournalEntry& entry) noexcept {
+    try {
+        if (!entry.keptVersion || !files.isStaged(*entry.keptVersion)) {
+            return false;
+        }
+        const std::string beside = entry.target.substr(0, entry.target.find_last_of("\\/") + 1);
+        return files.sameContent(entry.target, beside + nameOf(*entry.keptVersion));
+    } catch (...) {
+        return false;
+    }
+}
+
+// A commit whose journal is carried forward: every new version still staged is moved over its
+// target, then the commit is finished. A target that holds neither its kept version, unchanged,
+// nor nothing where there was none (the player put a file there, or wrote into it, since) is
+// moved aside first, so that nothing written since is lost. Every step can be done again.
+Outcome carryForward(FileSystem& files, const std::string& journal,
+                     const std::vector<JournalEntry>& entries) noexcept {
+    for (const JournalEntry& entry : entries) {
+        if (!files.isStaged(entry.newVersion)) {
+            continue;  // in place already, or replaced since by the player
+        }
+        try {
+            const StagedFile current = currentVersion(files, entry);
+            const std::optional<FileFacts> now = files.factsOf(current);
+            if (now && now != entry.keptFacts && !sameAsKept(files, entry)) {
+                files.moveAside(current, FileTransaction::kUndoneSuffix);
+            }
+            files.moveOver(entry.newVersion, entry.target);
+        } catch (...) {
+            return Outcome::UndoPending;
+        }
+    }
+    return finishRecovered(files, journal, entries);
+}
+
 // A commit cut short while replacing: every target gets back what it held before. Until every
 // target is back, the new versions not yet in place stay where they are, so that a recovery
 // that is itself cut short is seen by the next one as a commit still to undo, never as one
@@ -571,18 +744,27 @@ FileTransaction::Recovery FileTransaction::recover(FileSystem& files, const std:
                                                    const std::vector<std::string>& knownTargets,
                                                    const std::string& folder) noexcept {
     std::optional<std::vector<JournalEntry>> entries;
+    JournalKind kind = JournalKind::Undo;
     try {
         std::string content;
         try {
             content = files.readFile(journal, kMostJournalBytes);
         } catch (const RuntimeError& error) {
-            if (error.number() == error_number::FileNotFound ||
-                error.number() == error_number::PathNotFound) {
-                return {};  // no journal: the last commit ended
+            if (error.number() != error_number::FileNotFound &&
+                error.number() != error_number::PathNotFound) {
+                throw;  // a folder, a device, a file too long to be a journal: set aside below
             }
-            throw;  // a folder, a device, a file too long to be a journal: set aside below
+            switch (placeStagedJournal(files, journal, knownTargets, folder)) {
+                case StagedJournal::None:
+                    return {};  // no journal: the last commit ended, or replaced nothing
+                case StagedJournal::CannotBePlaced:
+                    return {Outcome::UndoPending, {}};  // nothing may be swept or changed
+                case StagedJournal::Placed:
+                    break;
+            }
+            content = files.readFile(journal, kMostJournalBytes);
         }
-        if (const auto decoded = decodeJournal(content, knownTargets)) {
+        if (const auto decoded = decodeJournal(content, knownTargets, &kind)) {
             entries = locateEntries(files, *decoded, folder);
         }
     } catch (...) {
@@ -594,6 +776,9 @@ FileTransaction::Recovery FileTransaction::recover(FileSystem& files, const std:
         } catch (...) {
             return {Outcome::UndoPending, {}};  // left alone; no change may be made over it
         }
+    }
+    if (kind == JournalKind::Forward) {
+        return {carryForward(files, journal, *entries), {}};
     }
     const bool allReplaced =
         std::none_of(entries->begin(), entries->end(),

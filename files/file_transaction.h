@@ -20,8 +20,12 @@ namespace files {
 // replaced get their kept versions back.
 //
 // With a journal file, a commit that never ends (the process is killed, the machine loses
-// power) can be finished or undone later: the journal names every target with its new and
-// kept version while the targets are being replaced, and recover() reads it.
+// power) is finished later: the journal names every target with its new and kept version, and
+// recover() reads it. The journal and every file it names reach the disk, names and content,
+// in one round of flushes before any target is replaced; from then on the commit is made,
+// whatever happens, since recover() carries it forward. So a commit that returned survives a
+// power cut at any later moment, also on a file system that writes each folder's changes to
+// the disk in any order, although its renames are made to last only by the clean-up.
 class FileTransaction final {
     class Commit;  // one commit's files, in file_transaction.cpp
 
@@ -40,8 +44,8 @@ class FileTransaction final {
 
     // What is left of a commit once every target holds its new version: making the renames
     // last (flushing the folders), then deleting the journal and the kept versions. Done by
-    // finish(), or by the destructor; until then the journal is in place, so a crash in between
-    // is ended by recover() like any other.
+    // finish(), or by the destructor; until then the journal is in place (or, after a power
+    // cut, still under its staged name), so a crash in between is ended by recover().
     class CleanUp final {
       public:
         CleanUp(CleanUp&& other) noexcept;
@@ -58,8 +62,8 @@ class FileTransaction final {
     };
 
     // Like commit(), but returns as soon as every target holds its new version, with the rest
-    // to be done: the player waits for one round of flushes, not three. Whoever holds the lock
-    // keeps it until the clean-up is finished.
+    // to be done: the player waits for one round of flushes, and the commit lasts through a
+    // power cut from then on. Whoever holds the lock keeps it until the clean-up is finished.
     [[nodiscard]] CleanUp commitLeavingCleanUp();
 
     // How recover() ended.
@@ -69,8 +73,9 @@ class FileTransaction final {
         CleanUpPending,  // every target holds its new version, but the kept versions or the
                          // journal could not all be deleted, or the folders not flushed: the
                          // journal stays for the next call
-        UndoPending,     // a target could not be given its old version back: everything stays
-                         // for the next call, and no other change may be made before it
+        UndoPending,     // a target could not be given its old version back, or its new one
+                         // where the commit is carried forward: everything stays for the next
+                         // call, and no other change may be made before it
         SetAside,        // the journal names files that no commit of this program writes, or
                          // cannot be read: nothing was touched, and the journal was renamed
     };
@@ -79,17 +84,24 @@ class FileTransaction final {
         std::string setAsideAs;  // for SetAside: the journal's new program path
     };
 
-    // Ends a commit that was interrupted, as its journal records it: when every target had
-    // been replaced, the kept versions are deleted; otherwise every target gets back what it
-    // held before. The journal is acted on only if it names nothing but `knownTargets` (program
-    // paths, exactly as the commit named them) and, beside each, the staged names that this
-    // program gives their new and kept versions (staged_name.h); only in the folders the commit
-    // wrote in (a folder replaced since, or a link put in its place, is not gone through); and
-    // only while each new or kept version still there is the file the commit made or kept.
-    // Nothing is deleted that the commit did not make: an undo deletes or replaces a target only
-    // while it holds the commit's own new version. A file put there since is renamed with
-    // kUndoneSuffix before the kept version is moved back, and left alone where there is none.
-    // Every step may be cut short by a killed process: a later call then ends what this one began.
+    // Ends a commit that was interrupted, as its journal records it: a journal of this version
+    // is carried forward, every new version still staged moved over its target; one of the
+    // earlier format (left by an earlier version, or by a commit that failed and was being
+    // undone) is finished when every target had been replaced, and otherwise undone, every
+    // target given back what it held before. The journal is acted on only if it names nothing
+    // but `knownTargets` (program paths, exactly as the commit named them) and, beside each,
+    // the staged names that this program gives their new and kept versions (staged_name.h);
+    // only in the folders the commit wrote in (a folder replaced since, or a link put in its
+    // place, is not gone through); and only while each new or kept version still there is the
+    // file the commit made or kept. Nothing is deleted that the commit did not make: a target
+    // that holds neither its old version nor the commit's new one (a file put there since) is
+    // renamed with kUndoneSuffix before another version is moved over it, and left alone where
+    // an undo has none to bring back. Every step may be cut short by a killed process: a later
+    // call then ends what this one began. With no journal in place, a journal still under a
+    // staged name of its own (a power cut lost its rename into place) is put in place and
+    // ended, if it is valid and either a target holds the new version it names or, for one to
+    // carry forward, every file it names is there whole; any other is left for the sweep of
+    // leftovers.
     // `folder`: what the journal's targets are relative to, when the caller works elsewhere (the
     // installer, from outside the game's Mods folder); empty otherwise.
     static Recovery recover(FileSystem& files, const std::string& journal,

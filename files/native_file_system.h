@@ -25,6 +25,10 @@ class NativeFileSystem final : public FileSystem {
     std::vector<StagedFile> stageCopies(const std::vector<FileCopy>& copies) override;
     StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
     void flush(const std::vector<StagedFile>& staged) override;
+#ifndef _WIN32
+    void flushWithFolders(const std::vector<StagedFile>& staged,
+                          const std::vector<std::string>& targets) override;
+#endif
     std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
                                                  const std::string& target) override;
     void moveOver(const StagedFile& staged, const std::string& target) override;
@@ -33,6 +37,7 @@ class NativeFileSystem final : public FileSystem {
     void removeFile(const std::string& target) override;
     void discard(const StagedFile& staged) noexcept override;
     void discardLeftovers(const std::string& target) noexcept override;
+    std::vector<std::string> stagedNamesOf(const std::string& target) noexcept override;
     StagedFile stagedFileNamed(const std::string& target, std::string_view name) override;
     StagedFile siblingOf(const StagedFile& staged, std::string_view name) override;
     void moveAside(const StagedFile& file, std::string_view suffix) override;

@@ -849,9 +849,24 @@ namespace {
     }
 }
 
-}  // namespace
+// The folders of `targets`, each once; a folder that cannot be found has no change to keep.
+std::vector<fs::path> foldersOf(const std::vector<std::string>& targets, FoundFolders* found) {
+    std::set<fs::path> folders;
+    for (const std::string& target : targets) {
+        try {
+            folders.insert(folderOf(targetFile(target, found)));
+        } catch (const RuntimeError&) {
+            // nothing to flush there
+        }
+    }
+    return {folders.begin(), folders.end()};
+}
 
-void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
+// Makes the content of `staged` and the entries of `folders` reach the disk, every wait in one
+// round on `waiting`. Throws as FileSystem::flushWithFolders() does.
+void flushFilesAndFolders(WaitingThreads& waiting, const HeldFolders& held,
+                          const std::vector<StagedFile>& staged,
+                          const std::vector<fs::path>& folders) {
     std::vector<FileDescriptor> opened;
     opened.reserve(staged.size());
     int openError = 0;  // of the file after the last one opened, which could not be
@@ -868,26 +883,41 @@ void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
         startWritingBack(fd.get());
         opened.push_back(std::move(fd));
     }
+    const std::size_t files = opened.size();
+    std::vector<FileDescriptor> openedFolders;
+    openedFolders.reserve(folders.size());
+    for (const fs::path& folder : folders) {
+        openedFolders.emplace_back(openExisting(held, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
     // The files before one that could not be opened are flushed all the same, so that the
-    // failure names the first file that is not on the disk.
-    std::vector<int> errors(opened.size(), 0);
+    // failure names the first file that is not on the disk. The folders' flushes wait for the
+    // disk in the same round as the files'.
+    std::vector<int> errors(files + folders.size(), 0);
     const auto flushOne = [&](std::size_t i) {
-        if (flushData(opened[i].get()) != 0) {
-            errors[i] = errno;
+        if (i < files) {
+            errors[i] = flushData(opened[i].get()) != 0 ? errno : 0;
+            return;
         }
+        const int fd = openedFolders[i - files].get();
+        errors[i] = fd < 0 ? EBADF : (::fsync(fd) != 0 ? errno : 0);
     };
-    m_waitingThreads->runAll(opened.size(), flushOne);
-    for (std::size_t i = 0; i < errors.size(); ++i) {
+    waiting.runAll(errors.size(), flushOne);
+    for (std::size_t i = 0; i < files; ++i) {
         if (errors[i] != 0) {
             failFlushOf(staged, i, errors[i]);
         }
     }
-    if (opened.size() < staged.size()) {
-        failFlushOf(staged, opened.size(), openError);
+    if (files < staged.size()) {
+        failFlushOf(staged, files, openError);
+    }
+    for (std::size_t i = files; i < errors.size(); ++i) {
+        if (errors[i] != 0) {
+            throw RuntimeError(error_number::DeviceIo,
+                               "cannot flush the folder " + quoted(folders[i - files].string()) +
+                                   " (" + std::generic_category().message(errors[i]) + ")");
+        }
     }
 }
-
-namespace {
 
 // The open folder a staged file lies in, or, for one that carries none, its folder opened now.
 std::shared_ptr<const PosixFolder> openFolderOf(const StagedFile& staged, const std::string& path) {
@@ -960,20 +990,23 @@ void NativeFileSystem::moveOver(const StagedFile& staged, const std::string& tar
     }
 }
 
+void NativeFileSystem::flush(const std::vector<StagedFile>& staged) {
+    flushFilesAndFolders(*m_waitingThreads, *m_heldFolders, staged, {});
+}
+
+void NativeFileSystem::flushWithFolders(const std::vector<StagedFile>& staged,
+                                        const std::vector<std::string>& targets) {
+    flushFilesAndFolders(*m_waitingThreads, *m_heldFolders, staged,
+                         foldersOf(targets, m_foundFolders.get()));
+}
+
 bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noexcept {
-    std::set<fs::path> folders;
+    std::vector<fs::path> distinct;
     try {
-        for (const std::string& target : targets) {
-            try {
-                folders.insert(folderOf(targetFile(target, m_foundFolders.get())));
-            } catch (const RuntimeError&) {
-                // A folder that cannot be found has no rename to keep.
-            }
-        }
+        distinct = foldersOf(targets, m_foundFolders.get());
     } catch (...) {
         return false;  // no memory for the folders' names
     }
-    const std::vector<fs::path> distinct(folders.begin(), folders.end());
     std::vector<char> flushed(distinct.size(), 0);
     const auto flushFolder = [&](std::size_t i) {
         FileDescriptor fd(
@@ -1028,6 +1061,43 @@ std::optional<FileDescriptor> openOwnFolderOf(const HeldFolders& held, const fs:
 }
 
 }  // namespace
+
+std::vector<std::string> NativeFileSystem::stagedNamesOf(const std::string& target) noexcept {
+    std::vector<std::string> names;
+    try {
+        const fs::path native = targetFile(target, m_foundFolders.get());
+        const std::string targetName = nameIn(native);
+        const fs::path folder = folderOf(native);
+        const std::shared_ptr<const PosixFolder> opened =
+            openFolderOf(*m_heldFolders, native, target);
+        // Only a staged file's own name is looked at again, in the folder opened: it must still
+        // be a regular file.
+        const auto takeIfStaged = [&](const fs::path& name) {
+            struct stat info {};
+            if (staged_name::isStagedNameOf(targetName, name.string()) &&
+                ::fstatat(opened->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode)) {
+                names.push_back(name.string());
+            }
+        };
+        if (m_foundFolders) {
+            // The folder as it was listed first: no run of ours stages a file of this target
+            // before it asks.
+            for (const FoundFolders::Entry& entry : m_foundFolders->entriesOf(folder)) {
+                takeIfStaged(entry.name);
+            }
+            return names;
+        }
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            takeIfStaged(entry->path().filename());
+        }
+    } catch (...) {
+        names.clear();  // a folder that cannot be found or read holds none
+    }
+    return names;
+}
 
 void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     try {

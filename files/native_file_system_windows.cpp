@@ -1291,6 +1291,42 @@ void NativeFileSystem::discardLeftovers(const std::string& target) noexcept {
     }
 }
 
+std::vector<std::string> NativeFileSystem::stagedNamesOf(const std::string& target) noexcept {
+    std::vector<std::string> names;
+    try {
+        const std::optional<NativePath> located = targetWithLeftovers(target, m_foundFolders.get());
+        if (!located) {
+            return names;
+        }
+        const NativePath& native = *located;
+        const std::string targetName = programTextOf(native.filename());
+        WIN32_FIND_DATAW entry{};
+        const HANDLE search = ::FindFirstFileW(stagedNamesPattern(native).c_str(), &entry);
+        if (search == INVALID_HANDLE_VALUE) {
+            return names;
+        }
+        // The names found are each looked at again in the folder opened here, where they must
+        // be regular files still.
+        const std::shared_ptr<const WindowsFolder> folder = openFolderOf(native, target);
+        do {
+            const std::wstring name(static_cast<const wchar_t*>(entry.cFileName));
+            const std::string text = programTextOf(NativePath(name));
+            if (!staged_name::isStagedNameOf(targetName, text)) {
+                continue;
+            }
+            const DWORD attributes = attributesIn(folder->handle(), name);
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+                names.push_back(text);
+            }
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+    } catch (...) {
+        names.clear();  // a folder that cannot be found or read holds none
+    }
+    return names;
+}
+
 StagedFile NativeFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
     // The folder as the commit found it: a link on the way, such as a mod folder moved to
     // another disk and linked back, is followed here, once; whether it is the folder the

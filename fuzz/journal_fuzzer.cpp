@@ -1,6 +1,7 @@
 // Fuzzes the recovery of an interrupted switch from its journal cons\switch.jnl, which anyone
 // can put into the game folder (a mod's archive may carry one): any bytes as the journal go
-// through files::FileTransaction::recover() in a real Mods folder. Whatever the journal
+// through files::FileTransaction::recover() in a real Mods folder, once in place and once under
+// a staged name of the journal's, as a power cut may leave it. Whatever the journal
 // says, recovery changes no file but the switch's four targets and the staged versions beside
 // them (".init.con.kordex-XXXXXX"), and a journal it does not act on changes nothing at all.
 // A violation stops the program with a trap, which libFuzzer reports with the input.
@@ -120,12 +121,17 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// Where a commit stages its journal before it puts it in place; a power cut can leave it there.
+constexpr const char* kStagedJournal = ".switch.jnl.kordex-FUZZ00";
+
+// Recovery with `journal` as the file `name` in cons: the journal in place, or one still under
+// its staged name, with no journal in place.
+void checkRecovery(std::string_view journal, const std::string& name) {
     layOut(root());
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes
-    const std::string_view journal(reinterpret_cast<const char*>(data), size);
-    write(root() / "Mods" / "cons" / "switch.jnl", journal);
-    const Snapshot before = snapshotOf(root());
+    write(root() / "Mods" / "cons" / name, journal);
+    Snapshot before = snapshotOf(root());
 
     // The switcher's paths are relative to the Mods folder; libFuzzer's own are relative to
     // the folder it was started in.
@@ -137,6 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::current_path(started);
 
     Snapshot after = snapshotOf(root());
+    if (name != "switch.jnl") {
+        // A staged journal that is not acted on is left where it is, and so is everything else;
+        // one that is acted on is first put in place, and from then on as any other.
+        if (after == before) {
+            return;
+        }
+        require(!after.contains("Mods/cons/" + name));
+        before.erase("Mods/cons/" + name);
+        before["Mods/cons/switch.jnl"] = std::string(journal);
+    }
     if (recovery.outcome == files::FileTransaction::Outcome::SetAside) {
         // Renamed, byte for byte, and nothing else changed.
         require(recovery.setAsideAs == "cons\\switch.jnl.unknown");
@@ -144,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         after.erase("Mods/cons/switch.jnl.unknown");
         after["Mods/cons/switch.jnl"] = std::string(journal);
         require(after == before);
-        return 0;
+        return;
     }
     after.erase("Mods/cons/switch.jnl");
     for (const auto& [path, content] : before) {
@@ -156,5 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [path, content] : after) {
         require(before.count(path) == 1 || mayChange(path));
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes
+    const std::string_view journal(reinterpret_cast<const char*>(data), size);
+    checkRecovery(journal, "switch.jnl");
+    checkRecovery(journal, kStagedJournal);
     return 0;
 }

@@ -5,6 +5,7 @@
 // the scripts and the state file are all old or all new, and nothing the player had is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -131,23 +132,6 @@ enum class CleanUp { BeforeTheAnswer, AfterTheAnswer };
 // None where it passes.
 constexpr const char* kPasses = nullptr;
 
-// The commit flushes no folder before it renames, so it relies on the file system writing
-// the renames in the order they were made. Where each folder's changes reach the disk in any
-// subset, a cut after `moveOver bf1942\init.con` can leave that rename on the disk and none of
-// the changes in cons: no journal, bf1942\init.con holding the new set and cons\stat.inf the
-// old line, and nothing for the next start to end. And with the journal's rename on the disk
-// but not the new name of cons\stat.inf's new version (its creation in cons, not flushed
-// either), recovery takes the missing new version for one already put in place, finds every
-// target replaced and finishes the switch: the new bf1942\init.con beside the old state line.
-constexpr const char* kRenamesOutOfOrder = "renames out of order";
-
-// With the clean-up after the answer, the switch answers once every rename is made, before any
-// folder is flushed: a cut right then, with none of the switch's changes of folder entries on
-// the disk yet (in order: the disk as it was before the switch, the lock file aside), leaves
-// the old set and no journal, so the next start shows the set the player had switched away
-// from.
-constexpr const char* kAnswerBeforeFlush = "answer before the folders are flushed";
-
 struct SwitchCase {
     std::string name;
     std::string stateLine;  // before the switch, without its line ending
@@ -155,9 +139,7 @@ struct SwitchCase {
     Durability durability;
     CleanUp cleanUp;
     // Why each check is known to fail, or kPasses.
-    const char* mixed;
     const char* leftBehind;
-    const char* answerLost;
 };
 
 // A Mods folder as the installer and earlier switches leave it: the set the state line names
@@ -339,8 +321,8 @@ RecordedSwitch RecordSwitch(const SwitchCase& c, const std::string& what) {
         switcher::Switcher switcher(files, "support");
         if (c.cleanUp == CleanUp::AfterTheAnswer) {
             switcher.cleanUpInBackground();
-            // The answer comes before the clean-up flushes a folder, as it may in the program:
-            // the answer is taken while the clean-up waits.
+            // The answer comes before the clean-up does anything, as it may in the program: a
+            // folder flush on the clean-up's thread waits until the answer is taken.
             files.holdFolderFlushes();
         }
         recorded.result =
@@ -371,15 +353,13 @@ constexpr std::array<Direction, 3> kDirections = {{
 std::vector<SwitchCase> SwitchCases() {
     std::vector<SwitchCase> cases;
     for (const Durability durability : {Durability::InOrder, Durability::AnyOrder}) {
-        const bool inOrder = durability == Durability::InOrder;
         for (const CleanUp cleanUp : {CleanUp::BeforeTheAnswer, CleanUp::AfterTheAnswer}) {
             const bool cleanUpFirst = cleanUp == CleanUp::BeforeTheAnswer;
             for (const Direction& direction : kDirections) {
                 cases.push_back(SwitchCase{std::string(direction.name) + "_" + NameOf(durability) +
                                                (cleanUpFirst ? "_CleanUpFirst" : "_AnswerFirst"),
                                            direction.stateLine, direction.to, durability, cleanUp,
-                                           inOrder ? kPasses : kRenamesOutOfOrder, kPasses,
-                                           cleanUpFirst ? kPasses : kAnswerBeforeFlush});
+                                           kPasses});
             }
         }
     }
@@ -425,13 +405,7 @@ TEST_P(SwitchAllOldOrAllNew, AtAnyMoment) {
     CheckEveryDisk(GetParam(), NotAllOldOrAllNew);
 }
 
-INSTANTIATE_TEST_SUITE_P(PowerCut, SwitchAllOldOrAllNew,
-                         ::testing::ValuesIn(RowsWhere<SwitchCase>(SwitchCases(),
-                                                                   &SwitchCase::mixed, false)),
-                         files::test_support::CaseName());
-INSTANTIATE_TEST_SUITE_P(DISABLED_PowerCut, SwitchAllOldOrAllNew,
-                         ::testing::ValuesIn(RowsWhere<SwitchCase>(SwitchCases(),
-                                                                   &SwitchCase::mixed, true)),
+INSTANTIATE_TEST_SUITE_P(PowerCut, SwitchAllOldOrAllNew, ::testing::ValuesIn(SwitchCases()),
                          files::test_support::CaseName());
 
 class SwitchLosesNothing : public ::testing::TestWithParam<SwitchCase> {};
@@ -493,13 +467,7 @@ TEST_P(AnsweredSwitch, SurvivesALaterCut) {
         << "of " << afterTheAnswer << " disks after the answer" << findings.report();
 }
 
-INSTANTIATE_TEST_SUITE_P(PowerCut, AnsweredSwitch,
-                         ::testing::ValuesIn(RowsWhere<SwitchCase>(SwitchCases(),
-                                                                   &SwitchCase::answerLost, false)),
-                         files::test_support::CaseName());
-INSTANTIATE_TEST_SUITE_P(DISABLED_PowerCut, AnsweredSwitch,
-                         ::testing::ValuesIn(RowsWhere<SwitchCase>(SwitchCases(),
-                                                                   &SwitchCase::answerLost, true)),
+INSTANTIATE_TEST_SUITE_P(PowerCut, AnsweredSwitch, ::testing::ValuesIn(SwitchCases()),
                          files::test_support::CaseName());
 
 // ---- Recovery ---------------------------------------------------------------------------------
@@ -512,10 +480,24 @@ struct RecoveryCase {
     const char* leftBehind;
 };
 
+// Whether a cut left a switch's journal on `disk`: in place, or still under its staged name
+// with a target's rename on the disk already (where the folders' changes reach the disk in
+// any order), which the next start puts in place.
+bool JournalLeft(const ModelTree& disk, const RecordedSwitch& recorded) {
+    if (disk.readFile(kJournal) != "<missing>") {
+        return true;
+    }
+    const std::vector<std::string> names = disk.namesIn("cons");
+    const bool staged = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.rfind(".switch.jnl.kordex-", 0) == 0;
+    });
+    return staged && TargetsOn(disk) != recorded.outcomes.before;
+}
+
 // Each disk that a cut of a recovery can leave, for each switch cut short with its journal on
-// the disk where the switch's changes reached the disk in order (in every direction); the
-// problems `check` finds after the start that follows, given what a start that is never cut
-// leaves.
+// the disk, the switch's changes having reached the disk under the recovery's rule (in every
+// direction); the problems `check` finds after the start that follows, given what a start
+// that is never cut leaves.
 void CheckEveryRecoveredDisk(
     const RecoveryCase& r,
     const std::function<std::vector<std::string>(const SwitchOutcomes&, const SwitchTargets& uncut,
@@ -524,18 +506,12 @@ void CheckEveryRecoveredDisk(
     std::size_t journals = 0;
     std::size_t disks = 0;
     for (const Direction& direction : kDirections) {
-        const SwitchCase cutShort{direction.name,
-                                  direction.stateLine,
-                                  direction.to,
-                                  Durability::InOrder,
-                                  CleanUp::BeforeTheAnswer,
-                                  kPasses,
-                                  kPasses,
-                                  kPasses};
+        const SwitchCase cutShort{direction.name, direction.stateLine,      direction.to,
+                                  r.durability,   CleanUp::BeforeTheAnswer, kPasses};
         const RecordedSwitch recorded =
             RecordSwitch(cutShort, std::string(r.name) + ": the switch " + direction.name);
         for (const CrashExplorer::State& cut : recorded.states) {
-            if (cut.disk.readFile(kJournal) == "<missing>") {
+            if (!JournalLeft(cut.disk, recorded)) {
                 continue;
             }
             ++journals;

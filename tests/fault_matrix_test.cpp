@@ -136,12 +136,18 @@ constexpr std::array<SwitchStep, 30> kSwitchSteps = {{
     {"DiscardKeptStateFile", Operation::Discard, 4},
 }};
 
-// Whether the switch is made although `step` fails so: the steps after every file is in place,
-// a journal that cannot be read because there is none, and a script's set copy that cannot be
-// compared with it because it seems to be missing (the script is then kept in its place).
+// Whether the switch is made although `step` fails so: the steps after every file is in place;
+// a kill from the flush of the staged files on, when the journal and every file it names are
+// written whole and the next start carries the switch forward; a journal that cannot be read
+// because there is none; and a script's set copy that cannot be compared with it because it
+// seems to be missing (the script is then kept in its place).
 bool SwitchIsMadeDespite(const SwitchStep& step, Failure failure) {
     if (step.operation == Operation::ReadFile && step.nth != 2) {
         return failure == Failure::MissingFolder || failure == Failure::MissingFile;
+    }
+    if (failure == Failure::Killed &&
+        (step.operation == Operation::Flush || step.operation == Operation::MoveOver)) {
+        return true;
     }
     return step.operation == Operation::FlushFolders || step.operation == Operation::RemoveFile ||
            step.operation == Operation::Discard;
@@ -438,7 +444,8 @@ int ExitStatusOf(pid_t child) {
 }
 
 // The same switch with its clean-up on a thread of its own, as the program makes it: the answer
-// comes once every file holds the new set; the clean-up is killed at each of its steps.
+// comes once the switch is sure to be made and every file holds the new set; the clean-up is
+// killed at each of its steps.
 class BackgroundCleanUp : public ::testing::TestWithParam<SwitchStep> {};
 
 TEST_P(BackgroundCleanUp, KilledAtAnyStepLeavesTheSwitchMade) {

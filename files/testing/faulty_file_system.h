@@ -121,6 +121,19 @@ class FaultyFileSystem final : public FileSystem {
             m_real.flush(staged);
         }
     }
+    // One Flush operation, as flush(); where folders are failed (failFolderFlushes()), it
+    // throws DeviceIo once the files are flushed.
+    void flushWithFolders(const std::vector<StagedFile>& staged,
+                          const std::vector<std::string>& targets) override {
+        flush(staged);
+        m_log.back() += " and their folders";
+        if (m_failFolderFlushes) {
+            throw RuntimeError(error_number::DeviceIo, "injected fault: flush of the folders");
+        }
+        if (!m_skipFlushes) {
+            m_real.flushWithFolders({}, targets);
+        }
+    }
     std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
                                                  const std::string& target) override {
         count(Operation::KeepCurrentVersion, "keepCurrentVersion " + target);
@@ -153,6 +166,9 @@ class FaultyFileSystem final : public FileSystem {
         if (!m_cutOff) {
             m_real.discardLeftovers(target);
         }
+    }
+    std::vector<std::string> stagedNamesOf(const std::string& target) noexcept override {
+        return m_real.stagedNamesOf(target);
     }
     StagedFile stagedFileNamed(const std::string& target, std::string_view name) override {
         return m_real.stagedFileNamed(target, name);

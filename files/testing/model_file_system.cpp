@@ -756,6 +756,22 @@ void ModelFileSystem::discardLeftovers(const std::string& target) noexcept {
     }
 }
 
+std::vector<std::string> ModelFileSystem::stagedNamesOf(const std::string& target) noexcept {
+    std::vector<std::string> names;
+    try {
+        const std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        const ModelTree::Lookup found = targetFile(target);
+        for (const auto& [name, node] : m_now.node(found.folder).entries) {
+            if (staged_name::isStagedNameOf(found.name, name) && !m_now.node(node).isFolder) {
+                names.push_back(name);
+            }
+        }
+    } catch (...) {
+        names.clear();  // a folder that cannot be found holds none
+    }
+    return names;
+}
+
 StagedFile ModelFileSystem::stagedFileNamed(const std::string& target, std::string_view name) {
     const std::lock_guard<std::recursive_mutex> guard(m_mutex);
     return stagedFile(targetFile(target).folder, std::string(name));

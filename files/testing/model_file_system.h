@@ -146,6 +146,7 @@ class ModelFileSystem final : public FileSystem {
     void removeFile(const std::string& target) override;
     void discard(const StagedFile& staged) noexcept override;
     void discardLeftovers(const std::string& target) noexcept override;
+    std::vector<std::string> stagedNamesOf(const std::string& target) noexcept override;
     StagedFile stagedFileNamed(const std::string& target, std::string_view name) override;
     FileIdentity folderIdentityOf(const StagedFile& staged) override;
     std::optional<FileFacts> factsOf(const StagedFile& staged) noexcept override;

@@ -137,7 +137,7 @@ struct CraftedJournal {
     std::string bytes;
 };
 
-// A journal of the current format naming, for each three fields given (a target, its new and
+// A journal of the earlier format naming, for each three fields given (a target, its new and
 // its kept version), the identities of made-up files, which no file in the test's folders has.
 std::string Journal(std::initializer_list<std::string_view> fields) {
     std::string journal("kordex file transaction 3");
@@ -158,7 +158,16 @@ std::string Journal(std::initializer_list<std::string_view> fields) {
     return journal;
 }
 
-// A journal of the current format with every field as given.
+// `journal` under the header of the journals a commit writes now, which recovery carries
+// forward; Journal() and RawJournal() write the earlier one, which recovery undoes. Both are
+// read by the same rules.
+std::string CarriedForward(std::string journal) {
+    journal.replace(0, std::string_view("kordex file transaction 3").size(),
+                    "kordex file transaction 4");
+    return journal;
+}
+
+// A journal of the earlier format with every field as given.
 std::string RawJournal(std::initializer_list<std::string_view> fields) {
     std::string journal("kordex file transaction 3");
     journal.push_back('\0');
@@ -273,6 +282,14 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedJournal{
             "FolderNotTheOneRecorded",
             Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB", ".init.con.kordex-AAAAAA"})},
+        CraftedJournal{"CarriedForwardUnknownTarget",
+                       CarriedForward(Journal({"bf1942\\victim", ".victim.kordex-BBBBBB", ""}))},
+        CraftedJournal{"CarriedForwardFolderNotTheOneRecorded",
+                       CarriedForward(Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
+                                               ".init.con.kordex-AAAAAA"}))},
+        CraftedJournal{"LaterFormat", std::string("kordex file transaction 5") + '\0' +
+                                          "bf1942\\init.con" + '\0' + ".init.con.kordex-AAAAAA" +
+                                          '\0' + '\0'},
         CraftedJournal{"TooLong", Journal({"bf1942\\init.con", ".init.con.kordex-BBBBBB",
                                            ".init.con.kordex-AAAAAA"}) +
                                       std::string(70'000, 'x')}),
@@ -297,22 +314,23 @@ TEST_F(Transaction, RecoverTouchesNothingThroughALinkedFolder) {
 }
 #endif
 
-TEST_F(Transaction, FailedFolderFlushKeepsTheJournalForTheNextRecovery) {
+// A change is made only once it lasts through a power cut: where the folders cannot be flushed,
+// a commit fails with every target as it was, and a file replaced on its own is reported not
+// made, although it holds its new content.
+TEST_F(Transaction, CommitWhoseFoldersCannotBeFlushedFailsWithEveryTargetAsItWas) {
     files.failFolderFlushes();
     FileTransaction transaction(files, kJournal);
     queueSwitch(transaction);
-    transaction.commit();  // every file holds its new version: the switch is made
-    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
-    EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
-    EXPECT_NE(folder.readFile("cons/switch.jnl"), "<missing>");
-    EXPECT_EQ(Recover(files).outcome, FileTransaction::Outcome::CleanUpPending);
-    EXPECT_NE(folder.readFile("cons/switch.jnl"), "<missing>");
-
-    test_support::FaultyFileSystem healthy;
-    EXPECT_EQ(Recover(healthy).outcome, FileTransaction::Outcome::Ended);
+    EXPECT_EQ(test_support::errorNumberOf([&] { transaction.commit(); }), error_number::DeviceIo);
+    expectUntouched();
     EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
-    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
-    EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
+}
+
+TEST_F(Transaction, ReplacedFileWhoseFolderCannotBeFlushedIsReportedNotMade) {
+    files.failFolderFlushes();
+    EXPECT_EQ(test_support::errorNumberOf([&] { replaceFile(files, "cons\\stat.inf", "111\r\n"); }),
+              error_number::DeviceIo);
+    EXPECT_EQ(folder.readFile("cons/stat.inf"), "111\r\n");
     expectNoLeftovers();
 }
 
@@ -386,12 +404,68 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KillPoint{"WritingSecondCopy", Operation::StageCopy, 2, false},
                       KillPoint{"KeepingSecondTarget", Operation::KeepCurrentVersion, 2, false},
                       KillPoint{"WritingJournal", Operation::StageBytes, 2, false},
-                      KillPoint{"Flushing", Operation::Flush, 1, false},
-                      KillPoint{"PlacingJournal", Operation::MoveOver, 1, false},
-                      KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, false},
-                      KillPoint{"ReplacingNewTarget", Operation::MoveOver, 3, false},
-                      KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
+                      KillPoint{"Flushing", Operation::Flush, 1, true},
+                      KillPoint{"PlacingJournal", Operation::MoveOver, 1, true},
+                      KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, true},
+                      KillPoint{"ReplacingNewTarget", Operation::MoveOver, 3, true},
+                      KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, true},
+                      KillPoint{"FlushingFolders", Operation::FlushFolders, 1, true},
                       KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
+    test_support::CaseName());
+
+// A commit cut short where the journal's rename did not reach the disk although the targets'
+// renames before the cut did, as a file system that writes each folder's changes in any order
+// may leave it: the journal, flushed, is still under its staged name. Recovery carries the
+// commit forward through it when it is whole and every file it names is there, or a target
+// holds its new version; a torn one it leaves, with every other staged file, for the sweep.
+struct StagedJournalCase {
+    const char* name;
+    Operation killedAt;
+    int nth;
+    // What becomes of the journal's content before the next start: kept, or cut to its first
+    // bytes, as a flush cut short leaves it.
+    bool torn;
+    FileTransaction::Outcome outcome;
+    bool finished;  // every target holds its new version afterwards; otherwise its old one
+};
+
+class StagedJournal : public Transaction,
+                      public ::testing::WithParamInterface<StagedJournalCase> {};
+
+TEST_P(StagedJournal, CarriesTheCommitForwardOnlyWhenItIsWhole) {
+    const StagedJournalCase& c = GetParam();
+    ASSERT_TRUE(CommitKilledAt(c.killedAt, c.nth, queueSwitch));
+    const std::string journal = folder.readFile("cons/switch.jnl");
+    ASSERT_NE(journal, "<missing>");
+    std::filesystem::remove(folder.path() / "cons" / "switch.jnl");
+    folder.writeFile("cons/.switch.jnl.kordex-Zz0042", c.torn ? journal.substr(0, 30) : journal);
+
+    EXPECT_EQ(Recover(files).outcome, c.outcome);
+    for (const char* target :
+         {"bf1942\\init.con", "xpack1\\init.con", "cons\\stat.inf", kJournal}) {
+        files.discardLeftovers(target);
+    }
+    EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
+    if (c.finished) {
+        EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+        EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
+        EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
+        expectNoLeftovers();
+    } else {
+        expectUntouched();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, StagedJournal,
+    ::testing::Values(StagedJournalCase{"NothingReplaced", Operation::MoveOver, 2, false,
+                                        FileTransaction::Outcome::Ended, true},
+                      StagedJournalCase{"TornNothingReplaced", Operation::MoveOver, 2, true,
+                                        FileTransaction::Outcome::NoJournal, false},
+                      StagedJournalCase{"FirstTargetReplaced", Operation::MoveOver, 3, false,
+                                        FileTransaction::Outcome::Ended, true},
+                      StagedJournalCase{"EveryTargetReplaced", Operation::FlushFolders, 1, false,
+                                        FileTransaction::Outcome::Ended, true}),
     test_support::CaseName());
 
 std::string ReadAll(const std::filesystem::path& file) {
@@ -433,9 +507,10 @@ TEST_P(LinkedModFolder, CommitCutShortIsEndedThroughTheLink) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, LinkedModFolder,
-    ::testing::Values(KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, false},
-                      KillPoint{"ReplacingLinkedTarget", Operation::MoveOver, 3, false},
-                      KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, false},
+    ::testing::Values(KillPoint{"ReplacingFirstTarget", Operation::MoveOver, 2, true},
+                      KillPoint{"ReplacingLinkedTarget", Operation::MoveOver, 3, true},
+                      KillPoint{"ReplacingLastTarget", Operation::MoveOver, 4, true},
+                      KillPoint{"FlushingFolders", Operation::FlushFolders, 1, true},
                       KillPoint{"RemovingJournal", Operation::RemoveFile, 1, true}),
     test_support::CaseName());
 
@@ -476,9 +551,10 @@ class FolderSwapped : public Transaction {
 };
 
 // Another process swaps a mod folder for a link to a folder outside the game at one moment of
-// a recovery: whatever the moment, nothing outside changes, and the recovery either ends the
-// commit in the folder it was written in or sets its journal aside; or, where it cannot rename
-// through the folder it opened (Wine), leaves the journal to the next start, which does either.
+// a recovery: whatever the moment, nothing outside changes, and the recovery either carries the
+// commit forward in the folder it was written in or sets its journal aside; or, where it cannot
+// rename through the folder it opened (Wine), leaves the journal to the next start, which does
+// either.
 class FolderSwappedDuringRecovery : public FolderSwapped,
                                     public ::testing::WithParamInterface<int> {};
 
@@ -506,15 +582,16 @@ TEST_P(FolderSwappedDuringRecovery, ReachesNothingOutside) {
 
     if (outcome == FileTransaction::Outcome::Ended) {
         EXPECT_EQ(folder.readFile(swapped() ? "bf1942-moved/init.con" : "bf1942/init.con"),
-                  "pure base");
-        EXPECT_EQ(folder.readFile("cons/stat.inf"), "010\r\n");
+                  "unpure base");
+        EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
     } else {
         EXPECT_EQ(outcome, FileTransaction::Outcome::SetAside);
     }
 }
 
 // Recovery's calls: the lock is not taken here, so the journal's reading is the first; then
-// the undo's renames, the folders' flush and the deletions, about a dozen in all.
+// the renames that carry the commit forward, the folders' flush and the deletions, about a
+// dozen in all.
 INSTANTIATE_TEST_SUITE_P(EveryCall, FolderSwappedDuringRecovery, ::testing::Range(1, 16));
 
 // The same during a commit, after the base script's new version was staged: a commit killed
@@ -573,7 +650,7 @@ struct ChangeSinceTheCommit {
 };
 
 // Killed while replacing the state file: the base script and the new RTR script hold their new
-// versions, the state file its old one.
+// versions, the state file its old one; recovery carries the commit forward.
 class ChangedSinceTheCommit : public Transaction,
                               public ::testing::WithParamInterface<ChangeSinceTheCommit> {};
 
@@ -604,21 +681,31 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeSinceTheCommit{"Nothing",
                              [](test_support::TempWorkingFolder&) {},
                              FileTransaction::Outcome::Ended,
-                             {{"bf1942/init.con", "pure base"},
-                              {"xpack1/init.con", "<missing>"},
-                              {"xpack1/init.con.undone", "<missing>"},
-                              {"cons/stat.inf", "010\r\n"}}},
-        // The player edited a replaced script before starting again: the edit is kept beside.
+                             {{"bf1942/init.con", "unpure base"},
+                              {"xpack1/init.con", "unpure rtr"},
+                              {"cons/stat.inf", "110\r\n"},
+                              {"cons/stat.inf.undone", "<missing>"}}},
+        // The player edited a replaced script before starting again: the edit stays, the rest
+        // of the commit is made.
         ChangeSinceTheCommit{"ReplacedScriptEdited",
                              [](test_support::TempWorkingFolder& folder) {
                                  folder.writeFile("bf1942/init.con", "edited by the player");
                              },
                              FileTransaction::Outcome::Ended,
-                             {{"bf1942/init.con", "pure base"},
-                              {"bf1942/init.con.undone", "edited by the player"},
-                              {"cons/stat.inf", "010\r\n"}}},
-        // A file that did not exist before the commit, replaced since: not the commit's to
-        // delete, and with no old version to bring back it stays.
+                             {{"bf1942/init.con", "edited by the player"},
+                              {"bf1942/init.con.undone", "<missing>"},
+                              {"cons/stat.inf", "110\r\n"}}},
+        // The player wrote into the state file, not yet replaced, and so into its kept version,
+        // the same file: the journal no longer names what it holds, and nothing is touched.
+        ChangeSinceTheCommit{"TargetNotYetReplacedEdited",
+                             [](test_support::TempWorkingFolder& folder) {
+                                 folder.writeFile("cons/stat.inf", "edited\r\n");
+                             },
+                             FileTransaction::Outcome::SetAside,
+                             {{"cons/stat.inf", "edited\r\n"},
+                              {"cons/stat.inf.undone", "<missing>"},
+                              {"bf1942/init.con", "unpure base"}}},
+        // A file that did not exist before the commit, replaced since: it stays.
         ChangeSinceTheCommit{"NewScriptReplaced",
                              [](test_support::TempWorkingFolder& folder) {
                                  folder.writeFile("xpack1/init.con", "the player's own");
@@ -626,7 +713,8 @@ INSTANTIATE_TEST_SUITE_P(
                              FileTransaction::Outcome::Ended,
                              {{"xpack1/init.con", "the player's own"},
                               {"xpack1/init.con.undone", "<missing>"},
-                              {"bf1942/init.con", "pure base"}}},
+                              {"bf1942/init.con", "unpure base"},
+                              {"cons/stat.inf", "110\r\n"}}},
         // A staged version changed, even to the same size: not the commit's own any more, so
         // the journal is not acted on and nothing is touched.
         ChangeSinceTheCommit{"StagedVersionChanged",

@@ -192,7 +192,10 @@ std::optional<files::RuntimeError> endSwitchCutShort(files::FileSystem& files,
     using Outcome = files::FileTransaction::Outcome;
     const std::string journal = switchJournalIn(installDir);
     try {
-        if (files.kindOf(journal) == files::EntryKind::Missing) {
+        // A journal still under its staged name may be one whose targets' renames reached the
+        // disk before its own: recover() tells.
+        if (files.kindOf(journal) == files::EntryKind::Missing &&
+            files.stagedNamesOf(journal).empty()) {
             return std::nullopt;
         }
     } catch (const files::RuntimeError& error) {
