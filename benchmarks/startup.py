@@ -8,8 +8,8 @@ Runs on the display $DISPLAY, which must have a window manager and the trayer no
 ./bench brings up a private one (Xvfb, openbox and trayer, with kordex_start_desktop from
 tools/lib.sh, as switcher/qt/tests/tray_e2e.sh does). It starts each program N times,
 taking turns, in a demo Mods folder (laid out by tools/make-demo-game.sh, with a game
-folder stored in settings.ini so kordex starts straight to the tray), and for each start
-measures:
+folder stored in settings.ini so kordex starts straight to the tray), with a session bus of
+the run's own (a private dbus-daemon, as any desktop has one), and for each start measures:
 
   startup_s    wall time from starting the process until its icon is embedded and mapped in
                the notification area
@@ -170,6 +170,30 @@ def memory_of(pid):
     return peak, private, dirty
 
 
+class SessionBus:
+    """A private dbus-daemon for the run, as every desktop session has one."""
+
+    def __init__(self, process, address):
+        self.process = process
+        self.address = address
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def start_session_bus(environment):
+    """Starts a session bus of the run's own; its address is in .address."""
+    process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               env=environment, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    address = process.stdout.readline().strip()
+    if not address:
+        process.kill()
+        raise RuntimeError("dbus-daemon printed no address")
+    return SessionBus(process, address)
+
+
 def measure_once(x11, tray, command, mods, environment, log, with_memory):
     program = " ".join(command)
     if x11.embedded_icons(tray):
@@ -223,13 +247,17 @@ def main():
         runtime = os.path.join(work, "runtime")
         os.mkdir(runtime, 0o700)
         os.environ.pop("QT_QPA_PLATFORM", None)
+        bus = None
         try:
             tray = notification_area()
-            # Both programs get the same plain X11 session: no D-Bus, so Qt uses the XEmbed
-            # notification area.
+            # Both programs get the same session, as on any desktop: a session bus of the
+            # run's own (without one, each would start a bus of its own at every start) with
+            # no notification watcher on it, so Qt uses the XEmbed notification area.
             environment = {key: value for key, value in os.environ.items()
                            if not key.startswith(("DBUS_", "QT_"))}
             environment["XDG_RUNTIME_DIR"] = runtime
+            bus = start_session_bus(environment)
+            environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address
             x11 = X11(os.environ["DISPLAY"])
             # A program file written a moment ago (by the build) still has dirty pages in the
             # page cache, and /proc counts its mapped pages as the program's Private_Dirty
@@ -251,6 +279,9 @@ def main():
                     with open(os.path.join(work, name), errors="replace") as log:
                         print(f"--- {name}\n{log.read()}", file=sys.stderr)
             return 1
+        finally:
+            if bus is not None:
+                bus.stop()
 
     result = {}
     for name, runs in samples.items():

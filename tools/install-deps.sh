@@ -25,6 +25,7 @@ packages=(
     x11-utils         # xdpyinfo, xwininfo
     imagemagick       # import: screenshots
     python3           # ./bench's start-up measurement and summary, the icon check
+    dbus-daemon       # a session bus of its own for ./bench's start-up measurement
     dpkg-dev          # dpkg-shlibdeps: the .deb's dependencies (tools/release.sh)
     file              # CPack finds the programs to give dpkg-shlibdeps with it
     lintian           # the check of the .deb (tools/check-packages.sh)
