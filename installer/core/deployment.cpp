@@ -69,9 +69,11 @@ std::string startingScriptFor(files::FileSystem& files, const std::string& insta
 }
 
 // "Can't copy <file> to <target>: <reason>", naming the target once, as the player knows it
-// (files::shownPath): where the reason names the target too, it says "it" instead.
-std::string copyFailureMessage(const std::string& shownSource, const std::string& target,
-                               const files::RuntimeError& error) {
+// (files::shownPath): where the reason names the target too, it says "it" instead. The
+// switcher's own program, refused, is most often the one running (Windows keeps a running
+// program from being replaced): the message says how to end it.
+std::string copyFailureMessage(std::size_t row, const std::string& shownSource,
+                               const std::string& target, const files::RuntimeError& error) {
     const std::string shownTarget = files::shownPath(target);
     const std::string quotedTarget = "\"" + shownTarget + "\"";
     std::string reason = error.what();
@@ -82,7 +84,13 @@ std::string copyFailureMessage(const std::string& shownSource, const std::string
             reason.replace(at, named.size(), replacement);
         }
     }
-    return std::string(messages::kCannotCopy) + shownSource + " to " + shownTarget + ": " + reason;
+    std::string message =
+        std::string(messages::kCannotCopy) + shownSource + " to " + shownTarget + ": " + reason;
+    if (copyTable()[row].targetSuffix == "\\mods\\" + switcherFileName() &&
+        error.number() == files::error_number::PermissionDenied) {
+        message += messages::kSwitcherMayBeRunning;
+    }
+    return message;
 }
 
 // A row's new version, written beside its target and not yet in place.
@@ -122,7 +130,8 @@ std::optional<CopyFailure> stageRows(files::FileSystem& files, const std::string
                                          : files.stageCopy(*source, target);
             staged.push_back(StagedRow{row, std::move(target), std::move(shownSource), file});
         } catch (const files::RuntimeError& error) {
-            return CopyFailure{row, error.number(), copyFailureMessage(shownSource, target, error)};
+            return CopyFailure{row, error.number(),
+                               copyFailureMessage(row, shownSource, target, error)};
         }
     }
     return std::nullopt;
@@ -130,7 +139,7 @@ std::optional<CopyFailure> stageRows(files::FileSystem& files, const std::string
 
 CopyFailure failureOf(const StagedRow& staged, const files::RuntimeError& error) {
     return CopyFailure{staged.row, error.number(),
-                       copyFailureMessage(staged.shownSource, staged.target, error)};
+                       copyFailureMessage(staged.row, staged.shownSource, staged.target, error)};
 }
 
 // Every row in one sequence: all new versions are written first, flushed to the disk in one
@@ -216,7 +225,7 @@ CopyFailure failureBeforeTheRows(const std::string& installDir, const files::Run
     const CopyRow& first = copyTable().front();
     return CopyFailure{
         0, reason.number(),
-        copyFailureMessage(fileNameOf(first.source), copyTarget(installDir, first), reason)};
+        copyFailureMessage(0, fileNameOf(first.source), copyTarget(installDir, first), reason)};
 }
 
 // The folders a deployment writes in, held open from the first change to the last, so that

@@ -17,6 +17,11 @@ inline constexpr std::string_view kPressCopy = "Press Copy to continue.";
 
 // A failed copy: "Can't copy <file> to <target>: <reason>".
 inline constexpr std::string_view kCannotCopy = "Can't copy ";
+// After a failed copy of the switcher's program for lack of permission, which is what Windows
+// answers while the switcher runs.
+inline constexpr std::string_view kSwitcherMayBeRunning =
+    ". If the switcher is running, right-click its icon in the notification area, choose "
+    "\"exit\", then press Copy again";
 // The reason when a switch of the scripts was cut short and could not be ended before the copy
 // (a script held open by another program): after the journal's path.
 inline constexpr std::string_view kSwitchPending =

@@ -1087,6 +1087,13 @@ TEST_P(FailedCopyTest, StopsAtThatRowLeavingEarlierRowsCopiedAndNoLaterOne) {
         << failure->message;
     EXPECT_NE(failure->message.find(files::describeErrorNumber(expectedNumber)), std::string::npos)
         << failure->message;
+    // Only the switcher's own program, refused, says how to end the switcher that may run it.
+    const bool programRefused = failed.targetSuffix == "\\mods\\" + installer::switcherFileName() &&
+                                expectedNumber == files::error_number::PermissionDenied;
+    EXPECT_EQ(
+        failure->message.find(installer::messages::kSwitcherMayBeRunning) != std::string::npos,
+        programRefused)
+        << failure->message;
 
     for (std::size_t row = 0; row < copyTable().size(); ++row) {
         const std::string installed = m_folder.readFile(installedPath(copyTable()[row]));

@@ -218,14 +218,38 @@ cmp -s "$mods/bf1942/init.con" <(printf 'rem the game'"'"'s own bf1942\r\n') ||
     fail "the switch back did not bring back the game's own script byte for byte"
 echo "the installed kordex.exe, as the player, switched to Torvane and back to the game's own"
 
+# setup again while the switcher started above runs: Windows keeps a running program from being
+# replaced, and the message says how to end it. Once it has ended, Copy again installs.
+(cd "$work/dist" && exec "$wine" "$work/dist/setup.exe") >"$work/setup-running.log" 2>&1 &
+setup_pid=$!
+pids+=("$setup_pid")
+wait_for 40 visible '^Form1$' || fail "setup's first window did not appear again"
+click_control "$(visible '^Form1$')" 3840 1560 975 375
+wait_for 15 visible '^Copying FIles$' || fail "the copy window did not follow OK"
+xdotool key Return
+wait_for 20 visible '^Torvane Switcher Setup$' ||
+    fail "no message when the running switcher could not be replaced"
+message=$(texts_of 'Torvane Switcher Setup')
+[[ $message == "Can't copy kordex.exe to "*'\Mods\kordex.exe: '*'. If the switcher is running, right-click its icon in the notification area, choose "exit", then press Copy again' ]] ||
+    fail "the message does not say how to end the running switcher: $message"
+shot setup-switcher-running
+xdotool key Return
+wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^Torvane Switcher Setup\$' | grep -q ." ||
+    fail "OK did not close the message"
+[[ -n $(visible '^Copying FIles$') ]] || fail "the copy window did not stay for another try"
+"$wine" taskkill /f /im kordex.exe >/dev/null 2>&1 || true
+wait_for 15 bash -c "! xdotool search --all --onlyvisible --name '^TK\$' | grep -q ." ||
+    fail "the switcher started through the shortcut did not end"
+click_control "$(visible '^Copying FIles$')" 1920 600 615 375
+wait_for 20 visible '^Done$' || fail "Copy again, the switcher ended, did not finish"
+xdotool key Return
+wait_for 15 bash -c "! kill -0 $setup_pid" || fail "Finish did not end setup.exe"
+echo "setup over a running switcher said how to end it, and Copy again installed once it had"
+
 # A switch in the installed folder cut short just before its state file was replaced (the
 # base game's script replaced, the journal in place; RTR and SW are not ticked), then setup
 # again, over it: setup ends that switch before it copies, so the state file it keeps names
 # the scripts installed, and nothing is left beside the files.
-# The switcher started above is ended first: setup cannot replace a program that is running.
-"$wine" taskkill /f /im kordex.exe >/dev/null 2>&1 || true
-wait_for 15 bash -c "! xdotool search --all --onlyvisible --name '^TK\$' | grep -q ." ||
-    fail "the switcher started through the shortcut did not end"
 cut_short=$dist/../test-tools/switch_cut_short.exe
 status=0
 (cd "$mods" && "$wine" "$cut_short" 14) >/dev/null 2>&1 || status=$?

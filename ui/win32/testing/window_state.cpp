@@ -12,6 +12,8 @@
 //   control <id> <left> <top> <width> <height>
 //                            one line per control, on the screen in pixels, in the order they
 //                            were made
+//   text <id> <text>         after a static control's line, the text it shows (a message
+//                            box's message, say)
 //
 // Exit status 1 when no shown top-level window has that caption, 2 for a bad argument.
 #define WIN32_LEAN_AND_MEAN
@@ -32,6 +34,13 @@ BOOL CALLBACK printControl(HWND control, LPARAM parent) {
     GetWindowRect(control, &rect);
     std::printf("control %d %ld %ld %ld %ld\n", GetDlgCtrlID(control), rect.left, rect.top,
                 rect.right - rect.left, rect.bottom - rect.top);
+    char className[16] = {};
+    GetClassNameA(control, className, sizeof className);
+    if (lstrcmpiA(className, "Static") == 0) {
+        char text[1024] = {};
+        GetWindowTextA(control, text, sizeof text);
+        std::printf("text %d %s\n", GetDlgCtrlID(control), text);
+    }
     return TRUE;
 }
 

@@ -58,6 +58,12 @@ state_of() {
     "$wine" "$window_state" "$1" 2>/dev/null | tr -d '\r' | awk -v fact="$2" '
         $1 == fact { $1 = ""; sub(/^ /, ""); print; exit }'
 }
+# The texts of the static controls of a shown window that show one, a line each (a message
+# box's message).
+texts_of() {
+    "$wine" "$window_state" "$1" 2>/dev/null | tr -d '\r' |
+        awk '$1 == "text" && NF > 2 { $1 = $2 = ""; sub(/^  /, ""); print }'
+}
 # The place of a control on the screen in pixels, "<left> <top> <width> <height>", by its id.
 control_place() {
     "$wine" "$window_state" "$1" 2>/dev/null | tr -d '\r' |
