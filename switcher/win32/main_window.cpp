@@ -26,6 +26,11 @@ constexpr WPARAM kIconId = 1;        // the record's uID
 constexpr UINT kDialogUnloaded = WM_APP + 1;
 // Posted to itself when another program's window has taken the activation from it.
 constexpr UINT kActivationTaken = WM_APP + 2;
+// The timer that looks at the activation of the window shown, every kActivationCheckMs, at most
+// kActivationChecks times.
+constexpr UINT_PTR kActivationTimer = 1;
+constexpr UINT kActivationCheckMs = 250;
+constexpr int kActivationChecks = 8;
 
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME;
 
@@ -137,6 +142,34 @@ void MainWindow::showWindow(bool taskbarButton) {
     focusControl(m_rtrBox);
     ShowWindow(hwnd(), SW_SHOW);
     UpdateWindow(hwnd());
+    watchActivation();
+}
+
+void MainWindow::watchActivation() {
+    // Under Wine the activation that comes with a show can be lost when the window manager is
+    // slow to map the window (a busy machine, "Choose Directory" closing just before): the
+    // window is looked at again a few times, until it is active.
+    m_activationChecks = kActivationChecks;
+    SetTimer(hwnd(), kActivationTimer, kActivationCheckMs, nullptr);
+}
+
+void MainWindow::checkActivation() {
+    const HWND foreground = GetForegroundWindow();
+    const bool active = foreground == hwnd();
+    // The player's own choice of another program's window is left alone.
+    DWORD foregroundProcess = 0;
+    if (foreground != nullptr) {
+        GetWindowThreadProcessId(foreground, &foregroundProcess);
+    }
+    const bool taken = foreground != nullptr && !isWineOwnWindow(foreground) &&
+                       foregroundProcess != GetCurrentProcessId();
+    if (active || taken || --m_activationChecks <= 0 || IsWindowVisible(hwnd()) == FALSE ||
+        IsIconic(hwnd()) != FALSE) {
+        KillTimer(hwnd(), kActivationTimer);
+    }
+    if (!active && !taken && IsWindowVisible(hwnd()) != FALSE && IsIconic(hwnd()) == FALSE) {
+        SetForegroundWindow(hwnd());
+    }
 }
 
 void MainWindow::showTaskbarButton() {
@@ -170,6 +203,7 @@ void MainWindow::restoreWindow() {
     }
     bringToFront();
     ShowWindow(hwnd(), SW_SHOW);
+    watchActivation();
 }
 
 void MainWindow::openPopupMenu() {
@@ -263,6 +297,12 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 SetForegroundWindow(hwnd());
             }
             return 0;
+        case WM_TIMER:
+            if (wParam == kActivationTimer) {
+                checkActivation();
+                return 0;
+            }
+            return ui::win32::Window::onMessage(message, wParam, lParam);
         case kDialogUnloaded:
             if (m_gameFolderDialog && !m_gameFolderDialog->isOpen()) {
                 m_gameFolderDialog.reset();

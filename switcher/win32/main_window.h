@@ -48,6 +48,10 @@ class MainWindow final : public ui::win32::Window, public switcher::MainWindowVi
     void command(WPARAM wParam, LPARAM lParam);
     bool isTrayCallback(WPARAM wParam, LPARAM lParam) const;
     void bringToFront();
+    // After a show: makes the window active where the show did not, unless another program's
+    // window has the activation (watchActivation() starts, checkActivation() is each look).
+    void watchActivation();
+    void checkActivation();
 
     ui::MessageBox& m_messages;
     switcher::MainWindowLogic* m_logic = nullptr;
@@ -61,6 +65,7 @@ class MainWindow final : public ui::win32::Window, public switcher::MainWindowVi
     // The set the view shows; nothing while no set is known to be installed.
     std::optional<switcher::ScriptSet> m_shownSet = switcher::ScriptSet::Unpure;
     UINT m_taskbarCreated = 0;
+    int m_activationChecks = 0;  // left for the window shown
     std::unique_ptr<GameFolderWindow> m_gameFolderDialog;
 };
 
