@@ -81,6 +81,19 @@ class DeploymentTest : public ::testing::Test {
     std::string inGame(const std::string& path) const {
         return (m_folder.path() / "game" / path).make_preferred().string();
     }
+    // A copy that stopped at its first row, the game's own base script copied into purebf.con,
+    // with `number` and a message that names both and starts its reason with `reason`.
+    void expectStoppedAtTheBaseScript(const std::optional<installer::CopyFailure>& failure,
+                                      int number, const std::string& reason) const {
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->row, 0u);
+        EXPECT_EQ(failure->errorNumber, number);
+        EXPECT_EQ(failure->message.rfind("Can't copy " + inGame("Mods/bf1942/init.con") + " to " +
+                                             inGame("Mods/cons/purebf.con") + ": " + reason,
+                                         0),
+                  0u)
+            << failure->message;
+    }
 
     // An earlier installation: every file of the table in place with other content.
     void installEarlierCopies() const {
@@ -618,14 +631,7 @@ TEST_F(DeploymentTest, FailedCopyOfTheGamesScriptNamesItAndStopsBeforeTheNextRow
 
     const auto failure = installer::deployFiles(files, gameFolder());
 
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->row, 0u);
-    EXPECT_EQ(failure->errorNumber, files::error_number::DiskFull);
-    EXPECT_EQ(failure->message.rfind("Can't copy " + inGame("Mods/bf1942/init.con") + " to " +
-                                         inGame("Mods/cons/purebf.con") + ": Disk full: ",
-                                     0),
-              0u)
-        << failure->message;
+    expectStoppedAtTheBaseScript(failure, files::error_number::DiskFull, "Disk full: ");
     EXPECT_EQ(m_folder.readFile("game/Mods/cons/purebf.con"), "<missing>");
     EXPECT_EQ(m_folder.readFile("game/Mods/cons/purex1.con"), "<missing>");
     EXPECT_EQ(m_folder.readFile("game/Mods/bf1942/init.con"), "the game's own script\r\n");
@@ -1253,14 +1259,8 @@ TEST_P(GameScriptLinkTest, IsNotReadAndStopsTheInstallAtItsRow) {
 
     const auto failure = installer::deployFiles(files, gameFolder());
 
+    expectStoppedAtTheBaseScript(failure, files::error_number::PathFileAccess, "");
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->row, 0u);
-    EXPECT_EQ(failure->errorNumber, files::error_number::PathFileAccess);
-    EXPECT_EQ(failure->message.rfind("Can't copy " + inGame("Mods/bf1942/init.con") + " to " +
-                                         inGame("Mods/cons/purebf.con") + ": ",
-                                     0),
-              0u)
-        << failure->message;
     EXPECT_NE(failure->message.find(row.reason), std::string::npos) << failure->message;
     EXPECT_EQ(m_folder.readFile("game/Mods/cons/purebf.con"), "<missing>");
     EXPECT_EQ(m_folder.hiddenEntries("game/Mods/cons"), "");

@@ -218,15 +218,21 @@ cmp -s "$mods/bf1942/init.con" <(printf 'rem the game'"'"'s own bf1942\r\n') ||
     fail "the switch back did not bring back the game's own script byte for byte"
 echo "the installed kordex.exe, as the player, switched to Torvane and back to the game's own"
 
+# setup_again_to_copy <log name>: starts setup.exe again, presses OK on Form1 and Return on
+# Copy; its process is $setup_pid.
+setup_again_to_copy() {
+    (cd "$work/dist" && exec "$wine" "$work/dist/setup.exe") >"$work/$1.log" 2>&1 &
+    setup_pid=$!
+    pids+=("$setup_pid")
+    wait_for 40 visible '^Form1$' || fail "setup's first window did not appear again"
+    click_control "$(visible '^Form1$')" 3840 1560 975 375
+    wait_for 15 visible '^Copying FIles$' || fail "the copy window did not follow OK"
+    xdotool key Return
+}
+
 # setup again while the switcher started above runs: Windows keeps a running program from being
 # replaced, and the message says how to end it. Once it has ended, Copy again installs.
-(cd "$work/dist" && exec "$wine" "$work/dist/setup.exe") >"$work/setup-running.log" 2>&1 &
-setup_pid=$!
-pids+=("$setup_pid")
-wait_for 40 visible '^Form1$' || fail "setup's first window did not appear again"
-click_control "$(visible '^Form1$')" 3840 1560 975 375
-wait_for 15 visible '^Copying FIles$' || fail "the copy window did not follow OK"
-xdotool key Return
+setup_again_to_copy setup-running
 wait_for 20 visible '^Torvane Switcher Setup$' ||
     fail "no message when the running switcher could not be replaced"
 message=$(texts_of 'Torvane Switcher Setup')
@@ -256,13 +262,7 @@ status=0
 [[ $status == 137 ]] || fail "the switch was not cut short: $status"
 [[ -e $mods/cons/switch.jnl ]] || fail "the switch cut short left no journal"
 cmp -s "$mods/bf1942/init.con" "$mods/cons/unbf.con" || fail "the switch cut short replaced nothing"
-(cd "$work/dist" && exec "$wine" "$work/dist/setup.exe") >"$work/setup-again.log" 2>&1 &
-setup_pid=$!
-pids+=("$setup_pid")
-wait_for 40 visible '^Form1$' || fail "setup's first window did not appear again"
-click_control "$(visible '^Form1$')" 3840 1560 975 375
-wait_for 15 visible '^Copying FIles$' || fail "the copy window did not follow OK"
-xdotool key Return
+setup_again_to_copy setup-again
 wait_for 20 visible '^Done$' || fail "the copy over a switch cut short did not finish: $(
     xdotool search --all --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' ' ')"
 xdotool key Return
