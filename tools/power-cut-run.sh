@@ -286,6 +286,19 @@ run_round() {
     device=$(losetup -f --show -- "$work/fuse/disk")
     loops+=("$device")
     mount_image "$device" "$work/mnt"
+    if ((round == 1)); then
+        # The run means something only if the file system's flushes reach the disk's daemon.
+        local before
+        before=$(counter fsyncs)
+        echo probe >"$work/mnt/flush-probe"
+        sync -- "$work/mnt/flush-probe"
+        rm -- "$work/mnt/flush-probe"
+        if (($(counter fsyncs) == before)); then
+            echo "an fsync on the file system did not reach the disk: the loop device passes" \
+                "no flushes on, so the run would prove nothing" >&2
+            exit 1
+        fi
+    fi
 
     # The switches answered before the cut, then the cut: between two switches ("between"), a
     # number of milliseconds after a switch started ("timed"), or as a given write or flush of
