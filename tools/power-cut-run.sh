@@ -140,6 +140,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Where loop devices or FUSE mounts are refused (a container, say), the run skips.
+losetup -f >/dev/null 2>&1 || skip "no loop device can be had (losetup -f fails)"
+truncate -s 1M -- "$work/probe.img"
+mkdir -p -- "$work/fuse"
+"$work/power-cut-disk" "$work/probe.img" "$work/fuse" -f 2>"$work/probe.log" &
+daemon=$!
+if ! kordex_wait_for 5 test -e "$work/fuse/control"; then
+    skip "a FUSE file system cannot be mounted here: $(head -n 1 "$work/probe.log")"
+fi
+fusermount3 -u "$work/fuse"
+wait "$daemon" || true
+daemon=""
+rm -f -- "$work/probe.img" "$work/probe.log"
+
 # mount_image <image or device> <mount point> [loop device]: mounts it, an image on a loop
 # device of its own (the one named, if one is).
 mount_image() {
@@ -531,7 +545,7 @@ run_round() {
 }
 
 # make_pristine <variant> <image>: an ext4 file system with the demo game, both expansions
-# ticked, the pure set installed.
+# ticked, the pure set installed, and the lock file the switcher makes at its first start.
 make_pristine() {
     local options=(-q -F -E nodiscard)
     [[ $1 == journal ]] || options+=(-O ^has_journal)
@@ -540,6 +554,8 @@ make_pristine() {
     mount_image "$2" "$work/setup"
     "$repo/tools/make-demo-game.sh" "$work/setup" >/dev/null
     printf '011\r\n' >"$work/setup/Mods/cons/stat.inf"
+    # As a game folder after the switcher's first start: cons\switch.lck is there.
+    (cd "$work/setup/Mods" && "$kordex" --switch pure >/dev/null)
     unmount_all
 }
 
@@ -560,10 +576,10 @@ done
 echo
 echo "=== summary ($((SECONDS - start)) s, seed $seed)"
 for variant in "${variants[@]}"; do
-    for what in $(printf '%s\n' "${!tally[@]}" | grep "^$variant " | sort | tr ' ' '\a'); do
-        what=${what//$'\a'/ }
+    while IFS= read -r what; do
+        [[ $what == "$variant "* ]] || continue
         printf '  %-90s %d\n' "$what" "${tally[$what]}"
-    done
+    done < <(printf '%s\n' "${!tally[@]}" | sort)
 done
 echo "  failures: ${#failures[@]}"
 for reason in "${failures[@]}"; do echo "    $reason"; done
