@@ -281,7 +281,7 @@ exited() {
     [[ ${stat:0:1} == Z ]]
 }
 
-declare -A tally    # "<variant> <what>" -> how many rounds
+declare -A tally    # "<variant> <what>" -> how many rounds (or lines of e2fsck) had it
 failures=()         # "<variant> round <n>: <why>"
 seq=0               # switches started, over the whole run
 
