@@ -102,6 +102,10 @@ void MainWindowLogic::stateFileChanged() {
 
 void MainWindowLogic::addTray() {
     m_trayShown = m_tray->add(startupTooltip(m_switcher.state()));
+    if (!m_trayShown) {
+        // A notification area that comes later (Explorer started again) may take it.
+        m_tray->watchForArea([this] { addTray(); });
+    }
 }
 
 void MainWindowLogic::setBox(bool& box, bool checked, void (MainWindowView::*show)(bool),
