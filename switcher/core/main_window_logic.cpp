@@ -108,6 +108,14 @@ void MainWindowLogic::addTray() {
     }
 }
 
+void MainWindowLogic::trayIconLost() {
+    // Hidden into the tray, the window would have no way back: it comes back with its taskbar
+    // button until a notification area takes the icon.
+    m_trayShown = false;
+    m_view.showWindow(true);
+    m_tray->watchForArea([this] { addTray(); });
+}
+
 void MainWindowLogic::setBox(bool& box, bool checked, void (MainWindowView::*show)(bool),
                              std::optional<std::string> (Switcher::*store)(bool)) {
     if (box == checked) {

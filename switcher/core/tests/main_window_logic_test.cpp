@@ -363,6 +363,24 @@ TEST(Events, WithoutAnIconMinimisingKeepsTheWindowAndEndingRemovesNothing) {
     EXPECT_EQ(program.programEnds, 1);
 }
 
+// Hidden into the tray when the new notification area refuses the icon, the window comes back
+// with its taskbar button and stays reachable; the next area takes the icon.
+TEST(Events, LostIconBringsTheWindowBackUntilAnAreaTakesItAgain) {
+    Program program("000\r\n");
+    program.started();
+    program.logic.minimised();
+
+    program.logic.trayIconLost();
+    program.logic.minimised();
+    ASSERT_TRUE(program.tray.areaAppeared);
+    std::exchange(program.tray.areaAppeared, nullptr)();
+    program.logic.minimised();
+
+    EXPECT_EQ(program.log, (Log{"window: hidden", "window: shown with taskbar button",
+                                "tray: watching", "tray: add pure", "window: hidden"}));
+    EXPECT_TRUE(program.logic.trayShown());
+}
+
 TEST(Events, TheTrayReportsItsClicksToTheLogic) {
     Program program("000\r\n");
     EXPECT_EQ(program.tray.requests, &program.logic);
