@@ -15,6 +15,11 @@ bool ShellTrayIcon::add(const std::string& tooltip) {
     return m_area.Shell_NotifyIconA(NIM_ADD, m_record);
 }
 
+bool ShellTrayIcon::addAgain() {
+    return m_area.Shell_NotifyIconA(NIM_ADD, m_record) ||
+           m_area.Shell_NotifyIconA(NIM_MODIFY, m_record);
+}
+
 void ShellTrayIcon::setTooltip(const std::string& tooltip) {
     setTipText(m_record, tooltip);
     m_area.Shell_NotifyIconA(NIM_MODIFY, m_record);

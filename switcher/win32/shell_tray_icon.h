@@ -31,6 +31,10 @@ class ShellTrayIcon final : public switcher::TrayIcon {
     // (on release) for the popup menu; anything else does nothing. Returns whether the message
     // was the icon's callback.
     bool windowMessage(UINT message, LPARAM lParam);
+    // Adds the icon again, as it was, to a notification area that has (re)appeared; true when
+    // the area holds it. One that still holds it (a TaskbarCreated without a restart) refuses
+    // the second add but takes a change.
+    bool addAgain();
     // The desktop's notification area has (re)appeared: a pending watchForArea() is answered.
     void areaAppeared();
     // SetForegroundWindow on the main window, before it is restored or its menu opens.
