@@ -109,10 +109,11 @@ void MainWindowLogic::addTray() {
 }
 
 void MainWindowLogic::trayIconLost() {
-    // Hidden into the tray, the window would have no way back: it comes back with its taskbar
-    // button until a notification area takes the icon.
+    // Hidden into the tray, the window would have no way back: it comes back, restored, with
+    // its taskbar button until a notification area takes the icon.
     m_trayShown = false;
-    m_view.showWindow(true);
+    m_view.restoreWindow();
+    m_view.showTaskbarButton();
     m_tray->watchForArea([this] { addTray(); });
 }
 

@@ -18,6 +18,11 @@ class ShellTrayIcon final : public switcher::TrayIcon {
   public:
     ShellTrayIcon(NotificationArea& area, HWND window, HICON icon)
         : m_area(area), m_window(window), m_icon(icon) {}
+    ~ShellTrayIcon() override;
+    ShellTrayIcon(const ShellTrayIcon&) = delete;
+    ShellTrayIcon& operator=(const ShellTrayIcon&) = delete;
+    ShellTrayIcon(ShellTrayIcon&&) = delete;
+    ShellTrayIcon& operator=(ShellTrayIcon&&) = delete;
 
     void listen(switcher::TrayRequests& requests) override { m_requests = &requests; }
     bool isAvailable() const override { return m_area.isAvailable(); }
@@ -39,16 +44,25 @@ class ShellTrayIcon final : public switcher::TrayIcon {
     void areaAppeared();
     // SetForegroundWindow on the main window, before it is restored or its menu opens.
     void bringWindowToFront();
+    // The process holding the notification area that took the icon, to wait for: when it
+    // ends, the icon is gone with it (areaEnded()). Null while no area holds the icon.
+    HANDLE areaProcess() const { return m_areaProcess; }
+    // That process has ended, and no notification area holds the icon now.
+    void areaEnded();
 
     const NOTIFYICONDATAA& record() const { return m_record; }
 
   private:
+    // After an add the area took: the process that holds it now.
+    void heldBy(HANDLE process);
+
     NotificationArea& m_area;
     HWND m_window;
     HICON m_icon;
     NOTIFYICONDATAA m_record{};
     switcher::TrayRequests* m_requests = nullptr;
     std::function<void()> m_appeared;
+    HANDLE m_areaProcess = nullptr;
 };
 
 }  // namespace switcher::win32

@@ -376,7 +376,7 @@ TEST(Events, LostIconBringsTheWindowBackUntilAnAreaTakesItAgain) {
     std::exchange(program.tray.areaAppeared, nullptr)();
     program.logic.minimised();
 
-    EXPECT_EQ(program.log, (Log{"window: hidden", "window: shown with taskbar button",
+    EXPECT_EQ(program.log, (Log{"window: hidden", "window: restored", "window: taskbar button",
                                 "tray: watching", "tray: add pure", "window: hidden"}));
     EXPECT_TRUE(program.logic.trayShown());
 }

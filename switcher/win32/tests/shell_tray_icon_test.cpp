@@ -33,9 +33,15 @@ class FakeNotificationArea final : public NotificationArea {
         foreground.push_back(window);
         return true;
     }
+    // An event stands in for the process: a handle of its own to close.
+    HANDLE openAreaProcess() override {
+        ++processesOpened;
+        return CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
 
     bool refusesIcons = false;
     bool refusesChanges = false;  // as one that no longer holds the icon
+    int processesOpened = 0;
     std::vector<Call> calls;
     std::vector<HWND> foreground;
 };
@@ -124,6 +130,34 @@ TEST(ShellTrayIcon, AddsTheSameIconAgainAndTellsWhenTheAreaHoldsIt) {
         EXPECT_EQ(area.calls[i].message, messages[i]) << "call " << i;
         EXPECT_EQ(area.calls[i].bytes, area.calls[0].bytes) << "call " << i;
     }
+}
+
+// The process of the area that holds the icon is known for as long as that area holds it.
+TEST(ShellTrayIcon, KnowsTheProcessOfTheAreaThatHoldsTheIcon) {
+    FakeNotificationArea area;
+    ShellTrayIcon icon(area, kWindow, kIcon);
+    area.refusesIcons = true;
+    ASSERT_FALSE(icon.add("pure"));
+    EXPECT_EQ(icon.areaProcess(), nullptr);
+    area.refusesIcons = false;
+
+    ASSERT_TRUE(icon.add("pure"));
+    const HANDLE first = icon.areaProcess();
+    EXPECT_NE(first, nullptr);
+    ASSERT_TRUE(icon.addAgain());  // a new area after TaskbarCreated
+    EXPECT_NE(icon.areaProcess(), nullptr);
+    EXPECT_EQ(area.processesOpened, 2);
+    icon.areaEnded();
+    EXPECT_EQ(icon.areaProcess(), nullptr);
+    ASSERT_TRUE(icon.addAgain());
+    area.refusesIcons = true;
+    area.refusesChanges = true;
+    ASSERT_FALSE(icon.addAgain());
+    EXPECT_EQ(icon.areaProcess(), nullptr);
+    area.refusesIcons = false;
+    ASSERT_TRUE(icon.add("pure"));
+    icon.remove();
+    EXPECT_EQ(icon.areaProcess(), nullptr);
 }
 
 struct MessageCase {
