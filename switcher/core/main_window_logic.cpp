@@ -102,6 +102,19 @@ void MainWindowLogic::stateFileChanged() {
 
 void MainWindowLogic::addTray() {
     m_trayShown = m_tray->add(startupTooltip(m_switcher.state()));
+    if (!m_trayShown) {
+        // A notification area that comes later (Explorer started again) may take it.
+        m_tray->watchForArea([this] { addTray(); });
+    }
+}
+
+void MainWindowLogic::trayIconLost() {
+    // Hidden into the tray, the window would have no way back: it comes back, restored, with
+    // its taskbar button until a notification area takes the icon.
+    m_trayShown = false;
+    m_view.restoreWindow();
+    m_view.showTaskbarButton();
+    m_tray->watchForArea([this] { addTray(); });
 }
 
 void MainWindowLogic::setBox(bool& box, bool checked, void (MainWindowView::*show)(bool),

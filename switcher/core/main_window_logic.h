@@ -109,6 +109,10 @@ class MainWindowLogic final : public TrayRequests {
     // for now (the next change tells), shows nothing.
     void stateFileChanged();
 
+    // The notification area that took the place of the old one (Explorer started again)
+    // refused the icon when it was added again.
+    void trayIconLost();
+
     Switcher& switcher() { return m_switcher; }
     bool trayShown() const { return m_trayShown; }
 

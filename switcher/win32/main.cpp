@@ -67,6 +67,17 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     }
     // Another switcher, setup or the player may change the state file meanwhile.
     switcher::win32::StateFileWatcher watcher([&logic] { logic.stateFileChanged(); });
-    ui::win32::runMessageLoop(nullptr, watcher.waits());
+    // And the notification area's process may end (Explorer gone; under Wine nothing starts
+    // another or sends TaskbarCreated), taking the icon with it.
+    ui::win32::runMessageLoop(nullptr, [&watcher, &tray, &logic] {
+        std::vector<ui::win32::HandleWait> waits = watcher.waits();
+        if (tray.areaProcess() != nullptr && logic.trayShown()) {
+            waits.push_back({tray.areaProcess(), [&tray, &logic] {
+                                 tray.areaEnded();
+                                 logic.trayIconLost();
+                             }});
+        }
+        return waits;
+    });
     return 0;
 }

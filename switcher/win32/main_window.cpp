@@ -251,7 +251,9 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // Explorer has restarted: its notification area is new and empty.
         if (m_tray != nullptr) {
             if (m_logic != nullptr && m_logic->trayShown()) {
-                m_tray->add(switcher::win32::tipText(m_tray->record()));
+                if (!m_tray->addAgain()) {
+                    m_logic->trayIconLost();
+                }
             } else {
                 m_tray->areaAppeared();
             }

@@ -34,6 +34,9 @@ class NotificationArea {
     virtual bool isAvailable() const = 0;
     virtual bool Shell_NotifyIconA(DWORD message, const NOTIFYICONDATAA& record) = 0;
     virtual bool SetForegroundWindow(HWND window) = 0;
+    // The process that holds the notification area (Explorer), opened to wait for its end;
+    // null when it cannot be found. The caller closes it.
+    virtual HANDLE openAreaProcess() = 0;
 };
 
 }  // namespace switcher::win32

@@ -12,4 +12,13 @@ bool ShellNotificationArea::SetForegroundWindow(HWND window) {
     return ::SetForegroundWindow(window) != FALSE;
 }
 
+HANDLE ShellNotificationArea::openAreaProcess() {
+    HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
+    DWORD process = 0;
+    if (taskbar == nullptr || GetWindowThreadProcessId(taskbar, &process) == 0 || process == 0) {
+        return nullptr;
+    }
+    return OpenProcess(SYNCHRONIZE, FALSE, process);
+}
+
 }  // namespace switcher::win32

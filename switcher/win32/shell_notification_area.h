@@ -11,6 +11,8 @@ class ShellNotificationArea final : public NotificationArea {
     bool isAvailable() const override { return true; }
     bool Shell_NotifyIconA(DWORD message, const NOTIFYICONDATAA& record) override;
     bool SetForegroundWindow(HWND window) override;
+    // The process of the shell's taskbar window (class Shell_TrayWnd), where the icons are.
+    HANDLE openAreaProcess() override;
 };
 
 }  // namespace switcher::win32

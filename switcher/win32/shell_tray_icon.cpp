@@ -4,6 +4,21 @@
 
 namespace switcher::win32 {
 
+ShellTrayIcon::~ShellTrayIcon() {
+    heldBy(nullptr);
+}
+
+void ShellTrayIcon::heldBy(HANDLE process) {
+    if (m_areaProcess != nullptr) {
+        CloseHandle(m_areaProcess);
+    }
+    m_areaProcess = process;
+}
+
+void ShellTrayIcon::areaEnded() {
+    heldBy(nullptr);
+}
+
 bool ShellTrayIcon::add(const std::string& tooltip) {
     m_record.cbSize = NOTIFYICONDATAA_V1_SIZE;
     m_record.hWnd = m_window;
@@ -12,7 +27,21 @@ bool ShellTrayIcon::add(const std::string& tooltip) {
     m_record.uCallbackMessage = WM_MOUSEMOVE;
     m_record.hIcon = m_icon;
     setTipText(m_record, tooltip);
-    return m_area.Shell_NotifyIconA(NIM_ADD, m_record);
+    if (!m_area.Shell_NotifyIconA(NIM_ADD, m_record)) {
+        return false;
+    }
+    heldBy(m_area.openAreaProcess());
+    return true;
+}
+
+bool ShellTrayIcon::addAgain() {
+    if (!m_area.Shell_NotifyIconA(NIM_ADD, m_record) &&
+        !m_area.Shell_NotifyIconA(NIM_MODIFY, m_record)) {
+        heldBy(nullptr);
+        return false;
+    }
+    heldBy(m_area.openAreaProcess());
+    return true;
 }
 
 void ShellTrayIcon::setTooltip(const std::string& tooltip) {
@@ -22,6 +51,7 @@ void ShellTrayIcon::setTooltip(const std::string& tooltip) {
 
 void ShellTrayIcon::remove() {
     m_area.Shell_NotifyIconA(NIM_DELETE, m_record);
+    heldBy(nullptr);
 }
 
 void ShellTrayIcon::watchForArea(std::function<void()> appeared) {

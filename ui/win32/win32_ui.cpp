@@ -213,18 +213,20 @@ LRESULT CALLBACK Window::procedure(HWND window, UINT message, WPARAM wParam, LPA
 namespace {
 
 // The next message, waiting for it as GetMessageA does; while none comes, each signalled
-// handle of `waits` is answered. False on WM_QUIT (or a failure), with `message` holding it.
-bool nextMessage(MSG& message, const std::vector<HandleWait>& waits) {
+// handle of the waits is answered, and the waits are asked for again, since an answer may
+// change them. False on WM_QUIT (or a failure), with `message` holding it.
+bool nextMessage(MSG& message, const std::function<std::vector<HandleWait>()>& currentWaits) {
+    std::vector<HandleWait> waits = currentWaits();
     if (waits.empty()) {
         return GetMessageA(&message, nullptr, 0, 0) > 0;
     }
-    std::vector<HANDLE> handles;
-    handles.reserve(waits.size());
-    for (const HandleWait& wait : waits) {
-        handles.push_back(wait.handle);
-    }
-    const auto count = static_cast<DWORD>(handles.size());
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) == FALSE) {
+        std::vector<HANDLE> handles;
+        handles.reserve(waits.size());
+        for (const HandleWait& wait : waits) {
+            handles.push_back(wait.handle);
+        }
+        const auto count = static_cast<DWORD>(handles.size());
         const DWORD woke = MsgWaitForMultipleObjectsEx(count, handles.data(), INFINITE, QS_ALLINPUT,
                                                        MWMO_INPUTAVAILABLE);
         if (woke == WAIT_FAILED) {
@@ -232,6 +234,10 @@ bool nextMessage(MSG& message, const std::vector<HandleWait>& waits) {
         }
         if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count) {
             waits[woke - WAIT_OBJECT_0].signalled();
+            waits = currentWaits();
+            if (waits.empty()) {
+                return GetMessageA(&message, nullptr, 0, 0) > 0;
+            }
         }
     }
     return message.message != WM_QUIT;
@@ -240,6 +246,11 @@ bool nextMessage(MSG& message, const std::vector<HandleWait>& waits) {
 }  // namespace
 
 void runMessageLoop(const std::function<bool()>& done, const std::vector<HandleWait>& waits) {
+    runMessageLoop(done, [&waits] { return waits; });
+}
+
+void runMessageLoop(const std::function<bool()>& done,
+                    const std::function<std::vector<HandleWait>()>& waits) {
     MSG message{};
     while (!(done && done())) {
         if (!nextMessage(message, waits)) {

@@ -83,6 +83,9 @@ struct HandleWait {
 // message or a signal comes.
 void runMessageLoop(const std::function<bool()>& done = nullptr,
                     const std::vector<HandleWait>& waits = {});
+// The same, with the waits asked for before each wait: for handles that come and go.
+void runMessageLoop(const std::function<bool()>& done,
+                    const std::function<std::vector<HandleWait>()>& waits);
 
 // The program's icon (resource 1) at the size asked for, made once per size and kept for the
 // rest of the program (never to be destroyed). From the windows' thread only.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "files/program_path.h"
 #include "files/testing/case_name.h"
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"IconRefusedGivesTheTaskbarButtonBack", "000\r\n", "C:\\BF\r\n", true, true,
                     true, true,
                     Log{"view: pure", "window: shown without taskbar button", "tray: add pure",
-                        "window: taskbar button"},
+                        "tray: watching", "window: taskbar button"},
                     "000\r\n"}),
     files::test_support::CaseName());
 
@@ -170,6 +171,22 @@ TEST(Startup, AddsTheIconOnceANotificationAreaAppears) {
 
     // Minimised without an icon, the window stays where the desktop can reach it.
     EXPECT_EQ(program.log, (Log{"tray: add pure", "view: unpure", "tray: tooltip Unpure"}));
+    EXPECT_TRUE(program.logic.trayShown());
+}
+
+// Refused at start-up (the shell not ready yet), the icon is added by the next notification
+// area, and from then on minimising hides the window into it.
+TEST(Startup, RefusedIconIsAddedOnceANewNotificationAreaAppears) {
+    Program program("000\r\n");
+    program.tray.refusesIcon = true;
+    program.started();
+    ASSERT_TRUE(program.tray.areaAppeared);
+    program.tray.refusesIcon = false;
+
+    std::exchange(program.tray.areaAppeared, nullptr)();
+    program.logic.minimised();
+
+    EXPECT_EQ(program.log, (Log{"tray: add pure", "window: hidden"}));
     EXPECT_TRUE(program.logic.trayShown());
 }
 
@@ -344,6 +361,24 @@ TEST(Events, WithoutAnIconMinimisingKeepsTheWindowAndEndingRemovesNothing) {
 
     EXPECT_EQ(program.log, Log{"view: unpure"});
     EXPECT_EQ(program.programEnds, 1);
+}
+
+// Hidden into the tray when the new notification area refuses the icon, the window comes back
+// with its taskbar button and stays reachable; the next area takes the icon.
+TEST(Events, LostIconBringsTheWindowBackUntilAnAreaTakesItAgain) {
+    Program program("000\r\n");
+    program.started();
+    program.logic.minimised();
+
+    program.logic.trayIconLost();
+    program.logic.minimised();
+    ASSERT_TRUE(program.tray.areaAppeared);
+    std::exchange(program.tray.areaAppeared, nullptr)();
+    program.logic.minimised();
+
+    EXPECT_EQ(program.log, (Log{"window: hidden", "window: restored", "window: taskbar button",
+                                "tray: watching", "tray: add pure", "window: hidden"}));
+    EXPECT_TRUE(program.logic.trayShown());
 }
 
 TEST(Events, TheTrayReportsItsClicksToTheLogic) {

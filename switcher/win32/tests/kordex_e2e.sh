@@ -351,3 +351,34 @@ for call in 13 21 23 25 27; do
     [[ -z $left ]] || fail "left beside the files after call $call: $left"
 done
 echo "a switch cut short at each of 5 calls was ended by the next kordex.exe, one set in place"
+
+# Explorer ends (under Wine nothing starts another or sends "TaskbarCreated"): the icon goes
+# with it, and the window hidden into the tray comes back, restored, where the player can end
+# it. Last, as the programs started after it would have no notification area.
+"$(dirname "$0")/../../../tools/make-demo-game.sh" "$work/shell" >/dev/null
+printf 'C:\\BF\r\n' >"$work/shell/Mods/cons/settings.ini"
+(cd "$work/shell/Mods" && exec "$wine" "$kordex") >"$work/shell.log" 2>&1 &
+kordex_pid=$!
+pids+=("$kordex_pid")
+wait_for 30 visible '^TK$' || fail "kordex.exe with a game folder stored showed no window"
+wait_for 15 test -n "$(icon_window)" || fail "no icon in the notification area"
+xdotool windowminimize "$(visible '^TK$')"
+wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^TK\$' | grep -q ." ||
+    fail "the minimised window is still shown"
+explorer=
+for pid in $(pgrep -f 'explorer[.]exe'); do
+    { tr '\0' '\n' <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; } 2>/dev/null &&
+        explorer+=" $pid"
+done
+[[ -n $explorer ]] || fail "no explorer.exe runs in $WINEPREFIX"
+kill -KILL $explorer
+icon_gone() { [[ -z $(icon_window) ]]; }
+wait_for 10 icon_gone || fail "the icon outlived explorer.exe"
+wait_for 10 visible '^TK$' ||
+    fail "the window hidden into the tray did not come back when explorer.exe ended"
+xdotool windowactivate --sync "$(visible '^TK$')" key --clearmodifiers alt+F4
+wait_for 15 bash -c "! kill -0 $kordex_pid" || fail "kordex.exe did not end on its close box"
+status=0
+wait "$kordex_pid" || status=$?
+[[ $status == 0 ]] || fail "kordex.exe ended with $status on its close box"
+echo "explorer.exe ended: the window hidden into the tray came back, and its close box ended it"

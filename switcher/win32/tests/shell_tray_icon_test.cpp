@@ -27,14 +27,21 @@ class FakeNotificationArea final : public NotificationArea {
         Call call{message, {}};
         std::memcpy(call.bytes.data(), &record, call.bytes.size());
         calls.push_back(call);
-        return !(refusesIcons && message == NIM_ADD);
+        return !((refusesIcons && message == NIM_ADD) || (refusesChanges && message == NIM_MODIFY));
     }
     bool SetForegroundWindow(HWND window) override {
         foreground.push_back(window);
         return true;
     }
+    // An event stands in for the process: a handle of its own to close.
+    HANDLE openAreaProcess() override {
+        ++processesOpened;
+        return CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
 
     bool refusesIcons = false;
+    bool refusesChanges = false;  // as one that no longer holds the icon
+    int processesOpened = 0;
     std::vector<Call> calls;
     std::vector<HWND> foreground;
 };
@@ -103,6 +110,54 @@ TEST(ShellTrayIcon, ReportsAnIconTheShellRefused) {
     area.refusesIcons = true;
     ShellTrayIcon icon(area, kWindow, kIcon);
     EXPECT_FALSE(icon.add("pure"));
+}
+
+// After TaskbarCreated: the same record again; a notification area that still holds the icon
+// refuses the add and takes the change, one that holds no icon and refuses it is told.
+TEST(ShellTrayIcon, AddsTheSameIconAgainAndTellsWhenTheAreaHoldsIt) {
+    FakeNotificationArea area;
+    ShellTrayIcon icon(area, kWindow, kIcon);
+    ASSERT_TRUE(icon.add("pure"));
+    EXPECT_TRUE(icon.addAgain());
+    area.refusesIcons = true;
+    EXPECT_TRUE(icon.addAgain());
+    area.refusesChanges = true;
+    EXPECT_FALSE(icon.addAgain());
+
+    ASSERT_EQ(area.calls.size(), 6U);
+    const std::vector<DWORD> messages{NIM_ADD, NIM_ADD, NIM_ADD, NIM_MODIFY, NIM_ADD, NIM_MODIFY};
+    for (std::size_t i = 0; i < area.calls.size(); ++i) {
+        EXPECT_EQ(area.calls[i].message, messages[i]) << "call " << i;
+        EXPECT_EQ(area.calls[i].bytes, area.calls[0].bytes) << "call " << i;
+    }
+}
+
+// The process of the area that holds the icon is known for as long as that area holds it.
+TEST(ShellTrayIcon, KnowsTheProcessOfTheAreaThatHoldsTheIcon) {
+    FakeNotificationArea area;
+    ShellTrayIcon icon(area, kWindow, kIcon);
+    area.refusesIcons = true;
+    ASSERT_FALSE(icon.add("pure"));
+    EXPECT_EQ(icon.areaProcess(), nullptr);
+    area.refusesIcons = false;
+
+    ASSERT_TRUE(icon.add("pure"));
+    const HANDLE first = icon.areaProcess();
+    EXPECT_NE(first, nullptr);
+    ASSERT_TRUE(icon.addAgain());  // a new area after TaskbarCreated
+    EXPECT_NE(icon.areaProcess(), nullptr);
+    EXPECT_EQ(area.processesOpened, 2);
+    icon.areaEnded();
+    EXPECT_EQ(icon.areaProcess(), nullptr);
+    ASSERT_TRUE(icon.addAgain());
+    area.refusesIcons = true;
+    area.refusesChanges = true;
+    ASSERT_FALSE(icon.addAgain());
+    EXPECT_EQ(icon.areaProcess(), nullptr);
+    area.refusesIcons = false;
+    ASSERT_TRUE(icon.add("pure"));
+    icon.remove();
+    EXPECT_EQ(icon.areaProcess(), nullptr);
 }
 
 struct MessageCase {

@@ -10,13 +10,19 @@
 # into Mods as setup does. At once the installed kordex.exe is started in Mods: in every third
 # round with no game folder stored, so that "Choose Directory" comes first (cancelled), in the
 # others with the game folder stored in cons\settings.ini, so that it goes straight to the
-# tray. The start follows the install after a delay that changes from round to round
-# (KORDEX_SOAK_DELAYS, seconds, by default "0 2.5 3 3.5 4 1"), so that it falls at each moment
-# of the Wine server's linger after the install's last program. Then, every second for
-# <seconds>, the process must be alive and its icon docked in the notification area. When
-# the process ends, its exit status (from wait, as the wine loader passes it on), the second
-# it ended and its stderr are recorded, and the round is run again
-# with WINEDEBUG=+seh,+tid,+process for a log of the ending; Wine's crash report (winedbg's
+# tray. The start follows the install's last program (setup.exe itself in the setup rounds)
+# after a delay that changes from round to round (KORDEX_SOAK_DELAYS, seconds, by default
+# "0 0.4 0.8 1 1.2 1.6 2 3"), so that it falls at each moment of the Wine server's linger:
+# Wine 8 tells its system processes to end about 0.8 s after the last program has ended
+# (explorer.exe, which holds the notification area, goes then) and the server itself ends
+# about a second later. Then, every second for <seconds>, the process must be alive and its
+# icon docked in the notification area; watch.txt in the round's folder has one line a
+# second, with the pids of the prefix's wineserver and explorer.exe, and the round's line
+# tells which moment the start fell in: "install's server and explorer", "install's server,
+# explorer started again" (the server had begun to shut down) or "new server". When the
+# process ends, its exit status (from wait, as the wine loader passes it on), the second it
+# ended and its stderr are recorded, and the round is run again with
+# WINEDEBUG=+seh,+tid,+process for a log of the ending; Wine's crash report (winedbg's
 # backtrace, with the crash dialog turned off) lands in that stderr too.
 #
 # It works on a copy of $WINEPREFIX (made by tools/windows-tests.sh, build/mingw/wineprefix),
@@ -66,6 +72,16 @@ visible() { xdotool search --all --onlyvisible --name "$1" | head -n 1; }
 # The icon's X window belongs to explorer.exe, under the notification area.
 icon_window() { xwininfo -tree -id "$panel" 2>/dev/null | awk '/"explorer.exe"/ {print $1; exit}'; }
 icon_docked() { [[ -n $(icon_window) ]]; }
+# The pids of this prefix's processes whose command line matches, by the WINEPREFIX they run
+# with (each soak has a prefix of its own, and others may run beside it).
+prefix_pids() {
+    local pid found=
+    for pid in $(pgrep -f "$1"); do
+        { tr '\0' '\n' <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; } 2>/dev/null &&
+            found+="$pid "
+    done
+    echo "${found% }"
+}
 click_control() {
     local window=$1 left=$2 top=$3 width=$4 height=$5
     xdotool mousemove --window "$window" $(((left + width / 2) / 15)) $(((top + height / 2) / 15))
@@ -75,11 +91,11 @@ click_control() {
 log() { echo "$*" | tee -a "$results/summary.txt"; }
 uninstall_entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kordex soak BF1942'
 
-# install_with_setup <game>: the real setup.exe from a copy of the distribution folder, with the
-# game's uninstall entry naming the folder, so that Form1's OK installs there.
+# install_with_setup <game> <its Windows path>: the real setup.exe from a copy of the
+# distribution folder, with the game's uninstall entry naming the folder, so that Form1's OK
+# installs there. setup.exe is the last program to end (the entry is removed after the round).
 install_with_setup() {
-    local game=$1 game_path setup_pid
-    game_path=$("$wine" winepath -w "$game" 2>/dev/null | tr -d '\r')
+    local game=$1 game_path=$2 setup_pid
     "$wine" reg add "$uninstall_entry" /v DisplayName /d "Battlefield 1942" /f >/dev/null 2>&1
     "$wine" reg add "$uninstall_entry" /v InstallLocation /d "$game_path\\" /f >/dev/null 2>&1
     rm -rf "$work/dist" && cp -r "$dist" "$work/dist"
@@ -96,7 +112,6 @@ install_with_setup() {
     xdotool key Return
     wait_for 15 bash -c "! kill -0 $setup_pid" || return 1
     wait "$setup_pid"
-    "$wine" reg delete "$uninstall_entry" /f >/dev/null 2>&1
     cmp -s "$game/Mods/kordex.exe" "$dist/data/kordex.exe"
 }
 
@@ -126,19 +141,20 @@ run_round() {
         mkdir -p "$game/Mods/$folder"
         printf 'rem the game'"'"'s own %s\r\n' "$folder" >"$game/Mods/$folder/init.con"
     done
+    local game_path
+    game_path=$("$wine" winepath -w "$game" 2>/dev/null | tr -d '\r')
     if [[ $how == setup ]]; then
-        install_with_setup "$game" || { import -window root "$round_dir/setup.png"; echo \
-            "install failed"; return; }
+        install_with_setup "$game" "$game_path" || { import -window root "$round_dir/setup.png"
+            echo "install failed"; return; }
     else
         install_by_copy "$game"
     fi
-    if [[ $first == tray ]]; then
-        printf '%s\r\n' "$("$wine" winepath -w "$game" 2>/dev/null | tr -d '\r')" \
-            >"$game/Mods/cons/settings.ini"
-    fi
-    # The Wine server lingers a few seconds once its last program has ended (setup.exe or the
-    # winepath above), and then shuts down: the start comes at a different moment of that each
-    # round.
+    [[ $first == dialog ]] || printf '%s\r\n' "$game_path" >"$game/Mods/cons/settings.ini"
+    # The Wine server lingers once its last program has ended (setup.exe, or the winepath
+    # above), and then shuts down: the start comes at a different moment of that each round.
+    local install_server install_explorer
+    install_server=$(prefix_pids wineserver)
+    install_explorer=$(prefix_pids explorer.exe)
     sleep "$delay"
     local started=$SECONDS
     (cd "$game/Mods" && WINEDEBUG=$debug exec "$wine" kordex.exe) >"$round_dir/kordex.out" \
@@ -157,10 +173,24 @@ run_round() {
             "$((SECONDS - started)) status $? before its icon"; return; }
         import -window root "$round_dir/no-icon.png"
         echo "no start"; kill "$kordex_pid"; return; }
+    # Which moment of the install's server the start fell in.
+    local server explorer moment="new server"
+    server=$(prefix_pids wineserver)
+    explorer=$(prefix_pids explorer.exe)
+    if [[ -n $install_server && $server == "$install_server" ]]; then
+        moment="install's server, explorer started anew"
+        [[ -z $install_explorer ]] && moment="install's server, explorer started"
+        [[ -n $install_explorer && $explorer == "$install_explorer" ]] &&
+            moment="install's server and explorer"
+    fi
+    echo "$moment" >"$round_dir/moment"
     local watch_from=$SECONDS
     while ((SECONDS - watch_from < seconds)); do
         sleep 1
         second=$((SECONDS - started))
+        echo "$second alive $(kill -0 "$kordex_pid" 2>/dev/null && echo 1 || echo 0) icon" \
+            "$(icon_docked && echo 1 || echo 0) wineserver $(prefix_pids wineserver)" \
+            "explorer $(prefix_pids explorer.exe)" >>"$round_dir/watch.txt"
         if ! kill -0 "$kordex_pid" 2>/dev/null; then
             wait "$kordex_pid"
             status=$?
@@ -194,15 +224,16 @@ run_round() {
 log "soak: $rounds rounds of $seconds s, $(date -u +%FT%TZ), $("$wine" --version), $results"
 ended=0
 # Seconds between the install's end and the switcher's start, round by round: at once, and
-# around the end of the Wine server's linger after its last program (3 s by default).
-read -r -a delays <<<"${KORDEX_SOAK_DELAYS:-0 2.5 3 3.5 4 1}"
+# through the Wine server's linger after its last program (about 2 s under Wine 8).
+read -r -a delays <<<"${KORDEX_SOAK_DELAYS:-0 0.4 0.8 1 1.2 1.6 2 3}"
 for ((round = 1; round <= rounds; round++)); do
     how=copy first=tray
     ((round % 2 == 1)) && how=setup
     ((round % 3 == 0)) && first=dialog
     delay=${delays[(round - 1) % ${#delays[@]}]}
     outcome=$(run_round "$round" "$how" "$first" -all)
-    log "round $round ($how, $first, start ${delay} s after): $outcome"
+    moment=$(cat "$results/round-$round/moment" 2>/dev/null)
+    log "round $round ($how, $first, start ${delay} s after, ${moment:-moment unknown}): $outcome"
     if [[ $outcome == ended* || $outcome == "no icon"* ]]; then
         ended=$((ended + 1))
         log "  stderr: $(tail -n 5 "$results/round-$round/kordex.err" | tr '\n' '|')"
