@@ -122,6 +122,11 @@ if [[ $show -eq 1 ]]; then
     kordex=$PWD/$build/switcher/kordex.exe
     if [[ -n $display ]]; then
         [[ -d build/demo-game/Mods/cons ]] || tools/make-demo-game.sh build/demo-game >/dev/null
+        # A prefix of its own, a copy of the tests' one: a test run ends every program in its
+        # prefix (wineserver -k, taskkill), which would end the switcher shown here too.
+        demo_prefix=$PWD/$build/wineprefix-demo
+        [[ -f $demo_prefix/system.reg ]] || cp -a "$WINEPREFIX" "$demo_prefix"
+        export WINEPREFIX=$demo_prefix
         export DISPLAY=$display
         cd build/demo-game/Mods && "$wine" "$kordex"
         exit
