@@ -11,8 +11,9 @@ namespace {
 //   "kordex redo record 1\n"
 //   its whole length in bytes, 8 hexadecimal digits, "\n"
 //   the FNV-1a hash of everything after this line up to that length, 16 digits, "\n"
-// then fields, each ended by a NUL: the state ("pending" or "ended"), then six per target:
+// then fields, each ended by a NUL: the state ("pending" or "ended"), then seven per target:
 //   its program path;
+//   the identity of its folder, "<volume>:<file>";
 //   what it was when the commit began, "<volume>:<file>:<size>:<written>", or empty for none;
 //   the source of its copy, or empty;
 //   what the source was, or empty;
@@ -75,14 +76,11 @@ std::string encodeFacts(const std::optional<FileFacts>& facts) {
 }
 
 // Facts as encodeFacts() writes them: nothing for an empty field, false for anything malformed.
-bool decodeFacts(std::string_view field, std::optional<FileFacts>& facts) {
-    facts.reset();
-    if (field.empty()) {
-        return true;
-    }
-    std::array<std::uint64_t, 4> numbers{};
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const std::size_t end = i + 1 < numbers.size() ? field.find(':') : field.size();
+// Exactly `N` numbers joined by ':'; false for anything else.
+template <std::size_t N>
+bool decodeNumbers(std::string_view field, std::array<std::uint64_t, N>& numbers) {
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::size_t end = i + 1 < N ? field.find(':') : field.size();
         if (end == std::string_view::npos) {
             return false;
         }
@@ -93,7 +91,28 @@ bool decodeFacts(std::string_view field, std::optional<FileFacts>& facts) {
         numbers.at(i) = *number;
         field.remove_prefix(std::min(end + 1, field.size()));
     }
+    return true;
+}
+
+bool decodeFacts(std::string_view field, std::optional<FileFacts>& facts) {
+    facts.reset();
+    if (field.empty()) {
+        return true;
+    }
+    std::array<std::uint64_t, 4> numbers{};
+    if (!decodeNumbers(field, numbers)) {
+        return false;
+    }
     facts = FileFacts{{numbers[0], numbers[1]}, numbers[2], numbers[3]};
+    return true;
+}
+
+bool decodeIdentity(std::string_view field, FileIdentity& identity) {
+    std::array<std::uint64_t, 2> numbers{};
+    if (!decodeNumbers(field, numbers)) {
+        return false;
+    }
+    identity = {numbers[0], numbers[1]};
     return true;
 }
 
@@ -120,12 +139,14 @@ bool isKnown(const std::vector<std::string>& knownFiles, std::string_view path) 
 // One entry's fields off the front of `rest`; false for anything but what encode() writes.
 bool takeEntry(std::string_view& rest, const std::vector<std::string>& knownFiles, Entry& entry) {
     std::string_view target;
+    std::string_view folder;
     std::string_view old;
     std::string_view source;
     std::string_view sourceFacts;
     std::string_view made;
     std::string_view length;
-    if (!takeField(rest, target) || !takeField(rest, old) || !takeField(rest, source) ||
+    if (!takeField(rest, target) || !takeField(rest, folder) || !takeField(rest, old) ||
+        !takeField(rest, source) || !decodeIdentity(folder, entry.folder) ||
         !takeField(rest, sourceFacts) || !takeField(rest, made) || !takeField(rest, length) ||
         !isKnown(knownFiles, target) || (!source.empty() && !isKnown(knownFiles, source)) ||
         !decodeFacts(old, entry.old) || !decodeFacts(sourceFacts, entry.sourceFacts) ||
@@ -155,6 +176,7 @@ std::string encode(const Record& record) {
     appendField(body, record.state == State::Pending ? kPending : kEnded);
     for (const Entry& entry : record.entries) {
         appendField(body, entry.target);
+        appendField(body, hex(entry.folder.volume) + ":" + hex(entry.folder.file));
         appendField(body, encodeFacts(entry.old));
         appendField(body, entry.source);
         appendField(body, encodeFacts(entry.sourceFacts));

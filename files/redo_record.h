@@ -27,6 +27,9 @@ inline constexpr std::size_t kMostBytesHeld = std::size_t{8} * 1024;
 // One target and what it is to hold.
 struct Entry {
     std::string target;  // its program path, exactly as the commit named it
+    // The folder it lies in: a change is made again only in that folder, never in another one
+    // found under its name since (a link put in its place).
+    FileIdentity folder;
     // What the target was when the commit began, or nothing where there was none: a target
     // found so is the one to replace, and any other (the player's, put there since) is moved
     // aside before it is.

@@ -24,6 +24,7 @@ const std::vector<std::string>& Known() {
     return known;
 }
 
+constexpr FileIdentity kFolder{0x801, 0x2};
 constexpr FileFacts kOld{{0x801, 0x1234}, 1024, 0x17f00000000abcdU};
 constexpr FileFacts kSource{{0x801, 0x99}, 1U << 20, 7};
 
@@ -31,10 +32,10 @@ constexpr FileFacts kSource{{0x801, 0x99}, 1U << 20, 7};
 Record ASwitch(State state = State::Pending) {
     Record record;
     record.state = state;
+    record.entries.push_back(Entry{"bf1942\\init.con", kFolder, kOld, std::nullopt,
+                                   "cons\\unbf.con", kSource, std::nullopt});
     record.entries.push_back(
-        Entry{"bf1942\\init.con", kOld, std::nullopt, "cons\\unbf.con", kSource, std::nullopt});
-    record.entries.push_back(
-        Entry{"cons\\stat.inf", std::nullopt, "111\r\n", "", std::nullopt, std::nullopt});
+        Entry{"cons\\stat.inf", kFolder, std::nullopt, "111\r\n", "", std::nullopt, std::nullopt});
     return record;
 }
 
@@ -60,10 +61,10 @@ Record HeldContentWithEveryByte() {
         every.push_back(static_cast<char>(c));
     }
     Record record;
-    record.entries.push_back(Entry{"cons\\purebf.con", kOld, every + std::string(1, '\0'),
+    record.entries.push_back(Entry{"cons\\purebf.con", kFolder, kOld, every + std::string(1, '\0'),
                                    "bf1942\\init.con", kSource, std::nullopt});
     record.entries.push_back(
-        Entry{"bf1942\\init.con", std::nullopt, "", "", std::nullopt, std::nullopt});
+        Entry{"bf1942\\init.con", kFolder, std::nullopt, "", "", std::nullopt, std::nullopt});
     return record;
 }
 
@@ -135,27 +136,28 @@ Record With(const Entry& entry) {
 INSTANTIATE_TEST_SUITE_P(
     Records, RedoRecordRefused,
     ::testing::Values(
-        RefusedCase{"AnUnknownTarget", With(Entry{"..\\outside\\victim", std::nullopt, "x", "",
-                                                  std::nullopt, std::nullopt})},
-        RefusedCase{"ATargetSpelledOtherwise", With(Entry{"CONS\\PUREBF.CON", std::nullopt, "x", "",
-                                                          std::nullopt, std::nullopt})},
-        RefusedCase{"AnUnknownSource", With(Entry{"cons\\purebf.con", std::nullopt, std::nullopt,
-                                                  "C:\\secret.txt", kSource, std::nullopt})},
-        RefusedCase{"ATargetTwice", With(Entry{"cons\\stat.inf", std::nullopt, "011\r\n", "",
-                                               std::nullopt, std::nullopt})},
+        RefusedCase{"AnUnknownTarget", With(Entry{"..\\outside\\victim", kFolder, std::nullopt, "x",
+                                                  "", std::nullopt, std::nullopt})},
+        RefusedCase{"ATargetSpelledOtherwise", With(Entry{"CONS\\PUREBF.CON", kFolder, std::nullopt,
+                                                          "x", "", std::nullopt, std::nullopt})},
+        RefusedCase{"AnUnknownSource",
+                    With(Entry{"cons\\purebf.con", kFolder, std::nullopt, std::nullopt,
+                               "C:\\secret.txt", kSource, std::nullopt})},
+        RefusedCase{"ATargetTwice", With(Entry{"cons\\stat.inf", kFolder, std::nullopt, "011\r\n",
+                                               "", std::nullopt, std::nullopt})},
         RefusedCase{"ACopyWithoutItsSource",
-                    With(Entry{"cons\\purebf.con", std::nullopt, std::nullopt, "", std::nullopt,
-                               std::nullopt})},
+                    With(Entry{"cons\\purebf.con", kFolder, std::nullopt, std::nullopt, "",
+                               std::nullopt, std::nullopt})},
         RefusedCase{"ASourceWithoutWhatItWas",
-                    With(Entry{"cons\\purebf.con", std::nullopt, std::nullopt, "cons\\unbf.con",
-                               std::nullopt, std::nullopt})}),
+                    With(Entry{"cons\\purebf.con", kFolder, std::nullopt, std::nullopt,
+                               "cons\\unbf.con", std::nullopt, std::nullopt})}),
     test_support::CaseName());
 
 TEST(RedoRecord, ZerosGarbageAndOtherFormatsAreNoRecord) {
     for (const std::string& bytes :
          {std::string(), std::string(redo_record::kRecordFileSize, '\0'),
           std::string("kordex redo record 1\n"), std::string("kordex file transaction 4\0", 26),
-          std::string("kordex redo record 1\nffffffff\n0000000000000000\npending", 55)}) {
+          std::string("kordex redo record 1\nffffffff\n0000000000000000\npending")}) {
         EXPECT_EQ(redo_record::decode(bytes, Known()), std::nullopt);
     }
 }

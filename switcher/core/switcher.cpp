@@ -172,7 +172,8 @@ bool Switcher::journalSetAside() {
 
 files::FileTransaction::Recovery Switcher::endEarlierSwitch() {
     return files::FileTransaction::recover(m_files, game_files::kSwitchJournal,
-                                           game_files::switchTargets());
+                                           game_files::switchTargets(), {},
+                                           game_files::kSwitchRecord);
 }
 
 void Switcher::endEarlierRuns() {
@@ -208,7 +209,8 @@ void Switcher::endEarlierRunsUnderLookups() {
             for (const std::string& file : game_files::switchTargets()) {
                 m_files.discardLeftovers(file);
             }
-            for (const char* file : {game_files::kSettingsFile, game_files::kSwitchJournal}) {
+            for (const char* file : {game_files::kSettingsFile, game_files::kSwitchJournal,
+                                     game_files::kSwitchRecord}) {
                 m_files.discardLeftovers(file);
             }
         }
@@ -299,7 +301,7 @@ std::variant<SwitchResult, Switcher::CommittedSwitch> Switcher::commitSwitch(Scr
     SwitchState next = m_state;
     next.ModeFlag = scripts.modeFlag;
     const bool setKnown = modeIsKnown(m_state.ModeFlag);
-    files::FileTransaction change(m_files, game_files::kSwitchJournal);
+    files::FileTransaction change(m_files, game_files::kSwitchJournal, game_files::kSwitchRecord);
     std::vector<KeptScript> kept;
     try {
         for (std::size_t i = 0; i < kScripts.size(); ++i) {
@@ -314,8 +316,12 @@ std::variant<SwitchResult, Switcher::CommittedSwitch> Switcher::commitSwitch(Scr
             change.copy(scripts.copies.at(i), part.target);
         }
         change.write(game_files::kStateFile, files::joinLines({encodeStateLine(next)}));
+        // A switch whose clean-up is waited for has its scripts replaced before it answers, so
+        // that a script that cannot be replaced is told of; one whose clean-up goes on on its
+        // own thread answers once its record is on the disk.
         CommittedSwitch committed{
-            change.commitLeavingCleanUp(), std::move(lock),
+            m_cleanUpInBackground ? change.commitLeavingCleanUp() : change.commitReplacingTargets(),
+            std::move(lock),
             kept.empty() ? std::nullopt : std::optional<std::string>(keptScriptsLine(kept))};
         m_state = next;
         return committed;

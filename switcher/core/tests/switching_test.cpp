@@ -224,21 +224,32 @@ INSTANTIATE_TEST_SUITE_P(
                       m.files.failOn(Operation::MoveOver, 1, error_number::PermissionDenied);
                   },
                   messages::kSwitchFailed},
-        FaultCase{"ExpansionScriptLockedAfterBaseReplaced", "111\r\n", ScriptSet::Pure,
-                  [](ModsFolder& m) {
-                      m.files.failOn(Operation::MoveOver, 3, error_number::PermissionDenied);
-                  },
-                  messages::kSwitchFailed},
-        FaultCase{"StateFileLockedAfterScriptsReplaced", "111\r\n", ScriptSet::Pure,
-                  [](ModsFolder& m) {
-                      m.files.failOn(Operation::MoveOver, 4, error_number::PathFileAccess);
-                  },
-                  messages::kSwitchFailed},
         FaultCase{
             "StateFileUnreadable", "000\r\n", ScriptSet::Unpure,
             [](ModsFolder& m) { m.files.failOn(Operation::ReadFile, 1, error_number::DeviceIo); },
             messages::kSwitchFailed}),
     files::test_support::CaseName());
+
+// Once its record is on the disk and a first target replaced, a switch is made: a target that
+// cannot be replaced then is replaced again by the switch's clean-up (or else by the next
+// start's recovery), and never put back.
+class ReplacementFailingAfterTheFirst : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReplacementFailingAfterTheFirst, IsMadeAgainByTheCleanUp) {
+    ModsFolder mods("111\r\n");
+    Switcher switcher(mods.files, "support");
+    mods.files.failOn(Operation::MoveOver, GetParam(), error_number::PermissionDenied);
+    const SwitchResult result = switcher.switchToPure();
+    EXPECT_TRUE(result.switched);
+    EXPECT_EQ(result.message, std::nullopt);
+    EXPECT_EQ(switcher.state(), State("0", "1", "1"));
+    ExpectFiles(mods, {"purebf.con", "purex1.con", "purex2.con", "011\r\n"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReplacementFailingAfterTheFirst, ::testing::Values(2, 3, 4),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return "MoveOver" + std::to_string(row.param);
+                         });
 
 TEST(Switching, StateFileGoneIsReportedAndKeepsTheMemory) {
     ModsFolder mods("010\r\n");
