@@ -421,7 +421,7 @@ enum class TargetAction { Replace, MoveAsideAndReplace, Done };
 // Marks a record whose targets all hold their new content on the disk ended, with what each
 // copy's target became, so that the next change can tell it still holds that copy without
 // reading it. Ended, or CleanUpPending where the record could not be written.
-FileTransaction::Outcome markEnded(FileSystem& files, const std::string& recordFile, Record record,
+FileTransaction::Outcome markEnded(FileSystem& files, const std::string& recordFile, Record& record,
                                    const std::string& folder) noexcept {
     using Outcome = FileTransaction::Outcome;
     for (Entry& entry : record.entries) {
@@ -615,7 +615,7 @@ FileTransaction::Outcome applyRecord(FileSystem& files, const Record& record,
 
 // applyRecord(), then markEnded() once every target holds its new content.
 FileTransaction::Outcome makeChange(FileSystem& files, const std::string& recordFile,
-                                    const Record& record, const std::string& folder) noexcept {
+                                    Record& record, const std::string& folder) noexcept {
     const FileTransaction::Outcome outcome = applyRecord(files, record, folder);
     if (outcome != FileTransaction::Outcome::Ended) {
         return outcome;
@@ -728,7 +728,7 @@ class FileTransaction::Commit final {
         if (m_record) {
             // Where a target cannot be replaced, the record stays pending: the next recovery
             // makes the change.
-            const Record record = *std::exchange(m_record, std::nullopt);
+            Record record = *std::exchange(m_record, std::nullopt);
             if (m_targetsReplaced) {
                 markEnded(m_files, m_recordFile, record, {});
             } else {
@@ -1142,6 +1142,25 @@ Outcome undoRecovered(FileSystem& files, const std::string& journal,
 
 }  // namespace
 
+bool FileTransaction::holdsCopyMadeBy(FileSystem& files, const redo_record::Record& lastChange,
+                                      const std::string& target,
+                                      const std::string& source) noexcept {
+    if (lastChange.state != redo_record::State::Ended) {
+        return false;
+    }
+    for (const Entry& entry : lastChange.entries) {
+        if (entry.target == target && entry.source == source && entry.made) {
+            try {
+                return files.factsOfFile(target) == entry.made &&
+                       files.factsOfFile(source) == entry.sourceFacts;
+            } catch (...) {
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
 bool FileTransaction::journalSetAside(FileSystem& files, const std::string& journal) {
     // A later one is named ".unknown-2" and so on only while the first is there.
     return files.kindOf(journal + std::string(kSetAsideSuffix)) != EntryKind::Missing;
@@ -1161,18 +1180,25 @@ FileTransaction::Recovery recoverRecord(FileSystem& files, const std::string& re
     } catch (...) {
         return {};  // no file of ours: nothing a commit wrote and answered from
     }
-    if (!decoded || decoded->state == redo_record::State::Ended) {
+    if (!decoded) {
         return {};
+    }
+    if (decoded->state == redo_record::State::Ended) {
+        return {Outcome::NoJournal, {}, std::move(decoded)};
     }
     const Outcome outcome = makeChange(files, record, *decoded, folder);
     if (outcome == Outcome::SetAside) {
         try {
-            return {Outcome::SetAside, files.setAside(record, FileTransaction::kSetAsideSuffix)};
+            return {
+                Outcome::SetAside, files.setAside(record, FileTransaction::kSetAsideSuffix), {}};
         } catch (...) {
-            return {Outcome::UndoPending, {}};
+            return {Outcome::UndoPending, {}, {}};
         }
     }
-    return {outcome, {}};
+    if (outcome != Outcome::Ended) {
+        decoded.reset();
+    }
+    return {outcome, {}, std::move(decoded)};
 }
 
 }  // namespace
@@ -1206,7 +1232,7 @@ FileTransaction::Recovery FileTransaction::recoverJournal(
                 case StagedJournal::None:
                     return {};  // no journal: the last commit ended, or replaced nothing
                 case StagedJournal::CannotBePlaced:
-                    return {Outcome::UndoPending, {}};  // nothing may be swept or changed
+                    return {Outcome::UndoPending, {}, {}};  // nothing may be swept or changed
                 case StagedJournal::Placed:
                     break;
             }
@@ -1220,19 +1246,20 @@ FileTransaction::Recovery FileTransaction::recoverJournal(
     }
     if (!entries) {
         try {
-            return {Outcome::SetAside, files.setAside(journal, kSetAsideSuffix)};
+            return {Outcome::SetAside, files.setAside(journal, kSetAsideSuffix), {}};
         } catch (...) {
-            return {Outcome::UndoPending, {}};  // left alone; no change may be made over it
+            return {Outcome::UndoPending, {}, {}};  // left alone; no change may be made over it
         }
     }
     if (kind == JournalKind::Forward) {
-        return {carryForward(files, journal, *entries), {}};
+        return {carryForward(files, journal, *entries), {}, {}};
     }
     const bool allReplaced =
         std::none_of(entries->begin(), entries->end(),
                      [&](const JournalEntry& entry) { return files.isStaged(entry.newVersion); });
     return {allReplaced ? finishRecovered(files, journal, *entries)
                         : undoRecovered(files, journal, *entries),
+            {},
             {}};
 }
 

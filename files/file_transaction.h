@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/redo_record.h"
 
 namespace files {
 
@@ -103,7 +104,16 @@ class FileTransaction final {
     struct Recovery {
         Outcome outcome = Outcome::NoJournal;
         std::string setAsideAs;  // for SetAside: the journal's new program path
+        // The record of the last change, once it has ended (before this recovery or by it):
+        // what each copy's target became (redo_record::Entry::made).
+        std::optional<redo_record::Record> lastChange;
     };
+
+    // Whether `target` still holds the copy of `source` that the change `lastChange` made:
+    // both are the files they were when it ended, unchanged since, so that they hold the same
+    // bytes without being read. False when that cannot be told.
+    static bool holdsCopyMadeBy(FileSystem& files, const redo_record::Record& lastChange,
+                                const std::string& target, const std::string& source) noexcept;
 
     // Ends a commit that was interrupted, as its journal records it: a journal of this version
     // is carried forward, every new version still staged moved over its target; one of the

@@ -45,7 +45,13 @@ constexpr std::array<Script, 3> kScripts = {Script{game_files::kBaseScript, null
 // How an installed script compares with a set's copy of it.
 enum class Comparison { Same, Differs, NoCopy };
 
-Comparison compare(files::FileSystem& files, const char* script, const char* copy) {
+Comparison compare(files::FileSystem& files, const char* script, const char* copy,
+                   const std::optional<files::redo_record::Record>& lastSwitch = std::nullopt) {
+    // Where the last switch copied the set's copy into the script and neither has changed
+    // since, they hold the same bytes: nothing is read.
+    if (lastSwitch && files::FileTransaction::holdsCopyMadeBy(files, *lastSwitch, script, copy)) {
+        return Comparison::Same;
+    }
     try {
         return files.sameContent(script, copy) ? Comparison::Same : Comparison::Differs;
     } catch (const RuntimeError& error) {
@@ -71,16 +77,16 @@ struct KeptScript {
 // becomes the installed set's copy, whose earlier copy is kept beside it; with no set known,
 // one that is neither set's copy is kept under a name of its own. A file that is not there, or
 // is no file of its own (a link, a folder), is left to the switch as before.
-std::optional<KeptScript> keepChangedScript(files::FileSystem& files,
-                                            files::FileTransaction& change, std::size_t index,
-                                            bool setKnown, ScriptSet wanted) {
+std::optional<KeptScript> keepChangedScript(
+    files::FileSystem& files, files::FileTransaction& change, std::size_t index, bool setKnown,
+    ScriptSet wanted, const std::optional<files::redo_record::Record>& lastSwitch) {
     const char* script = kScripts.at(index).target;
     if (files.kindOf(script) != files::EntryKind::File) {
         return std::nullopt;
     }
     if (setKnown) {
         const char* copy = scriptsOf(otherSet(wanted)).copies.at(index);
-        const Comparison withInstalled = compare(files, script, copy);
+        const Comparison withInstalled = compare(files, script, copy, lastSwitch);
         if (withInstalled == Comparison::Same ||
             compare(files, script, scriptsOf(wanted).copies.at(index)) == Comparison::Same) {
             return std::nullopt;
@@ -278,10 +284,12 @@ SwitchResult Switcher::switchTo(ScriptSet wanted) {
 std::variant<SwitchResult, Switcher::CommittedSwitch> Switcher::commitSwitch(ScriptSet wanted) {
     const SetScripts& scripts = scriptsOf(wanted);
     std::unique_ptr<files::FileLock> lock;
+    std::optional<files::redo_record::Record> lastSwitch;
     try {
         lock = m_files.lock(game_files::kSwitchLock);
         using Outcome = files::FileTransaction::Outcome;
-        const files::FileTransaction::Recovery recovery = endEarlierSwitch();
+        files::FileTransaction::Recovery recovery = endEarlierSwitch();
+        lastSwitch = std::move(recovery.lastChange);
         if (recovery.outcome == Outcome::SetAside) {
             return SwitchResult{setAsideMessage(recovery.setAsideAs), viewForMode(m_state.ModeFlag),
                                 false};
@@ -310,7 +318,7 @@ std::variant<SwitchResult, Switcher::CommittedSwitch> Switcher::commitSwitch(Scr
                 continue;
             }
             if (std::optional<KeptScript> keeping =
-                    keepChangedScript(m_files, change, i, setKnown, wanted)) {
+                    keepChangedScript(m_files, change, i, setKnown, wanted, lastSwitch)) {
                 kept.push_back(std::move(*keeping));
             }
             change.copy(scripts.copies.at(i), part.target);

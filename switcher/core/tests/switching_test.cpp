@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -410,6 +412,55 @@ TEST_P(ChangedScripts, AreKeptAndComeBackWithTheirSet) {
 void ChangeBase(ModsFolder& m) {
     m.folder.writeFile("bf1942/init.con", "mine");
 }
+
+// How many comparisons of two files the calls logged from `from` on made.
+std::size_t ComparisonsIn(const std::vector<std::string>& log, std::size_t from) {
+    return static_cast<std::size_t>(
+        std::count_if(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(),
+                      [](const std::string& call) { return call.rfind("sameContent ", 0) == 0; }));
+}
+
+// A script that the last switch copied from its set, neither changed since, is known to be the
+// set's copy without reading either; one changed since, in place or replaced, even by a file
+// of the same size, is compared and kept.
+struct ChangedSinceCase {
+    const char* name;
+    std::function<void(ModsFolder&)> change;
+    std::size_t comparisons;
+    bool kept;
+    const char* setsCopyAfter;  // cons\unbf.con
+};
+
+class ScriptsCopiedByTheLastSwitch : public ::testing::TestWithParam<ChangedSinceCase> {};
+
+TEST_P(ScriptsCopiedByTheLastSwitch, AreComparedOnlyWhenChangedSince) {
+    ModsFolder mods("011\r\n");
+    Switcher switcher(mods.files, "support");
+    ASSERT_TRUE(switcher.switchToUnpure().switched);
+    GetParam().change(mods);
+    const std::size_t from = mods.files.log().size();
+    const SwitchResult back = switcher.switchToPure();
+    EXPECT_TRUE(back.switched);
+    EXPECT_EQ(ComparisonsIn(mods.files.log(), from), GetParam().comparisons);
+    EXPECT_EQ(back.message.has_value(), GetParam().kept);
+    EXPECT_EQ(mods.folder.readFile("cons/unbf.con"), GetParam().setsCopyAfter);
+    EXPECT_EQ(mods.base(), "purebf.con");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keeping, ScriptsCopiedByTheLastSwitch,
+    ::testing::Values(ChangedSinceCase{"Unchanged", [](ModsFolder&) {}, 0, false, "unbf.con"},
+                      ChangedSinceCase{
+                          "ScriptReplacedBySameSize",
+                          [](ModsFolder& m) { m.folder.writeFile("bf1942/init.con", "unbf.cox"); },
+                          2, true, "unbf.cox"},
+                      ChangedSinceCase{"SetsCopyReplaced",
+                                       [](ModsFolder& m) {
+                                           m.folder.writeFile("cons/unbf.con", "unbf.cox");
+                                           m.folder.writeFile("bf1942/init.con", "unbf.cox");
+                                       },
+                                       1, false, "unbf.cox"}),
+    files::test_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Keeping, ChangedScripts,
