@@ -45,13 +45,7 @@ constexpr std::array<Script, 3> kScripts = {Script{game_files::kBaseScript, null
 // How an installed script compares with a set's copy of it.
 enum class Comparison { Same, Differs, NoCopy };
 
-Comparison compare(files::FileSystem& files, const char* script, const char* copy,
-                   const std::optional<files::redo_record::Record>& lastSwitch = std::nullopt) {
-    // Where the last switch copied the set's copy into the script and neither has changed
-    // since, they hold the same bytes: nothing is read.
-    if (lastSwitch && files::FileTransaction::holdsCopyMadeBy(files, *lastSwitch, script, copy)) {
-        return Comparison::Same;
-    }
+Comparison compare(files::FileSystem& files, const char* script, const char* copy) {
     try {
         return files.sameContent(script, copy) ? Comparison::Same : Comparison::Differs;
     } catch (const RuntimeError& error) {
@@ -81,12 +75,19 @@ std::optional<KeptScript> keepChangedScript(
     files::FileSystem& files, files::FileTransaction& change, std::size_t index, bool setKnown,
     ScriptSet wanted, const std::optional<files::redo_record::Record>& lastSwitch) {
     const char* script = kScripts.at(index).target;
+    // A script the last switch copied from the set installed, neither changed since, is that
+    // set's copy: nothing to keep, and nothing to look at.
+    if (setKnown && lastSwitch &&
+        files::FileTransaction::holdsCopyMadeBy(files, *lastSwitch, script,
+                                                scriptsOf(otherSet(wanted)).copies.at(index))) {
+        return std::nullopt;
+    }
     if (files.kindOf(script) != files::EntryKind::File) {
         return std::nullopt;
     }
     if (setKnown) {
         const char* copy = scriptsOf(otherSet(wanted)).copies.at(index);
-        const Comparison withInstalled = compare(files, script, copy, lastSwitch);
+        const Comparison withInstalled = compare(files, script, copy);
         if (withInstalled == Comparison::Same ||
             compare(files, script, scriptsOf(wanted).copies.at(index)) == Comparison::Same) {
             return std::nullopt;
