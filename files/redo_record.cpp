@@ -161,11 +161,15 @@ bool takeEntry(std::string_view& rest, const std::vector<std::string>& knownFile
         return !source.empty();
     }
     const std::optional<std::uint64_t> size = decodeHex(length);
-    if (!size || *size >= rest.size() || rest[*size] != '\0') {
+    if (!size || *size >= rest.size()) {
         return false;
     }
-    entry.bytes = std::string(rest.substr(0, *size));
-    rest.remove_prefix(*size + 1);
+    const auto held = static_cast<std::size_t>(*size);  // shorter than `rest`
+    if (rest[held] != '\0') {
+        return false;
+    }
+    entry.bytes = std::string(rest.substr(0, held));
+    rest.remove_prefix(held + 1);
     return true;
 }
 
@@ -209,7 +213,8 @@ std::optional<Record> decode(std::string_view bytes, const std::vector<std::stri
     if (!length || !hash || *length < kHeaderSize || *length > bytes.size()) {
         return std::nullopt;
     }
-    std::string_view rest = bytes.substr(kHeaderSize, *length - kHeaderSize);
+    std::string_view rest =
+        bytes.substr(kHeaderSize, static_cast<std::size_t>(*length) - kHeaderSize);
     if (hashOf(rest) != *hash) {
         return std::nullopt;  // torn by a power cut, or never one of ours
     }

@@ -219,7 +219,7 @@ cmp -s "$mods/bf1942/init.con" <(printf 'rem the game'"'"'s own bf1942\r\n') ||
 echo "the installed kordex.exe, as the player, switched to Torvane and back to the game's own"
 
 # A switch in the installed folder cut short just before its state file was replaced (the
-# base game's script replaced, the journal in place; RTR and SW are not ticked), then setup
+# base game's script replaced, its record pending; RTR and SW are not ticked), then setup
 # again, over it: setup ends that switch before it copies, so the state file it keeps names
 # the scripts installed, and nothing is left beside the files.
 # The switcher started above is ended first: setup cannot replace a program that is running.
@@ -228,9 +228,9 @@ wait_for 15 bash -c "! xdotool search --all --onlyvisible --name '^TK\$' | grep 
     fail "the switcher started through the shortcut did not end"
 cut_short=$dist/../test-tools/switch_cut_short.exe
 status=0
-(cd "$mods" && "$wine" "$cut_short" 14) >/dev/null 2>&1 || status=$?
+(cd "$mods" && "$wine" "$cut_short" replace:2) >/dev/null 2>&1 || status=$?
 [[ $status == 137 ]] || fail "the switch was not cut short: $status"
-[[ -e $mods/cons/switch.jnl ]] || fail "the switch cut short left no journal"
+[[ -e $mods/cons/switch.rec ]] || fail "the switch cut short left no record"
 cmp -s "$mods/bf1942/init.con" "$mods/cons/unbf.con" || fail "the switch cut short replaced nothing"
 (cd "$work/dist" && exec "$wine" "$work/dist/setup.exe") >"$work/setup-again.log" 2>&1 &
 setup_pid=$!
