@@ -221,9 +221,11 @@ class FileSystem {
     // new ones, or any mix of the two.
     virtual bool rewriteInPlace(const std::string& path, std::string_view bytes) = 0;
     // What the regular file `path` is now, looked at without following a link: nothing when no
-    // regular file has its name (it is missing, or a link). Throws RuntimeError when its folder
-    // cannot be found (PathNotFound) or a folder has its name (PathFileAccess).
-    virtual std::optional<FileFacts> factsOfFile(const std::string& path);
+    // regular file has its name (it is missing, or a link). With `folder`, also the identity
+    // of the folder it lies in (as folderIdentityOf() tells it). Throws RuntimeError when its
+    // folder cannot be found (PathNotFound) or a folder has its name (PathFileAccess).
+    virtual std::optional<FileFacts> factsOfFile(const std::string& path,
+                                                 FileIdentity* folder = nullptr);
     // Keeps the current version of `target` under a new name beside `newVersion`, its staged new
     // version, so that it can be moved back: in the folder `newVersion` was staged in, as it was
     // opened for it, the target being the file of the target's name there; no name on the way

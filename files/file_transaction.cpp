@@ -446,11 +446,6 @@ FileTransaction::Outcome markEnded(FileSystem& files, const std::string& recordF
     }
 }
 
-// The last component of a program path.
-std::string nameIn(const std::string& path) {
-    return path.substr(path.find_last_of("\\/") + 1);
-}
-
 // The name of the target a staged file was made for, as the target was spelled in its folder.
 std::string targetNameOf(const StagedFile& staged) {
     return std::string(staged_name::targetNameOf(nameOf(staged)));
@@ -822,9 +817,7 @@ class FileTransaction::Commit final {
         for (const Step& step : m_steps) {
             Entry entry;
             entry.target = step.target;
-            entry.folder =
-                m_files.folderIdentityOf(m_files.stagedFileNamed(step.target, nameIn(step.target)));
-            entry.old = m_files.factsOfFile(step.target);
+            entry.old = m_files.factsOfFile(step.target, &entry.folder);
             if (!step.source) {
                 entry.bytes = step.bytes;
             } else {
@@ -833,12 +826,14 @@ class FileTransaction::Commit final {
                 if (!entry.sourceFacts) {
                     return false;  // missing, or a link: the journal's staging tells the rest
                 }
-                if (entry.sourceFacts->size <= redo_record::kMostBytesHeld) {
+                // A source that this change replaces too is held, and so cannot be long; any
+                // other is named, and read only by the clean-up.
+                if (std::any_of(m_steps.begin(), m_steps.end(),
+                                [&](const Step& other) { return other.target == *step.source; })) {
+                    if (entry.sourceFacts->size > redo_record::kMostBytesHeld) {
+                        return false;  // the source's content is not kept by the record
+                    }
                     entry.bytes = m_files.readFile(*step.source, redo_record::kMostBytesHeld);
-                } else if (std::any_of(m_steps.begin(), m_steps.end(), [&](const Step& other) {
-                               return other.target == *step.source;
-                           })) {
-                    return false;  // the source's content is not kept by the record
                 }
                 made += kMostFactsBytes;
             }

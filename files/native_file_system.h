@@ -31,7 +31,8 @@ class NativeFileSystem final : public FileSystem {
 #endif
     bool rewriteInPlace(const std::string& path, std::string_view bytes) override;
 #ifndef _WIN32
-    std::optional<FileFacts> factsOfFile(const std::string& path) override;
+    std::optional<FileFacts> factsOfFile(const std::string& path,
+                                         FileIdentity* folder = nullptr) override;
 #endif
     std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
                                                  const std::string& target) override;

@@ -1032,9 +1032,18 @@ bool NativeFileSystem::rewriteInPlace(const std::string& path, std::string_view 
     return true;
 }
 
-std::optional<FileFacts> NativeFileSystem::factsOfFile(const std::string& path) {
+std::optional<FileFacts> NativeFileSystem::factsOfFile(const std::string& path,
+                                                       FileIdentity* folder) {
     const fs::path native = targetFile(path, m_foundFolders.get());
     struct stat info {};
+    if (folder != nullptr) {
+        // The folder as a staged file's is opened: following a link to it.
+        if (statOf(*m_heldFolders, folderOf(native), info) != 0) {
+            fail(errno, error_number::PathNotFound, "cannot look at the folder of", path);
+        }
+        *folder = {static_cast<std::uint64_t>(info.st_dev),
+                   static_cast<std::uint64_t>(info.st_ino)};
+    }
     if (statOf(*m_heldFolders, native, info, false) != 0) {
         if (errno == ENOENT) {
             return std::nullopt;

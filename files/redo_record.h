@@ -21,7 +21,8 @@ namespace redo_record {
 
 // The size the record's file is made at, once, and keeps: a record is written over its start.
 inline constexpr std::size_t kRecordFileSize = std::size_t{32} * 1024;
-// The longest new content a record holds itself; a longer copy names its source instead.
+// The longest copy a record holds itself: a copy of a file the same change replaces (a script
+// the player changed, kept as its set's copy). Any other copy names its source.
 inline constexpr std::size_t kMostBytesHeld = std::size_t{8} * 1024;
 
 // One target and what it is to hold.

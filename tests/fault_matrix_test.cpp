@@ -104,7 +104,7 @@ struct SwitchStep {
     int nth;
 };
 
-constexpr std::array<SwitchStep, 25> kSwitchSteps = {{
+constexpr std::array<SwitchStep, 22> kSwitchSteps = {{
     {"Lock", Operation::Lock, 1},
     {"ReadJournal", Operation::ReadFile, 1},
     {"ReadRecord", Operation::ReadFile, 2},
@@ -115,9 +115,6 @@ constexpr std::array<SwitchStep, 25> kSwitchSteps = {{
     {"CompareRtrWithItsCopy", Operation::ReadFile, 5},
     {"LookAtSw", Operation::KindOf, 3},
     {"CompareSwWithItsCopy", Operation::ReadFile, 6},
-    {"ReadBase", Operation::ReadFile, 7},
-    {"ReadRtr", Operation::ReadFile, 8},
-    {"ReadSw", Operation::ReadFile, 9},
     {"WriteRecord", Operation::RewriteInPlace, 1},
     {"WriteBase", Operation::StageCopy, 1},
     {"WriteRtr", Operation::StageCopy, 2},

@@ -139,8 +139,9 @@ class FaultyFileSystem final : public FileSystem {
         count(Operation::RewriteInPlace, "rewriteInPlace " + path);
         return m_real.rewriteInPlace(path, bytes);
     }
-    std::optional<FileFacts> factsOfFile(const std::string& path) override {
-        return m_real.factsOfFile(path);
+    std::optional<FileFacts> factsOfFile(const std::string& path,
+                                         FileIdentity* folder = nullptr) override {
+        return m_real.factsOfFile(path, folder);
     }
     std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
                                                  const std::string& target) override {

@@ -493,6 +493,12 @@ TEST_F(ModsFolder, FactsOfAFileByItsPath) {
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts, files.factsOf(files.stagedFileNamed("bf1942\\init.con", "init.con")));
     EXPECT_EQ(facts->size, 9U);
+    FileIdentity folderOfIt;
+    EXPECT_EQ(files.factsOfFile("bf1942\\init.con", &folderOfIt), facts);
+    EXPECT_EQ(folderOfIt,
+              files.folderIdentityOf(files.stagedFileNamed("bf1942\\init.con", "init.con")));
+    EXPECT_NE(folderOfIt,
+              files.folderIdentityOf(files.stagedFileNamed("cons\\stat.inf", "stat.inf")));
     EXPECT_NE(facts, files.factsOfFile("cons\\unbf.con"));
     EXPECT_EQ(files.factsOfFile("cons\\switch.rec"), std::nullopt);
     EXPECT_EQ(errorNumberOf([&] { files.factsOfFile("xpack2\\init.con"); }),
