@@ -324,7 +324,7 @@ echo "a changed script was kept, named in a message and brought back"
 # first ends the one cut short, so the files end up as one set, named by the state file, with
 # nothing left beside them.
 cut_short=$(dirname "$kordex")/../test-tools/switch_cut_short.exe
-for call in 13 21 23 25 27; do
+for call in 10 18 20 22 24; do
     "$(dirname "$0")/../../../tools/make-demo-game.sh" "$work/cut$call" >/dev/null
     mods=$work/cut$call/Mods
     printf '011\r\n' >"$mods/cons/stat.inf"
