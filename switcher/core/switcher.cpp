@@ -123,9 +123,12 @@ std::string keptScriptsLine(const std::vector<KeptScript>& kept) {
     return line + ".";
 }
 
+// What the player is told of the journal or the record set aside as `setAsideAs`.
 std::string setAsideMessage(const std::string& setAsideAs) {
-    return "The file " + files::shownPath(game_files::kSwitchJournal) +
-           std::string(messages::kJournalSetAside) + files::shownPath(setAsideAs) + ".";
+    const std::string file =
+        setAsideAs.substr(0, setAsideAs.rfind(files::FileTransaction::kSetAsideSuffix));
+    return "The file " + files::shownPath(file) + std::string(messages::kJournalSetAside) +
+           files::shownPath(setAsideAs) + ".";
 }
 
 std::string switchFailureMessage(const RuntimeError& error) {

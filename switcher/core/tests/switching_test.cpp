@@ -253,6 +253,27 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReplacementFailingAfterTheFirst, ::testing::Val
                              return "MoveOver" + std::to_string(row.param);
                          });
 
+// A switch cut off once its record was on the disk, whose set's copy the player changed before
+// the next start: the copy cannot be made again, so the record is set aside, the player told
+// of it, and no script touched.
+TEST(Switching, RecordWhoseCopyChangedSinceIsSetAsideAndTold) {
+    ModsFolder mods("011\r\n");
+    {
+        Switcher cut(mods.files, "support");
+        cut.cleanUpInBackground();  // it answers once the record is on the disk
+        mods.files.cutOffOn(Operation::StageCopy, 1);
+        EXPECT_TRUE(cut.switchToUnpure().switched);
+    }
+    mods.folder.writeFile("cons/unx1.con", "the player's RTR set");
+    files::NativeFileSystem files;
+    Switcher start(files, "support");
+    start.readStartupFiles();
+    EXPECT_EQ(start.startupNotice(), "The file " + files::shownPath("cons\\switch.rec") +
+                                         std::string(messages::kJournalSetAside) +
+                                         files::shownPath("cons\\switch.rec.unknown") + ".");
+    ExpectFiles(mods, {"purebf.con", "purex1.con", "purex2.con", "011\r\n"});
+}
+
 TEST(Switching, StateFileGoneIsReportedAndKeepsTheMemory) {
     ModsFolder mods("010\r\n");
     Switcher switcher(mods.files, "support");
