@@ -402,7 +402,11 @@ bool holdsNewContent(FileSystem& files, const Entry& entry, const std::string& t
             return false;  // longer, or no file to read
         }
     }
-    return files.factsOfFile(source) == entry.sourceFacts && files.sameContent(target, source);
+    try {
+        return files.factsOfFile(source) == entry.sourceFacts && files.sameContent(target, source);
+    } catch (const RuntimeError&) {
+        return false;  // no file to compare: a target gone since holds nothing of it
+    }
 }
 
 // The new version of an entry's target, staged beside it: a copy of its source while that is

@@ -810,6 +810,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"bf1942/init.con", "unpure base"},
                                   {"bf1942/init.con.undone", "mine"},
                                   {"cons/stat.inf", "110\r\n"}}},
+                      RecordCase{
+                          "ATargetGoneSince",
+                          [](auto& f) { std::filesystem::remove(f.path() / "bf1942/init.con"); },
+                          FileTransaction::Outcome::Ended, Made()},
                       RecordCase{"ASourceChangedSince",
                                  [](auto& f) { f.writeFile("cons/unbf.con", "another base"); },
                                  FileTransaction::Outcome::SetAside,
