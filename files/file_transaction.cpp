@@ -423,21 +423,21 @@ StagedFile stageEntry(FileSystem& files, const Entry& entry, const std::string& 
 enum class TargetAction { Replace, MoveAsideAndReplace, Done };
 
 // Marks a record whose targets all hold their new content on the disk ended, with what each
-// copy's target became, so that the next change can tell it still holds that copy without
-// reading it. Ended, or CleanUpPending where the record could not be written.
+// copy's target became where the change made it (applyRecord()) and its source is unchanged,
+// so that the next change can tell it still holds that copy without reading it. Ended, or
+// CleanUpPending where the record could not be written.
 FileTransaction::Outcome markEnded(FileSystem& files, const std::string& recordFile, Record& record,
                                    const std::string& folder) noexcept {
     using Outcome = FileTransaction::Outcome;
     for (Entry& entry : record.entries) {
-        entry.made.reset();
-        if (!entry.source.empty()) {
-            try {
-                if (files.factsOfFile(under(folder, entry.source)) == entry.sourceFacts) {
-                    entry.made = files.factsOfFile(under(folder, entry.target));
-                }
-            } catch (...) {
-                // not known: the next change compares the files
+        // Only a copy of a source still unchanged holds the source's bytes for sure.
+        try {
+            if (entry.source.empty() ||
+                files.factsOfFile(under(folder, entry.source)) != entry.sourceFacts) {
+                entry.made.reset();
             }
+        } catch (...) {
+            entry.made.reset();  // not known: the next change compares the files
         }
     }
     record.state = redo_record::State::Ended;
@@ -470,7 +470,7 @@ std::string targetNameOf(const StagedFile& staged) {
 // the record's paths are relative to, or empty.
 class ChangeFromRecord final {
   public:
-    ChangeFromRecord(FileSystem& files, const Record& record, const std::string& folder)
+    ChangeFromRecord(FileSystem& files, Record& record, const std::string& folder)
         : m_files(files), m_record(record), m_folder(folder) {
         for (const Entry& entry : record.entries) {
             m_targets.push_back(under(folder, entry.target));
@@ -532,6 +532,10 @@ class ChangeFromRecord final {
             }
         }
         m_files.flush(toFlush);
+        // What each new version is, as made: a rename does not change it.
+        for (const std::optional<StagedFile>& file : m_staged) {
+            m_made.push_back(file ? m_files.factsOf(*file) : std::nullopt);
+        }
         return true;
     }
 
@@ -552,6 +556,7 @@ class ChangeFromRecord final {
                 m_files.moveOver(*m_staged[i], m_targets[i]);
                 touched = true;
                 m_staged[i].reset();
+                m_record.entries[i].made = m_made[i];
             } catch (...) {
                 if (!touched && untouched != nullptr) {
                     *untouched = std::current_exception();
@@ -584,15 +589,15 @@ class ChangeFromRecord final {
     }
 
     FileSystem& m_files;
-    const Record& m_record;
+    Record& m_record;  // each entry told what its target became, once replaced
     const std::string& m_folder;
     std::vector<std::string> m_targets;
     std::vector<TargetAction> m_actions;
     std::vector<std::optional<StagedFile>> m_staged;  // nothing where a target is left as it is
+    std::vector<std::optional<FileFacts>> m_made;
 };
 
-FileTransaction::Outcome applyRecord(FileSystem& files, const Record& record,
-                                     const std::string& folder,
+FileTransaction::Outcome applyRecord(FileSystem& files, Record& record, const std::string& folder,
                                      std::exception_ptr* untouched = nullptr) noexcept {
     try {
         ChangeFromRecord change(files, record, folder);
