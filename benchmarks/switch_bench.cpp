@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "files/native_file_system.h"
+#include "files/redo_record.h"
 #include "files/testing/temp_folder.h"
 #include "switcher/core/switcher.h"
 
@@ -177,6 +178,37 @@ void BM_OneFlush(benchmark::State& state) {
     ::close(fd);
 }
 
+// What a check box costs: the state line written over cons\stat.inf (replaceFile(): staged,
+// flushed, renamed, the folder flushed), against the same floor.
+void BM_FlagWrite(benchmark::State& state) {
+    files::test_support::TempWorkingFolder folder;
+    LayOut(folder, kKilobyte);
+    files::NativeFileSystem files;
+    bool ticked = true;
+    for (auto _ : state) {
+        SettleDisk(state);
+        files::replaceFile(files, "cons\\stat.inf", ticked ? "011\r\n" : "010\r\n");
+        ticked = !ticked;
+    }
+}
+
+// The write a switch answers after, by itself: a record of a 1 KB switch written in place into
+// the record's file and flushed (FileSystem::rewriteInPlace()).
+void BM_RecordWrite(benchmark::State& state) {
+    files::test_support::TempWorkingFolder folder;
+    LayOut(folder, kKilobyte);
+    folder.writeFile("cons/switch.rec", std::string(files::redo_record::kRecordFileSize, '\0'));
+    files::NativeFileSystem files;
+    const std::string record(3 * kKilobyte + 600, 'r');
+    for (auto _ : state) {
+        SettleDisk(state);
+        if (!files.rewriteInPlace("cons\\switch.rec", record)) {
+            state.SkipWithError("no record file");
+            break;
+        }
+    }
+}
+
 // A typical script is a kilobyte or a few; the larger ones show the cost per byte. Each pair
 // runs with the same counts, so both sides see the same disk; ./bench interleaves the
 // repetitions at random and takes the medians. The disk is shared with whatever else the
@@ -199,6 +231,8 @@ BENCHMARK_CAPTURE(BM_DurableCopy, 1KB, kKilobyte)
     ->Repetitions(15)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneFlush)->Iterations(100)->Repetitions(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlagWrite)->Iterations(100)->Repetitions(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordWrite)->Iterations(100)->Repetitions(15)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Switch, 1MB, kMegabyte, false)
     ->Iterations(25)
     ->Repetitions(15)

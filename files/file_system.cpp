@@ -51,6 +51,19 @@ void FileSystem::flushWithFolders(const std::vector<StagedFile>& staged,
     }
 }
 
+std::optional<FileFacts> FileSystem::factsOfFile(const std::string& path, FileIdentity* folder) {
+    const std::size_t separator = path.find_last_of("\\/");
+    const std::string_view name = separator == std::string::npos
+                                      ? std::string_view(path)
+                                      : std::string_view(path).substr(separator + 1);
+    // The folder is found (and a folder under the name refused) as for a file to stage there.
+    const StagedFile file = stagedFileNamed(path, name);
+    if (folder != nullptr) {
+        *folder = folderIdentityOf(file);
+    }
+    return factsOf(file);
+}
+
 std::vector<StagedFile> FileSystem::stageCopies(const std::vector<FileCopy>& copies) {
     std::vector<StagedFile> staged;
     staged.reserve(copies.size());

@@ -211,6 +211,21 @@ class FileSystem {
     // flush() does, or RuntimeError (DeviceIo) when a folder could not be flushed.
     virtual void flushWithFolders(const std::vector<StagedFile>& staged,
                                   const std::vector<std::string>& targets);
+    // Writes `bytes` over the start of the existing regular file `path`, in place, and returns
+    // once they are on the disk: for a file made at its full size once (its blocks written), so
+    // that only data reaches the disk, no folder entry and no size. Returns false, having
+    // written nothing, when no file is there or it is unfit to be written in place: not a plain
+    // file under its own name (a link, a folder, a device), one with more names than this one
+    // (the others would see the write), a read-only one, or one shorter than `bytes`. Throws
+    // RuntimeError when the write or the flush fails: then the file may hold its old bytes, the
+    // new ones, or any mix of the two.
+    virtual bool rewriteInPlace(const std::string& path, std::string_view bytes) = 0;
+    // What the regular file `path` is now, looked at without following a link: nothing when no
+    // regular file has its name (it is missing, or a link). With `folder`, also the identity
+    // of the folder it lies in (as folderIdentityOf() tells it). Throws RuntimeError when its
+    // folder cannot be found (PathNotFound) or a folder has its name (PathFileAccess).
+    virtual std::optional<FileFacts> factsOfFile(const std::string& path,
+                                                 FileIdentity* folder = nullptr);
     // Keeps the current version of `target` under a new name beside `newVersion`, its staged new
     // version, so that it can be moved back: in the folder `newVersion` was staged in, as it was
     // opened for it, the target being the file of the target's name there; no name on the way

@@ -4,11 +4,13 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
 
 #include "files/native_text.h"
+#include "files/redo_record.h"
 #include "files/runtime_error.h"
 #include "files/staged_name.h"
 
@@ -360,6 +362,271 @@ bool removeJournal(FileSystem& files, const std::string& journal) noexcept {
     }
 }
 
+// ---- The redo record --------------------------------------------------------------------------
+
+using redo_record::Entry;
+using redo_record::Record;
+
+// `path` relative to `folder` (empty: as it is).
+std::string under(const std::string& folder, const std::string& path) {
+    return folder.empty() ? path : folder + "\\" + path;
+}
+
+// The content of the record's file, up to its size: nothing when there is no such file.
+// Throws RuntimeError when it cannot be read.
+std::optional<std::string> readRecordFile(FileSystem& files, const std::string& path) {
+    std::string content;
+    try {
+        files.readChunks(path, [&](std::string_view chunk) {
+            content.append(chunk.substr(0, redo_record::kRecordFileSize - content.size()));
+            return content.size() < redo_record::kRecordFileSize;
+        });
+    } catch (const RuntimeError& error) {
+        if (error.number() == error_number::FileNotFound ||
+            error.number() == error_number::PathNotFound) {
+            return std::nullopt;
+        }
+        throw;
+    }
+    return content;
+}
+
+// Whether `target` holds the new content of `entry`, as far as can be told: the bytes held,
+// or the same bytes as its source while that is the file the record names.
+bool holdsNewContent(FileSystem& files, const Entry& entry, const std::string& target,
+                     const std::string& source) {
+    if (entry.bytes) {
+        try {
+            return files.readFile(target, entry.bytes->size()) == *entry.bytes;
+        } catch (const RuntimeError&) {
+            return false;  // longer, or no file to read
+        }
+    }
+    try {
+        return files.factsOfFile(source) == entry.sourceFacts && files.sameContent(target, source);
+    } catch (const RuntimeError&) {
+        return false;  // no file to compare: a target gone since holds nothing of it
+    }
+}
+
+// The new version of an entry's target, staged beside it: a copy of its source while that is
+// unchanged (with its permission bits, for a target that is new), or else the bytes held.
+StagedFile stageEntry(FileSystem& files, const Entry& entry, const std::string& target,
+                      const std::string& source) {
+    if (entry.bytes && (entry.source.empty() || files.factsOfFile(source) != entry.sourceFacts)) {
+        return files.stageBytes(target, *entry.bytes);
+    }
+    return files.stageCopy(source, target);
+}
+
+// How an entry's target is made to hold its new content.
+enum class TargetAction { Replace, MoveAsideAndReplace, Done };
+
+// Marks a record whose targets all hold their new content on the disk ended, with what each
+// copy's target became where the change made it (applyRecord()) and its source is unchanged,
+// so that the next change can tell it still holds that copy without reading it. Ended, or
+// CleanUpPending where the record could not be written.
+FileTransaction::Outcome markEnded(FileSystem& files, const std::string& recordFile, Record& record,
+                                   const std::string& folder) noexcept {
+    using Outcome = FileTransaction::Outcome;
+    for (Entry& entry : record.entries) {
+        // Only a copy of a source still unchanged holds the source's bytes for sure.
+        try {
+            if (entry.source.empty() ||
+                files.factsOfFile(under(folder, entry.source)) != entry.sourceFacts) {
+                entry.made.reset();
+            }
+        } catch (...) {
+            entry.made.reset();  // not known: the next change compares the files
+        }
+    }
+    record.state = redo_record::State::Ended;
+    try {
+        return files.rewriteInPlace(recordFile, redo_record::encode(record))
+                   ? Outcome::Ended
+                   : Outcome::CleanUpPending;
+    } catch (...) {
+        return Outcome::CleanUpPending;
+    }
+}
+
+// The name of the target a staged file was made for, as the target was spelled in its folder.
+std::string targetNameOf(const StagedFile& staged) {
+    return std::string(staged_name::targetNameOf(nameOf(staged)));
+}
+
+// Makes every target of a pending record hold its new content, as the clean-up of a commit and
+// a recovery do. Every new version is staged beside its target and flushed before the first
+// target is touched, and only in the folder the record names: a staged file that the name of
+// its target's folder led elsewhere since (a link put in its place) is deleted again and the
+// change not made. From then on every call acts in the folder the staged file lies in. A target
+// that still is what the commit found is replaced; one that holds its new content already is
+// left; any other (a file the player put there since) is moved aside with kUndoneSuffix first.
+// Returns Ended once every target holds its new content on the disk (the record is not marked
+// yet), UndoPending where a target could not be replaced (everything stays for the next try),
+// or SetAside where a folder is not the record's, or a copy's source is no longer the file the
+// record names, so the copy cannot be made again: then no target is touched. Where it fails
+// before any target is touched and `untouched` is given, the failure goes there. `folder`: what
+// the record's paths are relative to, or empty.
+class ChangeFromRecord final {
+  public:
+    ChangeFromRecord(FileSystem& files, Record& record, const std::string& folder)
+        : m_files(files), m_record(record), m_folder(folder) {
+        for (const Entry& entry : record.entries) {
+            m_targets.push_back(under(folder, entry.target));
+        }
+    }
+    ChangeFromRecord(const ChangeFromRecord&) = delete;
+    ChangeFromRecord& operator=(const ChangeFromRecord&) = delete;
+    ChangeFromRecord(ChangeFromRecord&&) = delete;
+    ChangeFromRecord& operator=(ChangeFromRecord&&) = delete;
+    ~ChangeFromRecord() { discardStaged(); }
+
+    // What to do with each target; false where a copy cannot be made again. Throws
+    // RuntimeError.
+    bool plan() {
+        for (std::size_t i = 0; i < m_record.entries.size(); ++i) {
+            const Entry& entry = m_record.entries[i];
+            const std::string source = sourceOf(entry);
+            const std::optional<FileFacts> now = m_files.factsOfFile(m_targets[i]);
+            TargetAction action = TargetAction::Replace;
+            if (now != entry.old) {
+                action = holdsNewContent(m_files, entry, m_targets[i], source) ? TargetAction::Done
+                         : now ? TargetAction::MoveAsideAndReplace
+                               : TargetAction::Replace;
+            }
+            if (action != TargetAction::Done && !entry.bytes &&
+                m_files.factsOfFile(source) != entry.sourceFacts) {
+                return false;
+            }
+            m_actions.push_back(action);
+        }
+        return true;
+    }
+
+    // Stages and flushes the new version of every target to replace; false, with nothing
+    // staged, where a folder is not the one the record names. Throws RuntimeError.
+    bool stage() {
+        for (std::size_t i = 0; i < m_actions.size(); ++i) {
+            m_staged.emplace_back();
+            if (m_actions[i] == TargetAction::Done) {
+                continue;
+            }
+            const Entry& entry = m_record.entries[i];
+            m_staged.back() = stageEntry(m_files, entry, m_targets[i], sourceOf(entry));
+            if (m_files.folderIdentityOf(*m_staged.back()) != entry.folder) {
+                discardStaged();
+                return false;
+            }
+            // The target as it is in that folder must be what it was a moment ago.
+            const std::optional<FileFacts> now = m_files.factsOf(currentOf(*m_staged.back()));
+            if ((m_actions[i] == TargetAction::Replace) != (now == entry.old || !now)) {
+                throw RuntimeError(error_number::PathFileAccess,
+                                   "\"" + m_targets[i] + "\" changed while it was replaced");
+            }
+        }
+        std::vector<StagedFile> toFlush;
+        for (const std::optional<StagedFile>& file : m_staged) {
+            if (file) {
+                toFlush.push_back(*file);
+            }
+        }
+        m_files.flush(toFlush);
+        // What each new version is, as made: a rename does not change it.
+        for (const std::optional<StagedFile>& file : m_staged) {
+            m_made.push_back(file ? m_files.factsOf(*file) : std::nullopt);
+        }
+        return true;
+    }
+
+    // Moves every staged version over its target, in the folder it was staged in, then makes
+    // the renames last. Where a rename fails before any target is touched and `untouched` is
+    // given, the failure goes there.
+    FileTransaction::Outcome replace(std::exception_ptr* untouched) noexcept {
+        bool touched = false;
+        for (std::size_t i = 0; i < m_actions.size(); ++i) {
+            if (!m_staged[i]) {
+                continue;
+            }
+            try {
+                if (m_actions[i] == TargetAction::MoveAsideAndReplace) {
+                    m_files.moveAside(currentOf(*m_staged[i]), FileTransaction::kUndoneSuffix);
+                    touched = true;
+                }
+                m_files.moveOver(*m_staged[i], m_targets[i]);
+                touched = true;
+                m_staged[i].reset();
+                m_record.entries[i].made = m_made[i];
+            } catch (...) {
+                if (!touched && untouched != nullptr) {
+                    *untouched = std::current_exception();
+                }
+                return FileTransaction::Outcome::UndoPending;
+            }
+        }
+        // Where the renames may not last, the record stays pending.
+        return m_files.flushFolders(m_targets) ? FileTransaction::Outcome::Ended
+                                               : FileTransaction::Outcome::UndoPending;
+    }
+
+    void discardStaged() noexcept {
+        for (std::optional<StagedFile>& file : m_staged) {
+            if (file) {
+                m_files.discard(*file);
+                file.reset();
+            }
+        }
+    }
+
+  private:
+    std::string sourceOf(const Entry& entry) const {
+        return entry.source.empty() ? std::string() : under(m_folder, entry.source);
+    }
+
+    // The target of a staged version, in the folder it was staged in, under its name there.
+    StagedFile currentOf(const StagedFile& staged) const {
+        return m_files.siblingOf(staged, targetNameOf(staged));
+    }
+
+    FileSystem& m_files;
+    Record& m_record;  // each entry told what its target became, once replaced
+    const std::string& m_folder;
+    std::vector<std::string> m_targets;
+    std::vector<TargetAction> m_actions;
+    std::vector<std::optional<StagedFile>> m_staged;  // nothing where a target is left as it is
+    std::vector<std::optional<FileFacts>> m_made;
+};
+
+FileTransaction::Outcome applyRecord(FileSystem& files, Record& record, const std::string& folder,
+                                     std::exception_ptr* untouched = nullptr) noexcept {
+    try {
+        ChangeFromRecord change(files, record, folder);
+        try {
+            if (!change.plan() || !change.stage()) {
+                return FileTransaction::Outcome::SetAside;
+            }
+        } catch (...) {
+            if (untouched != nullptr) {
+                *untouched = std::current_exception();
+            }
+            return FileTransaction::Outcome::UndoPending;
+        }
+        return change.replace(untouched);
+    } catch (...) {
+        return FileTransaction::Outcome::UndoPending;  // no memory for the plan
+    }
+}
+
+// applyRecord(), then markEnded() once every target holds its new content.
+FileTransaction::Outcome makeChange(FileSystem& files, const std::string& recordFile,
+                                    Record& record, const std::string& folder) noexcept {
+    const FileTransaction::Outcome outcome = applyRecord(files, record, folder);
+    if (outcome != FileTransaction::Outcome::Ended) {
+        return outcome;
+    }
+    return markEnded(files, recordFile, record, folder);
+}
+
 }  // namespace
 
 void FileTransaction::copy(std::string source, std::string target) {
@@ -374,12 +641,19 @@ void FileTransaction::write(std::string target, std::string bytes) {
 // once kept, and how far the commit got.
 class FileTransaction::Commit final {
   public:
-    Commit(FileSystem& files, std::string journal, std::vector<Step> steps)
-        : m_files(files), m_journal(std::move(journal)), m_steps(std::move(steps)) {}
+    Commit(FileSystem& files, std::string journal, std::string record, std::vector<Step> steps)
+        : m_files(files),
+          m_journal(std::move(journal)),
+          m_recordFile(std::move(record)),
+          m_steps(std::move(steps)) {}
 
-    // Writes every new version and the journal beside their targets, keeps every target's
-    // current version, and flushes what was written. Touches no target.
+    // Writes the record of the change, or else every new version and the journal beside their
+    // targets, keeping every target's current version, and flushes what was written. Touches
+    // no target.
     void prepare() {
+        if (!m_recordFile.empty() && writeRecord()) {
+            return;
+        }
         // Copies that follow one another are staged together, so that the file system may
         // make them at the same time.
         std::vector<FileCopy> copies;
@@ -435,6 +709,9 @@ class FileTransaction::Commit final {
     // these renames reach the disk, recover() carries the commit forward, from the journal in
     // place or from the one still under its staged name.
     void replace() {
+        if (m_record) {
+            return;  // the clean-up replaces the targets, as a recovery would
+        }
         if (m_stagedJournal) {
             m_files.moveOver(*m_stagedJournal, m_journal);
             m_stagedJournal.reset();
@@ -452,6 +729,17 @@ class FileTransaction::Commit final {
     // Where a folder cannot be flushed, the journal and the kept versions stay, so that the next
     // recover() ends the change; every target holds its new version already.
     void finish() noexcept {
+        if (m_record) {
+            // Where a target cannot be replaced, the record stays pending: the next recovery
+            // makes the change.
+            Record record = *std::exchange(m_record, std::nullopt);
+            if (m_targetsReplaced) {
+                markEnded(m_files, m_recordFile, record, {});
+            } else {
+                makeChange(m_files, m_recordFile, record, {});
+            }
+            return;
+        }
         if (m_journalInPlace) {
             std::vector<std::string> folders = targetsOf(m_steps.size());
             folders.push_back(m_journal);
@@ -497,7 +785,117 @@ class FileTransaction::Commit final {
         }
     }
 
+    // After prepare() with a record: replaces every target, as the clean-up would. Where that
+    // fails before a target is touched, the record is made one that recovery ends at once (as
+    // far as that can be done) and the failure is thrown: nothing changed. Where it fails after,
+    // the record stays: the change is made, and the next recovery ends it.
+    void replaceFromRecord() {
+        if (!m_record) {
+            return;
+        }
+        std::exception_ptr untouched;
+        if (applyRecord(m_files, *m_record, {}, &untouched) == Outcome::Ended) {
+            m_targetsReplaced = true;
+        } else if (untouched) {
+            m_record.reset();
+            cancelRecord();
+            std::rethrow_exception(untouched);
+        }
+    }
+
   private:
+    // Puts a record that recovery ends at once, naming nothing, over one that must not be made.
+    void cancelRecord() noexcept {
+        try {
+            m_files.rewriteInPlace(m_recordFile,
+                                   redo_record::encode(Record{redo_record::State::Ended, {}}));
+        } catch (...) {
+            // Then a power cut may make the change after all, as a whole.
+        }
+    }
+
+    // Writes the record of the change in place into the record's file and flushes it: from then
+    // on the change is made. False, with nothing written, where the record cannot hold the
+    // change (a copy too long to hold, whose source is itself replaced, or is no plain file of
+    // its own) or its file cannot be written or made: then the commit goes by its journal.
+    // Throws where the record could not be written whole, after trying to leave one that
+    // recovery ends at once in its place.
+    bool writeRecord() {
+        Record record;
+        std::size_t made = 0;  // room for what an ended record adds
+        for (const Step& step : m_steps) {
+            Entry entry;
+            entry.target = step.target;
+            entry.old = m_files.factsOfFile(step.target, &entry.folder);
+            if (!step.source) {
+                entry.bytes = step.bytes;
+            } else {
+                entry.source = *step.source;
+                entry.sourceFacts = m_files.factsOfFile(*step.source);
+                if (!entry.sourceFacts) {
+                    return false;  // missing, or a link: the journal's staging tells the rest
+                }
+                // A source that this change replaces too is held, and so cannot be long; any
+                // other is named, and read only by the clean-up.
+                if (std::any_of(m_steps.begin(), m_steps.end(),
+                                [&](const Step& other) { return other.target == *step.source; })) {
+                    if (entry.sourceFacts->size > redo_record::kMostBytesHeld) {
+                        return false;  // the source's content is not kept by the record
+                    }
+                    entry.bytes = m_files.readFile(*step.source, redo_record::kMostBytesHeld);
+                }
+                made += kMostFactsBytes;
+            }
+            record.entries.push_back(std::move(entry));
+        }
+        std::string bytes = redo_record::encode(record);
+        if (bytes.size() + made > redo_record::kRecordFileSize) {
+            return false;
+        }
+        std::optional<FileFacts> file;
+        try {
+            file = m_files.factsOfFile(m_recordFile);
+        } catch (const RuntimeError&) {
+            return false;  // a folder under its name, or no folder for it
+        }
+        try {
+            if (!file || file->size != redo_record::kRecordFileSize ||
+                !m_files.rewriteInPlace(m_recordFile, bytes)) {
+                if (!makeRecordFile(file.has_value(), bytes)) {
+                    return false;
+                }
+            }
+        } catch (...) {
+            cancelRecord();
+            throw;
+        }
+        m_record = std::move(record);
+        return true;
+    }
+
+    // Makes the record's file, at its full size, with `bytes` at its start, and puts it in
+    // place; a file of another size under its name (`taken`), which is none this program made,
+    // is set aside first. False where that cannot be done.
+    bool makeRecordFile(bool taken, std::string bytes) noexcept {
+        std::optional<StagedFile> staged;
+        try {
+            bytes.resize(redo_record::kRecordFileSize, '\0');
+            staged = m_files.stageBytes(m_recordFile, bytes);
+            m_files.flushWithFolders({*staged}, {m_recordFile});
+            if (taken) {
+                m_files.setAside(m_recordFile, kSetAsideSuffix);
+            }
+            m_files.moveOver(*staged, m_recordFile);
+            staged.reset();
+            return m_files.flushFolders({m_recordFile});
+        } catch (...) {
+            if (staged) {
+                m_files.discard(*staged);
+            }
+            return false;
+        }
+    }
+
     // The journal in place is one that recovery carries forward: before any target is put back,
     // it is replaced by one that recovery undoes, so that a power cut during the undo does not
     // make the change that failed. Where that cannot be done, a cut during the undo may make
@@ -555,8 +953,14 @@ class FileTransaction::Commit final {
         return targets;
     }
 
+    // The most an ended record adds to an entry: what its target became.
+    static constexpr std::size_t kMostFactsBytes = 4 * 16 + 3;
+
     FileSystem& m_files;
     std::string m_journal;  // its own copy: the clean-up may outlive the transaction
+    std::string m_recordFile;
+    std::optional<Record> m_record;  // once written: the change is made
+    bool m_targetsReplaced = false;  // from the record, before the clean-up
     std::vector<Step> m_steps;
     std::vector<StagedFile> m_newVersions;
     std::vector<std::optional<StagedFile>> m_keptVersions;  // nothing where the target is new
@@ -567,11 +971,12 @@ class FileTransaction::Commit final {
 };
 
 void FileTransaction::commit() {
-    commitLeavingCleanUp().finish();
+    commitReplacingTargets().finish();
 }
 
 FileTransaction::CleanUp FileTransaction::commitLeavingCleanUp() {
-    auto commit = std::make_unique<Commit>(m_files, m_journal, std::exchange(m_steps, {}));
+    auto commit =
+        std::make_unique<Commit>(m_files, m_journal, m_record, std::exchange(m_steps, {}));
     try {
         commit->prepare();
         commit->replace();
@@ -580,6 +985,12 @@ FileTransaction::CleanUp FileTransaction::commitLeavingCleanUp() {
         throw;
     }
     return CleanUp(std::move(commit));
+}
+
+FileTransaction::CleanUp FileTransaction::commitReplacingTargets() {
+    CleanUp cleanUp = commitLeavingCleanUp();
+    cleanUp.m_commit->replaceFromRecord();
+    return cleanUp;
 }
 
 FileTransaction::CleanUp::CleanUp(std::unique_ptr<Commit> commit) : m_commit(std::move(commit)) {}
@@ -735,14 +1146,81 @@ Outcome undoRecovered(FileSystem& files, const std::string& journal,
 
 }  // namespace
 
+bool FileTransaction::holdsCopyMadeBy(FileSystem& files, const redo_record::Record& lastChange,
+                                      const std::string& target,
+                                      const std::string& source) noexcept {
+    if (lastChange.state != redo_record::State::Ended) {
+        return false;
+    }
+    for (const Entry& entry : lastChange.entries) {
+        if (entry.target == target && entry.source == source && entry.made) {
+            try {
+                return files.factsOfFile(target) == entry.made &&
+                       files.factsOfFile(source) == entry.sourceFacts;
+            } catch (...) {
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
 bool FileTransaction::journalSetAside(FileSystem& files, const std::string& journal) {
     // A later one is named ".unknown-2" and so on only while the first is there.
     return files.kindOf(journal + std::string(kSetAsideSuffix)) != EntryKind::Missing;
 }
 
+namespace {
+
+// A pending redo record in `record`, made again; nothing to do for any other content.
+FileTransaction::Recovery recoverRecord(FileSystem& files, const std::string& record,
+                                        const std::vector<std::string>& knownTargets,
+                                        const std::string& folder) noexcept {
+    std::optional<Record> decoded;
+    try {
+        if (const std::optional<std::string> content = readRecordFile(files, record)) {
+            decoded = redo_record::decode(*content, knownTargets);
+        }
+    } catch (...) {
+        return {};  // no file of ours: nothing a commit wrote and answered from
+    }
+    if (!decoded) {
+        return {};
+    }
+    if (decoded->state == redo_record::State::Ended) {
+        return {Outcome::NoJournal, {}, std::move(decoded)};
+    }
+    const Outcome outcome = makeChange(files, record, *decoded, folder);
+    if (outcome == Outcome::SetAside) {
+        try {
+            return {
+                Outcome::SetAside, files.setAside(record, FileTransaction::kSetAsideSuffix), {}};
+        } catch (...) {
+            return {Outcome::UndoPending, {}, {}};
+        }
+    }
+    if (outcome != Outcome::Ended) {
+        decoded.reset();
+    }
+    return {outcome, {}, std::move(decoded)};
+}
+
+}  // namespace
+
 FileTransaction::Recovery FileTransaction::recover(FileSystem& files, const std::string& journal,
                                                    const std::vector<std::string>& knownTargets,
-                                                   const std::string& folder) noexcept {
+                                                   const std::string& folder,
+                                                   const std::string& record) noexcept {
+    Recovery recovery = recoverJournal(files, journal, knownTargets, folder);
+    if (recovery.outcome != Outcome::NoJournal || record.empty()) {
+        return recovery;
+    }
+    return recoverRecord(files, record, knownTargets, folder);
+}
+
+FileTransaction::Recovery FileTransaction::recoverJournal(
+    FileSystem& files, const std::string& journal, const std::vector<std::string>& knownTargets,
+    const std::string& folder) noexcept {
     std::optional<std::vector<JournalEntry>> entries;
     JournalKind kind = JournalKind::Undo;
     try {
@@ -758,7 +1236,7 @@ FileTransaction::Recovery FileTransaction::recover(FileSystem& files, const std:
                 case StagedJournal::None:
                     return {};  // no journal: the last commit ended, or replaced nothing
                 case StagedJournal::CannotBePlaced:
-                    return {Outcome::UndoPending, {}};  // nothing may be swept or changed
+                    return {Outcome::UndoPending, {}, {}};  // nothing may be swept or changed
                 case StagedJournal::Placed:
                     break;
             }
@@ -772,19 +1250,20 @@ FileTransaction::Recovery FileTransaction::recover(FileSystem& files, const std:
     }
     if (!entries) {
         try {
-            return {Outcome::SetAside, files.setAside(journal, kSetAsideSuffix)};
+            return {Outcome::SetAside, files.setAside(journal, kSetAsideSuffix), {}};
         } catch (...) {
-            return {Outcome::UndoPending, {}};  // left alone; no change may be made over it
+            return {Outcome::UndoPending, {}, {}};  // left alone; no change may be made over it
         }
     }
     if (kind == JournalKind::Forward) {
-        return {carryForward(files, journal, *entries), {}};
+        return {carryForward(files, journal, *entries), {}, {}};
     }
     const bool allReplaced =
         std::none_of(entries->begin(), entries->end(),
                      [&](const JournalEntry& entry) { return files.isStaged(entry.newVersion); });
     return {allReplaced ? finishRecovered(files, journal, *entries)
                         : undoRecovered(files, journal, *entries),
+            {},
             {}};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/redo_record.h"
 
 namespace files {
 
@@ -30,9 +31,11 @@ class FileTransaction final {
     class Commit;  // one commit's files, in file_transaction.cpp
 
   public:
-    // `journal`: the program path of the journal file, or empty for none.
-    explicit FileTransaction(FileSystem& files, std::string journal = {})
-        : m_files(files), m_journal(std::move(journal)) {}
+    // `journal`: the program path of the journal file, or empty for none. `record`: the program
+    // path of the redo record's file, beside the journal, or empty for none (see
+    // commitLeavingCleanUp()).
+    explicit FileTransaction(FileSystem& files, std::string journal = {}, std::string record = {})
+        : m_files(files), m_journal(std::move(journal)), m_record(std::move(record)) {}
 
     // Queues a copy of `source` over `target`.
     void copy(std::string source, std::string target);
@@ -61,10 +64,29 @@ class FileTransaction final {
         std::unique_ptr<Commit> m_commit;
     };
 
-    // Like commit(), but returns as soon as every target holds its new version, with the rest
-    // to be done: the player waits for one round of flushes, and the commit lasts through a
-    // power cut from then on. Whoever holds the lock keeps it until the clean-up is finished.
+    // Like commit(), but returns as soon as the commit is made, with the rest to be done; it
+    // lasts through a power cut from then on. Whoever holds the lock keeps it until the
+    // clean-up is finished.
+    //
+    // With a record file, the commit first writes a redo record (redo_record.h): every target
+    // with what it was and its new content, held in the record, or, for a long copy, its
+    // source by identity, size and time. The record is written in place into a file made once
+    // at its full size, and flushed, so that the player waits for one flush of data; then the
+    // commit returns, and the clean-up replaces the targets (each new version staged beside
+    // its target, all flushed, renamed, the folders flushed) and marks the record ended. Until
+    // then recover() makes the change from the record. A change the record cannot hold (a long
+    // copy whose source is itself replaced, a source that is no plain file), or a record file
+    // that can be neither written nor made, goes by the journal: then this returns once every
+    // target holds its new version, after one round of flushes.
     [[nodiscard]] CleanUp commitLeavingCleanUp();
+
+    // commitLeavingCleanUp(), and with a record, every target replaced before it returns, as
+    // the clean-up would replace them: for a caller that would wait for the clean-up anyway. A
+    // failure found before any target is replaced (a new version that cannot be written, a
+    // first target that cannot be replaced) leaves every target as it was and is thrown, the
+    // record made one that recovery ends at once. A failure after leaves the change to the next
+    // recover(). What is left to clean up is marking the record ended.
+    [[nodiscard]] CleanUp commitReplacingTargets();
 
     // How recover() ended.
     enum class Outcome {
@@ -82,7 +104,16 @@ class FileTransaction final {
     struct Recovery {
         Outcome outcome = Outcome::NoJournal;
         std::string setAsideAs;  // for SetAside: the journal's new program path
+        // The record of the last change, once it has ended (before this recovery or by it):
+        // what each copy's target became (redo_record::Entry::made).
+        std::optional<redo_record::Record> lastChange;
     };
+
+    // Whether `target` still holds the copy of `source` that the change `lastChange` made:
+    // both are the files they were when it ended, unchanged since, so that they hold the same
+    // bytes without being read. False when that cannot be told.
+    static bool holdsCopyMadeBy(FileSystem& files, const redo_record::Record& lastChange,
+                                const std::string& target, const std::string& source) noexcept;
 
     // Ends a commit that was interrupted, as its journal records it: a journal of this version
     // is carried forward, every new version still staged moved over its target; one of the
@@ -102,11 +133,18 @@ class FileTransaction final {
     // ended, if it is valid and either a target holds the new version it names or, for one to
     // carry forward, every file it names is there whole; any other is left for the sweep of
     // leftovers.
+    // With no journal, a pending redo record in `record` (a program path, or empty for none) is
+    // made again: each target that still is what the commit found is replaced, one that holds
+    // its new content already is left, and any other is renamed with kUndoneSuffix first; then
+    // the record is marked ended. A record that is not whole (a power cut during its write) or
+    // names anything but `knownTargets` is no change to make. One whose copy cannot be made
+    // again, since its source changed, is set aside as a journal is, with no target touched.
     // `folder`: what the journal's targets are relative to, when the caller works elsewhere (the
     // installer, from outside the game's Mods folder); empty otherwise.
     static Recovery recover(FileSystem& files, const std::string& journal,
                             const std::vector<std::string>& knownTargets,
-                            const std::string& folder = {}) noexcept;
+                            const std::string& folder = {},
+                            const std::string& record = {}) noexcept;
 
     // What a file found in place of an undone target's new version is renamed with:
     // "cons\stat.inf" becomes "cons\stat.inf.undone" (or ".undone-2", ...).
@@ -122,6 +160,11 @@ class FileTransaction final {
     static bool journalSetAside(FileSystem& files, const std::string& journal);
 
   private:
+    // recover() of the journal alone.
+    static Recovery recoverJournal(FileSystem& files, const std::string& journal,
+                                   const std::vector<std::string>& knownTargets,
+                                   const std::string& folder) noexcept;
+
     struct Step {
         std::string target;
         std::optional<std::string> source;  // a copy when set, otherwise `bytes`
@@ -130,6 +173,7 @@ class FileTransaction final {
 
     FileSystem& m_files;
     std::string m_journal;
+    std::string m_record;
     std::vector<Step> m_steps;
 };
 

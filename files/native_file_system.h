@@ -29,6 +29,11 @@ class NativeFileSystem final : public FileSystem {
     void flushWithFolders(const std::vector<StagedFile>& staged,
                           const std::vector<std::string>& targets) override;
 #endif
+    bool rewriteInPlace(const std::string& path, std::string_view bytes) override;
+#ifndef _WIN32
+    std::optional<FileFacts> factsOfFile(const std::string& path,
+                                         FileIdentity* folder = nullptr) override;
+#endif
     std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
                                                  const std::string& target) override;
     void moveOver(const StagedFile& staged, const std::string& target) override;

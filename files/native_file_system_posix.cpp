@@ -1000,6 +1000,66 @@ void NativeFileSystem::flushWithFolders(const std::vector<StagedFile>& staged,
                          foldersOf(targets, m_foundFolders.get()));
 }
 
+bool NativeFileSystem::rewriteInPlace(const std::string& path, std::string_view bytes) {
+    fs::path native;
+    try {
+        native = targetFile(path, m_foundFolders.get());
+    } catch (const RuntimeError&) {
+        return false;  // no folder, or a folder under the name: no file to write in place
+    }
+    // Never through a link, never a FIFO's writer waited for, never a terminal taken.
+    FileDescriptor fd(openExisting(*m_heldFolders, native,
+                                   O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_nlink != 1 || info.st_size < static_cast<off_t>(bytes.size())) {
+        return false;
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written =
+            ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            fail(written < 0 ? errno : EIO, error_number::FileNotFound, "cannot write", path);
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (flushData(fd.get()) != 0) {
+        fail(errno, error_number::FileNotFound, "cannot write", path);
+    }
+    return true;
+}
+
+std::optional<FileFacts> NativeFileSystem::factsOfFile(const std::string& path,
+                                                       FileIdentity* folder) {
+    const fs::path native = targetFile(path, m_foundFolders.get());
+    struct stat info {};
+    if (folder != nullptr) {
+        // The folder as a staged file's is opened: following a link to it.
+        if (statOf(*m_heldFolders, folderOf(native), info) != 0) {
+            fail(errno, error_number::PathNotFound, "cannot look at the folder of", path);
+        }
+        *folder = {static_cast<std::uint64_t>(info.st_dev),
+                   static_cast<std::uint64_t>(info.st_ino)};
+    }
+    if (statOf(*m_heldFolders, native, info, false) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        fail(errno, error_number::FileNotFound, "cannot look at", path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return FileFacts{
+        {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+        static_cast<std::uint64_t>(info.st_size),
+        static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1'000'000'000U +
+            static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
+}
+
 bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noexcept {
     std::vector<fs::path> distinct;
     try {

@@ -1048,6 +1048,48 @@ StagedFile NativeFileSystem::stageBytes(const std::string& target, std::string_v
                  [&](const Handle& to) { writeAll(to, bytes.data(), bytes.size()); });
 }
 
+bool NativeFileSystem::rewriteInPlace(const std::string& path, std::string_view bytes) {
+    NativePath native;
+    std::shared_ptr<const WindowsFolder> folder;
+    try {
+        native = targetFile(path, m_foundFolders.get());
+        folder = openFolderOf(native, path);
+    } catch (const RuntimeError&) {
+        return false;  // no folder, or a folder under the name: no file to write in place
+    }
+    // Relative to its folder, never through a link: a link there is opened itself.
+    const std::wstring name = native.filename().wstring();
+    DWORD error = 0;
+    const Handle handle =
+        openFileIn(folder->handle(), name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, error);
+    DWORD attributes = 0;
+    FILE_STANDARD_INFO standard{};
+    if (!handle.valid() || ::GetFileType(handle.get()) != FILE_TYPE_DISK ||
+        !attributesOf(handle, attributes) ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                       FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) != 0 ||
+        !::GetFileInformationByHandleEx(handle.get(), FileStandardInfo, &standard,
+                                        sizeof standard) ||
+        standard.NumberOfLinks != 1 ||
+        standard.EndOfFile.QuadPart < static_cast<LONGLONG>(bytes.size()) ||
+        !namesLeadTo(folder->handle(), handle.get(), name)) {
+        return false;
+    }
+    OVERLAPPED atTheStart{};  // offset 0
+    DWORD written = 0;
+    if (!::WriteFile(handle.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     &atTheStart) ||
+        written != bytes.size()) {
+        const DWORD failure = ::GetLastError();
+        fail(failure != 0 ? failure : ERROR_WRITE_FAULT, error_number::FileNotFound, "cannot write",
+             path);
+    }
+    if (!::FlushFileBuffers(handle.get())) {
+        fail(::GetLastError(), error_number::FileNotFound, "cannot write", path);
+    }
+    return true;
+}
+
 void NativeFileSystem::flush(const std::vector<StagedFile>& /*staged*/) {
     // Nothing left to do: stage() flushed each file before closing it, since a staged file may
     // carry the read-only attribute and could not be opened for writing again.

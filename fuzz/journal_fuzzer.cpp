@@ -1,15 +1,20 @@
-// Fuzzes the recovery of an interrupted switch from its journal cons\switch.jnl, which anyone
-// can put into the game folder (a mod's archive may carry one): any bytes as the journal go
-// through files::FileTransaction::recover() in a real Mods folder, once in place and once under
-// a staged name of the journal's, as a power cut may leave it. Whatever the journal
-// says, recovery changes no file but the switch's four targets and the staged versions beside
-// them (".init.con.kordex-XXXXXX"), and a journal it does not act on changes nothing at all.
-// A violation stops the program with a trap, which libFuzzer reports with the input.
+// Fuzzes the recovery of an interrupted switch from its journal cons\switch.jnl and from its
+// redo record cons\switch.rec, which anyone can put into the game folder (a mod's archive may
+// carry one): any bytes as the journal go through files::FileTransaction::recover() in a real
+// Mods folder, once in place and once under a staged name of the journal's, as a power cut may
+// leave it; the same bytes as the record's file, as they are and behind a header whose length
+// and hash fit them, so that they are read as a record's fields. Whatever the journal or the
+// record says, recovery changes no file but the switch's four targets, the staged versions
+// beside them (".init.con.kordex-XXXXXX") and the record's own file, and a journal or record
+// it does not act on changes nothing at all, or is renamed whole. A violation stops the
+// program with a trap, which libFuzzer reports with the input.
 
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +26,7 @@
 
 #include "files/file_transaction.h"
 #include "files/native_file_system.h"
+#include "files/redo_record.h"
 #include "files/staged_name.h"
 
 namespace fs = std::filesystem;
@@ -174,6 +180,67 @@ void checkRecovery(std::string_view journal, const std::string& name) {
     }
 }
 
+// `value` in `width` lower-case hexadecimal digits.
+std::string hexDigits(std::uint64_t value, std::size_t width) {
+    std::string digits(width, '0');
+    for (std::size_t i = width; i-- > 0; value >>= 4U) {
+        digits[i] = std::string_view("0123456789abcdef").at(value & 15U);
+    }
+    return digits;
+}
+
+// The record's header in front of `fields`, its length and hash as a commit writes them.
+std::string withRecordHeader(std::string_view fields) {
+    std::uint64_t hash = 0xcbf29ce484222325U;
+    for (const char c : fields) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3U;
+    }
+    const std::size_t headerSize = 21 + 9 + 17;
+    return "kordex redo record 1\n" + hexDigits(headerSize + fields.size(), 8) + "\n" +
+           hexDigits(hash, 16) + "\n" + std::string(fields);
+}
+
+// Recovery with `record` at the start of the record's file, made at its full size.
+void checkRecordRecovery(const std::string& record) {
+    layOut(root());
+    std::string file = record;
+    if (file.size() < files::redo_record::kRecordFileSize) {
+        file.resize(files::redo_record::kRecordFileSize, '\0');
+    }
+    write(root() / "Mods" / "cons" / "switch.rec", file);
+    const Snapshot before = snapshotOf(root());
+
+    const fs::path started = fs::current_path();
+    fs::current_path(root() / "Mods");
+    files::NativeFileSystem files;
+    const files::FileTransaction::Recovery recovery = files::FileTransaction::recover(
+        files, "cons\\switch.jnl", Targets(), {}, "cons\\switch.rec");
+    fs::current_path(started);
+
+    Snapshot after = snapshotOf(root());
+    if (recovery.outcome == files::FileTransaction::Outcome::SetAside) {
+        // Renamed, byte for byte, and nothing else changed.
+        require(recovery.setAsideAs == "cons\\switch.rec.unknown");
+        require(after["Mods/cons/switch.rec.unknown"] == file);
+        after.erase("Mods/cons/switch.rec.unknown");
+        after["Mods/cons/switch.rec"] = file;
+        require(after == before);
+        return;
+    }
+    for (const auto& [path, content] : before) {
+        if (path != "Mods/cons/switch.rec" && !mayChange(path)) {
+            const auto now = after.find(path);
+            require(now != after.end() && now->second == content);
+        }
+    }
+    for (const auto& [path, content] : after) {
+        require(before.count(path) == 1 || mayChange(path));
+    }
+    // Its file is only ever written in place.
+    require(after["Mods/cons/switch.rec"].size() == file.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -181,5 +248,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view journal(reinterpret_cast<const char*>(data), size);
     checkRecovery(journal, "switch.jnl");
     checkRecovery(journal, kStagedJournal);
+    if (journal.size() < files::redo_record::kRecordFileSize - 64) {
+        checkRecordRecovery(std::string(journal));
+        checkRecordRecovery(withRecordHeader(journal));
+    }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/redo_record.h"
 #include "files/runtime_error.h"
 #include "files/testing/case_name.h"
 #include "files/testing/crash_explorer.h"
@@ -23,6 +24,7 @@
 #include "installer/core/deployment.h"
 #include "switcher/core/switch_state.h"
 #include "switcher/core/switcher.h"
+#include "switcher/layout/game_files.h"
 
 namespace {
 
@@ -113,6 +115,7 @@ constexpr std::array<GameScript, 3> kGameScripts = {{
 constexpr const char* kStateFile = "cons\\stat.inf";
 constexpr const char* kSettingsFile = "cons\\settings.ini";
 constexpr const char* kJournal = "cons\\switch.jnl";
+constexpr const char* kRecord = "cons\\switch.rec";
 constexpr std::array<const char*, 4> kSwitchFolders = {"cons", "bf1942", "xpack1", "xpack2"};
 
 const char* CopyOf(const GameScript& script, ScriptSet set) {
@@ -132,20 +135,28 @@ enum class CleanUp { BeforeTheAnswer, AfterTheAnswer };
 // None where it passes.
 constexpr const char* kPasses = nullptr;
 
+// Whether the record's file is there before the switch, as every switch after the first finds
+// it (written in place), or the switch makes it.
+enum class RecordFile { Written, Made };
+
 struct SwitchCase {
     std::string name;
     std::string stateLine;  // before the switch, without its line ending
     ScriptSet to;
     Durability durability;
     CleanUp cleanUp;
+    RecordFile recordFile;
     // Why each check is known to fail, or kPasses.
     const char* leftBehind;
 };
 
 // A Mods folder as the installer and earlier switches leave it: the set the state line names
 // installed in the scripts a switch takes along, the player's own scripts in the others.
-ModelTree ModsFolder(const std::string& stateLine) {
+ModelTree ModsFolder(const std::string& stateLine, RecordFile recordFile) {
     ModelTree tree;
+    if (recordFile == RecordFile::Written) {
+        tree.writeFile(kRecord, std::string(files::redo_record::kRecordFileSize, '\0'));
+    }
     for (const GameScript& script : kGameScripts) {
         tree.writeFile(script.pureCopy, std::string("pure set: ") + script.path + "\r\n");
         tree.writeFile(script.unpureCopy, std::string("Torvane set: ") + script.path + "\r\n");
@@ -277,6 +288,9 @@ std::vector<std::string> NotAllOldOrAllNew(const SwitchOutcomes& o, const NextSt
 std::vector<std::string> PlayersFilesLost(const SwitchOutcomes& o, const NextStart& next) {
     std::vector<std::string> lost;
     for (const std::string& path : o.start.filePaths()) {
+        if (path == kRecord) {
+            continue;  // the switch's own, written in place
+        }
         const std::string now = next.files.readFile(path);
         const auto target = o.before.find(path);
         const bool kept = target == o.before.end()
@@ -312,7 +326,7 @@ struct RecordedSwitch {
 
 RecordedSwitch RecordSwitch(const SwitchCase& c, const std::string& what) {
     RecordedSwitch recorded;
-    recorded.outcomes.start = ModsFolder(c.stateLine);
+    recorded.outcomes.start = ModsFolder(c.stateLine, c.recordFile);
     recorded.outcomes.before = TargetsOn(recorded.outcomes.start);
     recorded.outcomes.after = TargetsAfter(c.stateLine, c.to, recorded.outcomes.start);
     ModelFileSystem files(recorded.outcomes.start, c.durability);
@@ -355,11 +369,15 @@ std::vector<SwitchCase> SwitchCases() {
     for (const Durability durability : {Durability::InOrder, Durability::AnyOrder}) {
         for (const CleanUp cleanUp : {CleanUp::BeforeTheAnswer, CleanUp::AfterTheAnswer}) {
             const bool cleanUpFirst = cleanUp == CleanUp::BeforeTheAnswer;
-            for (const Direction& direction : kDirections) {
-                cases.push_back(SwitchCase{std::string(direction.name) + "_" + NameOf(durability) +
-                                               (cleanUpFirst ? "_CleanUpFirst" : "_AnswerFirst"),
-                                           direction.stateLine, direction.to, durability, cleanUp,
-                                           kPasses});
+            for (const RecordFile recordFile : {RecordFile::Written, RecordFile::Made}) {
+                for (const Direction& direction : kDirections) {
+                    cases.push_back(
+                        SwitchCase{std::string(direction.name) + "_" + NameOf(durability) +
+                                       (cleanUpFirst ? "_CleanUpFirst" : "_AnswerFirst") +
+                                       (recordFile == RecordFile::Made ? "_RecordFileMade" : ""),
+                                   direction.stateLine, direction.to, durability, cleanUp,
+                                   recordFile, kPasses});
+                }
             }
         }
     }
@@ -480,10 +498,15 @@ struct RecoveryCase {
     const char* leftBehind;
 };
 
-// Whether a cut left a switch's journal on `disk`: in place, or still under its staged name
-// with a target's rename on the disk already (where the folders' changes reach the disk in
-// any order), which the next start puts in place.
-bool JournalLeft(const ModelTree& disk, const RecordedSwitch& recorded) {
+// Whether a cut left a switch to end on `disk`: its record, whole and pending; or its journal,
+// in place, or still under its staged name with a target's rename on the disk already (where
+// the folders' changes reach the disk in any order), which the next start puts in place.
+bool SwitchLeft(const ModelTree& disk, const RecordedSwitch& recorded) {
+    const std::optional<files::redo_record::Record> record =
+        files::redo_record::decode(disk.readFile(kRecord), switcher::game_files::switchTargets());
+    if (record && record->state == files::redo_record::State::Pending) {
+        return true;
+    }
     if (disk.readFile(kJournal) != "<missing>") {
         return true;
     }
@@ -507,11 +530,12 @@ void CheckEveryRecoveredDisk(
     std::size_t disks = 0;
     for (const Direction& direction : kDirections) {
         const SwitchCase cutShort{direction.name, direction.stateLine,      direction.to,
-                                  r.durability,   CleanUp::BeforeTheAnswer, kPasses};
+                                  r.durability,   CleanUp::BeforeTheAnswer, RecordFile::Written,
+                                  kPasses};
         const RecordedSwitch recorded =
             RecordSwitch(cutShort, std::string(r.name) + ": the switch " + direction.name);
         for (const CrashExplorer::State& cut : recorded.states) {
-            if (!JournalLeft(cut.disk, recorded)) {
+            if (!SwitchLeft(cut.disk, recorded)) {
                 continue;
             }
             ++journals;

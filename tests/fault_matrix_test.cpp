@@ -22,6 +22,7 @@
 #include "files/file_transaction.h"
 #include "files/native_file_system.h"
 #include "files/program_path.h"
+#include "files/redo_record.h"
 #include "files/runtime_error.h"
 #include "files/testing/case_name.h"
 #include "files/testing/child_process.h"
@@ -103,54 +104,54 @@ struct SwitchStep {
     int nth;
 };
 
-constexpr std::array<SwitchStep, 30> kSwitchSteps = {{
+constexpr std::array<SwitchStep, 22> kSwitchSteps = {{
     {"Lock", Operation::Lock, 1},
     {"ReadJournal", Operation::ReadFile, 1},
-    {"ReadStateFile", Operation::ReadFile, 2},
+    {"ReadRecord", Operation::ReadFile, 2},
+    {"ReadStateFile", Operation::ReadFile, 3},
     {"LookAtBase", Operation::KindOf, 1},
-    {"CompareBaseWithItsCopy", Operation::ReadFile, 3},
+    {"CompareBaseWithItsCopy", Operation::ReadFile, 4},
     {"LookAtRtr", Operation::KindOf, 2},
-    {"CompareRtrWithItsCopy", Operation::ReadFile, 4},
+    {"CompareRtrWithItsCopy", Operation::ReadFile, 5},
     {"LookAtSw", Operation::KindOf, 3},
-    {"CompareSwWithItsCopy", Operation::ReadFile, 5},
+    {"CompareSwWithItsCopy", Operation::ReadFile, 6},
+    {"WriteRecord", Operation::RewriteInPlace, 1},
     {"WriteBase", Operation::StageCopy, 1},
     {"WriteRtr", Operation::StageCopy, 2},
     {"WriteSw", Operation::StageCopy, 3},
     {"WriteStateLine", Operation::StageBytes, 1},
-    {"KeepBase", Operation::KeepCurrentVersion, 1},
-    {"KeepRtr", Operation::KeepCurrentVersion, 2},
-    {"KeepSw", Operation::KeepCurrentVersion, 3},
-    {"KeepStateFile", Operation::KeepCurrentVersion, 4},
-    {"WriteJournal", Operation::StageBytes, 2},
     {"Flush", Operation::Flush, 1},
-    {"PlaceJournal", Operation::MoveOver, 1},
-    {"ReplaceBase", Operation::MoveOver, 2},
-    {"ReplaceRtr", Operation::MoveOver, 3},
-    {"ReplaceSw", Operation::MoveOver, 4},
-    {"ReplaceStateFile", Operation::MoveOver, 5},
+    {"ReplaceBase", Operation::MoveOver, 1},
+    {"ReplaceRtr", Operation::MoveOver, 2},
+    {"ReplaceSw", Operation::MoveOver, 3},
+    {"ReplaceStateFile", Operation::MoveOver, 4},
     {"FlushFolders", Operation::FlushFolders, 1},
-    {"RemoveJournal", Operation::RemoveFile, 1},
-    {"DiscardKeptBase", Operation::Discard, 1},
-    {"DiscardKeptRtr", Operation::Discard, 2},
-    {"DiscardKeptSw", Operation::Discard, 3},
-    {"DiscardKeptStateFile", Operation::Discard, 4},
+    {"MarkRecordEnded", Operation::RewriteInPlace, 2},
 }};
 
-// Whether the switch is made although `step` fails so: the steps after every file is in place;
-// a kill from the flush of the staged files on, when the journal and every file it names are
-// written whole and the next start carries the switch forward; a journal that cannot be read
-// because there is none; and a script's set copy that cannot be compared with it because it
-// seems to be missing (the script is then kept in its place).
+// Whether the switch is made although `step` fails so. A kill from the moment the record is on
+// the disk (the steps after its write), since the next start makes the change from it; a
+// failure once a first target is replaced, since the switch then replaces the others again, or
+// the next start does. A record that cannot be read is none to make; a journal that cannot be
+// read because there is none; and a script's set copy that cannot be compared with it because
+// it seems to be missing (the script is then kept in its place).
 bool SwitchIsMadeDespite(const SwitchStep& step, Failure failure) {
-    if (step.operation == Operation::ReadFile && step.nth != 2) {
-        return failure == Failure::MissingFolder || failure == Failure::MissingFile;
+    const bool missing = failure == Failure::MissingFolder || failure == Failure::MissingFile;
+    if (step.operation == Operation::ReadFile) {
+        return step.nth == 2 ? failure != Failure::Killed
+                             : (step.nth == 1 || (step.nth >= 4 && step.nth <= 6)) && missing;
     }
-    if (failure == Failure::Killed &&
-        (step.operation == Operation::Flush || step.operation == Operation::MoveOver)) {
-        return true;
+    const bool afterTheRecord =
+        (step.operation == Operation::RewriteInPlace && step.nth > 1) ||
+        step.operation == Operation::StageCopy || step.operation == Operation::StageBytes ||
+        step.operation == Operation::Flush || step.operation == Operation::MoveOver ||
+        step.operation == Operation::FlushFolders;
+    if (failure == Failure::Killed) {
+        return afterTheRecord;
     }
-    return step.operation == Operation::FlushFolders || step.operation == Operation::RemoveFile ||
-           step.operation == Operation::Discard;
+    return (step.operation == Operation::MoveOver && step.nth > 1) ||
+           (step.operation == Operation::RewriteInPlace && step.nth > 1) ||
+           step.operation == Operation::FlushFolders;
 }
 
 // Steps that never report a failure can only be killed.
@@ -444,8 +445,8 @@ int ExitStatusOf(pid_t child) {
 }
 
 // The same switch with its clean-up on a thread of its own, as the program makes it: the answer
-// comes once the switch is sure to be made and every file holds the new set; the clean-up is
-// killed at each of its steps.
+// comes once the switch is sure to be made, its record on the disk; the clean-up, which
+// replaces the files, is killed at each of its steps.
 class BackgroundCleanUp : public ::testing::TestWithParam<SwitchStep> {};
 
 TEST_P(BackgroundCleanUp, KilledAtAnyStepLeavesTheSwitchMade) {
@@ -455,9 +456,7 @@ TEST_P(BackgroundCleanUp, KilledAtAnyStepLeavesTheSwitchMade) {
     switcher.cleanUpInBackground();
     const int status = files::test_support::exitStatusOfChild([&] {
         mods.files.killOn(step.operation, step.nth);
-        const switcher::SwitchResult result = switcher.switchToUnpure();
-        // The answer: every file holds the new set, whatever the clean-up has done by now.
-        if (!result.switched || mods.base() != "unbf.con" || mods.stateFile() != "111\r\n") {
+        if (!switcher.switchToUnpure().switched) {
             std::_Exit(2);
         }
         switcher.finishPendingWork();
@@ -473,7 +472,7 @@ TEST_P(BackgroundCleanUp, KilledAtAnyStepLeavesTheSwitchMade) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCleanUpStep, BackgroundCleanUp,
-    ::testing::ValuesIn(std::vector<SwitchStep>(kSwitchSteps.end() - 6, kSwitchSteps.end())),
+    ::testing::ValuesIn(std::vector<SwitchStep>(kSwitchSteps.end() - 11, kSwitchSteps.end())),
     [](const ::testing::TestParamInfo<SwitchStep>& row) { return std::string(row.param.name); });
 
 TEST(BackgroundCleanUp, NextSwitchWaitsForItAndNothingIsLeftOver) {
@@ -888,6 +887,10 @@ TEST_P(SetupOverASwitchCutShort, EndsItFirstAndTheStateFileNamesTheScripts) {
         m_folder.writeFile(std::string("game/Mods/cons/") + set + ".con",
                            std::string("Torvane ") + set);
     }
+    // The record's file as the first switch makes it, so that the switch's steps are those of
+    // the table.
+    m_folder.writeFile("game/Mods/cons/switch.rec",
+                       std::string(files::redo_record::kRecordFileSize, '\0'));
 
     FaultyFileSystem faulty;
     const int status = files::test_support::exitStatusOfChild([&] {

@@ -26,6 +26,7 @@ class FaultyFileSystem final : public FileSystem {
         Flush,
         KeepCurrentVersion,
         MoveOver,
+        RewriteInPlace,
         RemoveFile,
         // Never fail, as the real calls never throw; killOn() and, for FlushFolders,
         // failFolderFlushes() apply.
@@ -133,6 +134,14 @@ class FaultyFileSystem final : public FileSystem {
         if (!m_skipFlushes) {
             m_real.flushWithFolders({}, targets);
         }
+    }
+    bool rewriteInPlace(const std::string& path, std::string_view bytes) override {
+        count(Operation::RewriteInPlace, "rewriteInPlace " + path);
+        return m_real.rewriteInPlace(path, bytes);
+    }
+    std::optional<FileFacts> factsOfFile(const std::string& path,
+                                         FileIdentity* folder = nullptr) override {
+        return m_real.factsOfFile(path, folder);
     }
     std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
                                                  const std::string& target) override {

@@ -618,6 +618,41 @@ void ModelFileSystem::flush(const std::vector<StagedFile>& staged) {
     reportChange();
 }
 
+bool ModelFileSystem::rewriteInPlace(const std::string& path, std::string_view bytes) {
+    const std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const ModelTree::Lookup found = m_now.find(path);
+    if (found.status != Status::Found || m_now.node(found.node).isFolder ||
+        m_now.node(found.node).content.size() < bytes.size()) {
+        return false;
+    }
+    std::size_t names = 0;
+    for (const auto& entry : m_now.nodes()) {
+        for (const auto& name : entry.second.entries) {
+            names += name.second == found.node ? 1 : 0;
+        }
+    }
+    if (names != 1) {
+        return false;
+    }
+    const std::string old = m_now.node(found.node).content;
+    const std::size_t half = bytes.size() / 2;
+    std::string torn = old;
+    torn.replace(0, half, bytes.substr(0, half));
+    std::string whole = old;
+    whole.replace(0, bytes.size(), bytes);
+    const std::size_t first = m_changes.size();
+    writeContent(found.node, std::move(torn));
+    m_changes.back().text = "the first half of the rewrite of " + path;
+    writeContent(found.node, std::move(whole));
+    m_changes.back().text = "the rewrite of " + path;
+    changed("rewriteInPlace " + path + " (written)");
+    for (std::size_t i = first; i < m_changes.size(); ++i) {
+        m_changes[i].lasts = true;
+    }
+    changed("rewriteInPlace " + path + " (flushed)");
+    return true;
+}
+
 std::optional<StagedFile> ModelFileSystem::keepCurrentVersion(const StagedFile& newVersion,
                                                               const std::string& target) {
     const std::lock_guard<std::recursive_mutex> guard(m_mutex);

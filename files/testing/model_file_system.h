@@ -138,6 +138,11 @@ class ModelFileSystem final : public FileSystem {
     StagedFile stageCopyOfPlainFile(const std::string& source, const std::string& target) override;
     StagedFile stageBytes(const std::string& target, std::string_view bytes) override;
     void flush(const std::vector<StagedFile>& staged) override;
+    // A write in place is two changes of the file's content, each of which may or may not
+    // reach the disk before the flush that ends the call: its first half (a torn write, the
+    // rest of the old bytes behind it) and the whole. A cut after the write and before the flush
+    // leaves the old bytes, the torn ones or the new ones.
+    bool rewriteInPlace(const std::string& path, std::string_view bytes) override;
     std::optional<StagedFile> keepCurrentVersion(const StagedFile& newVersion,
                                                  const std::string& target) override;
     void moveOver(const StagedFile& staged, const std::string& target) override;

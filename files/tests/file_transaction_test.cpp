@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/redo_record.h"
 #include "files/runtime_error.h"
 #include "files/testing/case_name.h"
 #include "files/testing/child_process.h"
@@ -738,5 +739,110 @@ INSTANTIATE_TEST_SUITE_P(
                               {"xpack1/init.con", "unpure rtr"},
                               {"cons/stat.inf", "010\r\n"}}}),
     test_support::CaseName());
+// ---- The redo record -----------------------------------------------------------------------
+
+constexpr const char* kRecord = "cons\\switch.rec";
+
+// A switch made by its record, cut off (as a killed process is) before its clean-up replaced
+// anything, then what happened since, then the next recovery.
+struct RecordCase {
+    const char* name;
+    std::function<void(const test_support::TempWorkingFolder&)> since;
+    FileTransaction::Outcome outcome;
+    // What the targets hold then, and files beside them.
+    std::map<std::string, std::string> files;
+};
+
+class RecordRecovery : public test_support::SwitchFolderTest<test_support::FaultyFileSystem>,
+                       public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordRecovery, MakesTheChangeOrTouchesNothing) {
+    folder.writeFile("cons/switch.rec", std::string(redo_record::kRecordFileSize, '\0'));
+    {
+        FileTransaction transaction(files, kJournal, kRecord);
+        transaction.copy("cons\\unbf.con", "bf1942\\init.con");
+        transaction.copy("cons\\unx1.con", "xpack1\\init.con");
+        transaction.write("cons\\stat.inf", "110\r\n");
+        files.cutOffOn(Operation::StageCopy, 1);
+        FileTransaction::CleanUp cleanUp = transaction.commitLeavingCleanUp();
+    }
+    ASSERT_TRUE(files.cutOff());
+    expectUntouched();
+    GetParam().since(folder);
+
+    NativeFileSystem native;
+    static const std::vector<std::string> known = {"bf1942\\init.con", "xpack1\\init.con",
+                                                   "cons\\stat.inf", "cons\\unbf.con",
+                                                   "cons\\unx1.con"};
+    const FileTransaction::Recovery recovery =
+        FileTransaction::recover(native, kJournal, known, {}, kRecord);
+    EXPECT_EQ(recovery.outcome, GetParam().outcome);
+    for (const auto& [file, content] : GetParam().files) {
+        EXPECT_EQ(folder.readFile(file), content) << file;
+    }
+    expectNoLeftovers();
+    const auto record = redo_record::decode(folder.readFile("cons/switch.rec"), known);
+    if (GetParam().outcome == FileTransaction::Outcome::Ended) {
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->state, redo_record::State::Ended);
+        EXPECT_EQ(recovery.lastChange, record);
+    }
+}
+
+// What a made change leaves.
+std::map<std::string, std::string> Made() {
+    return {{"bf1942/init.con", "unpure base"},
+            {"xpack1/init.con", "unpure rtr"},
+            {"cons/stat.inf", "110\r\n"},
+            {"bf1942/init.con.undone", "<missing>"}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordRecovery,
+    ::testing::Values(RecordCase{"TargetsAsTheSwitchFoundThem", [](auto&) {},
+                                 FileTransaction::Outcome::Ended, Made()},
+                      RecordCase{"ATargetReplacedAlready",
+                                 [](auto& f) { f.writeFile("bf1942/init.con", "unpure base"); },
+                                 FileTransaction::Outcome::Ended, Made()},
+                      RecordCase{"ATargetThePlayerChangedSince",
+                                 [](auto& f) { f.writeFile("bf1942/init.con", "mine"); },
+                                 FileTransaction::Outcome::Ended,
+                                 {{"bf1942/init.con", "unpure base"},
+                                  {"bf1942/init.con.undone", "mine"},
+                                  {"cons/stat.inf", "110\r\n"}}},
+                      RecordCase{
+                          "ATargetGoneSince",
+                          [](auto& f) { std::filesystem::remove(f.path() / "bf1942/init.con"); },
+                          FileTransaction::Outcome::Ended, Made()},
+                      RecordCase{"ASourceChangedSince",
+                                 [](auto& f) { f.writeFile("cons/unbf.con", "another base"); },
+                                 FileTransaction::Outcome::SetAside,
+                                 {{"bf1942/init.con", "pure base"},
+                                  {"xpack1/init.con", "<missing>"},
+                                  {"cons/stat.inf", "010\r\n"},
+                                  {"cons/switch.rec", "<missing>"}}},
+                      RecordCase{"AFolderReplacedSince",
+                                 [](auto& f) {
+                                     std::filesystem::rename(f.path() / "xpack1",
+                                                             f.path() / "xpack1.old");
+                                     f.makeFolder("xpack1");
+                                 },
+                                 FileTransaction::Outcome::SetAside,
+                                 {{"bf1942/init.con", "pure base"},
+                                  {"xpack1/init.con", "<missing>"},
+                                  {"xpack1.old/init.con", "<missing>"},
+                                  {"cons/stat.inf", "010\r\n"}}},
+                      RecordCase{"ARecordTornByAPowerCut",
+                                 [](auto& f) {
+                                     std::string torn = f.readFile("cons/switch.rec");
+                                     torn[200] = static_cast<char>(torn[200] ^ 1);
+                                     f.writeFile("cons/switch.rec", torn);
+                                 },
+                                 FileTransaction::Outcome::NoJournal,
+                                 {{"bf1942/init.con", "pure base"},
+                                  {"xpack1/init.con", "<missing>"},
+                                  {"cons/stat.inf", "010\r\n"}}}),
+    test_support::CaseName());
+
 }  // namespace
 }  // namespace files

@@ -331,6 +331,35 @@ std::vector<CallCase> callCases() {
                     f.readFile("cons\\switch.lck", 10);
          },
          "file "},
+        {"RewriteInPlace",
+         [](FileSystem& f) {
+             const bool written = f.rewriteInPlace("cons\\stat.inf", "1");
+             return std::to_string(static_cast<int>(written)) + " " +
+                    f.readFile("cons\\stat.inf", 10);
+         },
+         "1 111\r\n"},
+        {"RewriteInPlaceOfAShorterFile",
+         [](FileSystem& f) {
+             const bool written = f.rewriteInPlace("cons\\stat.inf", "0123456");
+             return std::to_string(static_cast<int>(written)) + " " +
+                    f.readFile("cons\\stat.inf", 10);
+         },
+         "0 011\r\n"},
+        {"RewriteInPlaceOfAMissingFile",
+         [](FileSystem& f) {
+             return std::to_string(static_cast<int>(f.rewriteInPlace("none\\x", "1")));
+         },
+         "0"},
+        {"FactsOfAFileInAMissingFolder",
+         [](FileSystem& f) {
+             return std::to_string(static_cast<int>(f.factsOfFile("none\\x").has_value()));
+         },
+         "error 76"},
+        {"FactsOfAMissingFile",
+         [](FileSystem& f) {
+             return std::to_string(static_cast<int>(f.factsOfFile("cons\\none").has_value()));
+         },
+         "0"},
         {"LockInAMissingFolder",
          [](FileSystem& f) {
              const std::unique_ptr<FileLock> lock = f.lock("none\\switch.lck");
@@ -498,6 +527,16 @@ std::vector<DurabilityCase> durabilityCases() {
          },
          {"old a|old b", "<missing>|old b", "<folder>|old b", "<folder>|new b"},
          {"<folder>|new b"}},
+        {"RewriteInPlaceLeavesTheOldTheTornOrTheNewBytesUntilItReturns",
+         Durability::InOrder,
+         [](FileSystem& f) { f.rewriteInPlace("a\\x", "NEW"); },
+         {"old a|old b", "Nld a|old b", "NEW a|old b"},
+         {"NEW a|old b"}},
+        {"RewriteInPlaceInAnyOrder",
+         Durability::AnyOrder,
+         [](FileSystem& f) { f.rewriteInPlace("a\\x", "NEW"); },
+         {"old a|old b", "Nld a|old b", "NEW a|old b"},
+         {"NEW a|old b"}},
         {"StagedFileStaysUnseenBesideItsTarget",
          Durability::AnyOrder,
          [](FileSystem& f) { f.flush({f.stageBytes("a\\x", "new a")}); },

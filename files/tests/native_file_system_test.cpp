@@ -441,6 +441,72 @@ TEST_F(ModsFolder, RegularFileBehindASymbolicLinkIsRead) {
 }
 #endif
 
+// A file written in place: cons\switch.rec laid out by `layOut`, then "new" written over its
+// start. Only a plain file of its own, as long as the bytes at least, is written; anything else
+// is left as it is.
+struct RewriteCase {
+    const char* name;
+    std::function<void(const test_support::TempWorkingFolder&)> layOut;
+    bool written;
+    std::string after;  // what cons/switch.rec holds then
+};
+
+class RewriteInPlace : public ModsFolder, public ::testing::WithParamInterface<RewriteCase> {};
+
+TEST_P(RewriteInPlace, WritesOnlyAPlainFileOfItsOwnLongEnough) {
+    GetParam().layOut(folder);
+    EXPECT_EQ(files.rewriteInPlace("cons\\switch.rec", "new"), GetParam().written);
+    EXPECT_EQ(folder.readFile("cons/switch.rec"), GetParam().after);
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RewriteInPlace,
+    ::testing::Values(
+        RewriteCase{"Longer", [](auto& f) { f.writeFile("cons/switch.rec", "old bytes"); }, true,
+                    "new bytes"},
+        RewriteCase{"AsLong", [](auto& f) { f.writeFile("cons/switch.rec", "old"); }, true, "new"},
+        RewriteCase{"Shorter", [](auto& f) { f.writeFile("cons/switch.rec", "ol"); }, false, "ol"},
+        RewriteCase{"Missing", [](auto&) {}, false, "<missing>"},
+        RewriteCase{"AFolder", [](auto& f) { f.makeFolder("cons/switch.rec"); }, false, "<folder>"},
+        RewriteCase{"AHardLinkToAScript",
+                    [](auto& f) {
+                        std::filesystem::create_hard_link(f.path() / "bf1942/init.con",
+                                                          f.path() / "cons/switch.rec");
+                    },
+                    false, "pure base"}),
+    test_support::CaseName());
+
+#ifndef _WIN32
+TEST_F(ModsFolder, RewriteInPlaceNeverFollowsALink) {
+    std::filesystem::create_symlink(folder.path() / "bf1942/init.con",
+                                    folder.path() / "cons/switch.rec");
+    EXPECT_FALSE(files.rewriteInPlace("cons\\switch.rec", "new"));
+    EXPECT_EQ(folder.readFile("bf1942/init.con"), "pure base");
+}
+#endif
+
+// The facts of a file named by its path are those of the same file staged (factsOf), none
+// for a missing file, and a failure for a missing folder or a folder under the name.
+TEST_F(ModsFolder, FactsOfAFileByItsPath) {
+    const std::optional<FileFacts> facts = files.factsOfFile("bf1942\\init.con");
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts, files.factsOf(files.stagedFileNamed("bf1942\\init.con", "init.con")));
+    EXPECT_EQ(facts->size, 9U);
+    FileIdentity folderOfIt;
+    EXPECT_EQ(files.factsOfFile("bf1942\\init.con", &folderOfIt), facts);
+    EXPECT_EQ(folderOfIt,
+              files.folderIdentityOf(files.stagedFileNamed("bf1942\\init.con", "init.con")));
+    EXPECT_NE(folderOfIt,
+              files.folderIdentityOf(files.stagedFileNamed("cons\\stat.inf", "stat.inf")));
+    EXPECT_NE(facts, files.factsOfFile("cons\\unbf.con"));
+    EXPECT_EQ(files.factsOfFile("cons\\switch.rec"), std::nullopt);
+    EXPECT_EQ(errorNumberOf([&] { files.factsOfFile("xpack2\\init.con"); }),
+              error_number::PathNotFound);
+    EXPECT_EQ(errorNumberOf([&] { files.factsOfFile("xpack1\\init.con.d"); }),
+              error_number::PathFileAccess);
+}
+
 struct SameContentCase {
     const char* name;
     std::string first;

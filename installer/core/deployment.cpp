@@ -191,6 +191,16 @@ std::optional<CopyFailure> deployRows(files::FileSystem& files, const std::strin
     return failure;
 }
 
+// Whether the switcher's redo record is there, which a switch cut short before its clean-up
+// leaves pending; recover() tells. One in a folder that cannot be found is none.
+bool recordThere(files::FileSystem& files, const std::string& installDir) {
+    try {
+        return files.factsOfFile(switchRecordIn(installDir)).has_value();
+    } catch (const files::RuntimeError&) {
+        return false;
+    }
+}
+
 // A switch cut short leaves the switcher's journal, and the kept versions of the scripts and of
 // the state file beside their targets. Under the lock, it is ended first as the switcher's next
 // start would end it, so that the copy's sweep finds no version a journal still needs and the
@@ -204,14 +214,15 @@ std::optional<files::RuntimeError> endSwitchCutShort(files::FileSystem& files,
         // A journal still under its staged name may be one whose targets' renames reached the
         // disk before its own: recover() tells.
         if (files.kindOf(journal) == files::EntryKind::Missing &&
-            files.stagedNamesOf(journal).empty()) {
+            files.stagedNamesOf(journal).empty() && !recordThere(files, installDir)) {
             return std::nullopt;
         }
     } catch (const files::RuntimeError& error) {
         return error;
     }
-    const files::FileTransaction::Recovery recovery = files::FileTransaction::recover(
-        files, journal, switcher::game_files::switchTargets(), installDir + "\\mods");
+    const files::FileTransaction::Recovery recovery =
+        files::FileTransaction::recover(files, journal, switcher::game_files::switchTargets(),
+                                        installDir + "\\mods", switchRecordIn(installDir));
     if (recovery.outcome != Outcome::CleanUpPending && recovery.outcome != Outcome::UndoPending) {
         return std::nullopt;
     }

@@ -26,6 +26,12 @@ inline std::string switchJournalIn(const std::string& installDir) {
     return installDir + "\\mods\\" + switcher::game_files::kSwitchJournal;
 }
 
+// The switcher's redo record in the game folder `installDir`, which deployFiles() makes again
+// before it copies where a switch was cut short before its clean-up.
+inline std::string switchRecordIn(const std::string& installDir) {
+    return installDir + "\\mods\\" + switcher::game_files::kSwitchRecord;
+}
+
 // What a copy does with a target that exists already.
 enum class WhenPresent {
     // The shipped file replaces it: the switcher and the readme.

@@ -71,10 +71,17 @@ struct KeptScript {
 // becomes the installed set's copy, whose earlier copy is kept beside it; with no set known,
 // one that is neither set's copy is kept under a name of its own. A file that is not there, or
 // is no file of its own (a link, a folder), is left to the switch as before.
-std::optional<KeptScript> keepChangedScript(files::FileSystem& files,
-                                            files::FileTransaction& change, std::size_t index,
-                                            bool setKnown, ScriptSet wanted) {
+std::optional<KeptScript> keepChangedScript(
+    files::FileSystem& files, files::FileTransaction& change, std::size_t index, bool setKnown,
+    ScriptSet wanted, const std::optional<files::redo_record::Record>& lastSwitch) {
     const char* script = kScripts.at(index).target;
+    // A script the last switch copied from the set installed, neither changed since, is that
+    // set's copy: nothing to keep, and nothing to look at.
+    if (setKnown && lastSwitch &&
+        files::FileTransaction::holdsCopyMadeBy(files, *lastSwitch, script,
+                                                scriptsOf(otherSet(wanted)).copies.at(index))) {
+        return std::nullopt;
+    }
     if (files.kindOf(script) != files::EntryKind::File) {
         return std::nullopt;
     }
@@ -116,9 +123,12 @@ std::string keptScriptsLine(const std::vector<KeptScript>& kept) {
     return line + ".";
 }
 
+// What the player is told of the journal or the record set aside as `setAsideAs`.
 std::string setAsideMessage(const std::string& setAsideAs) {
-    return "The file " + files::shownPath(game_files::kSwitchJournal) +
-           std::string(messages::kJournalSetAside) + files::shownPath(setAsideAs) + ".";
+    const std::string file =
+        setAsideAs.substr(0, setAsideAs.rfind(files::FileTransaction::kSetAsideSuffix));
+    return "The file " + files::shownPath(file) + std::string(messages::kJournalSetAside) +
+           files::shownPath(setAsideAs) + ".";
 }
 
 std::string switchFailureMessage(const RuntimeError& error) {
@@ -172,7 +182,8 @@ bool Switcher::journalSetAside() {
 
 files::FileTransaction::Recovery Switcher::endEarlierSwitch() {
     return files::FileTransaction::recover(m_files, game_files::kSwitchJournal,
-                                           game_files::switchTargets());
+                                           game_files::switchTargets(), {},
+                                           game_files::kSwitchRecord);
 }
 
 void Switcher::endEarlierRuns() {
@@ -208,7 +219,8 @@ void Switcher::endEarlierRunsUnderLookups() {
             for (const std::string& file : game_files::switchTargets()) {
                 m_files.discardLeftovers(file);
             }
-            for (const char* file : {game_files::kSettingsFile, game_files::kSwitchJournal}) {
+            for (const char* file : {game_files::kSettingsFile, game_files::kSwitchJournal,
+                                     game_files::kSwitchRecord}) {
                 m_files.discardLeftovers(file);
             }
         }
@@ -276,10 +288,12 @@ SwitchResult Switcher::switchTo(ScriptSet wanted) {
 std::variant<SwitchResult, Switcher::CommittedSwitch> Switcher::commitSwitch(ScriptSet wanted) {
     const SetScripts& scripts = scriptsOf(wanted);
     std::unique_ptr<files::FileLock> lock;
+    std::optional<files::redo_record::Record> lastSwitch;
     try {
         lock = m_files.lock(game_files::kSwitchLock);
         using Outcome = files::FileTransaction::Outcome;
-        const files::FileTransaction::Recovery recovery = endEarlierSwitch();
+        files::FileTransaction::Recovery recovery = endEarlierSwitch();
+        lastSwitch = std::move(recovery.lastChange);
         if (recovery.outcome == Outcome::SetAside) {
             return SwitchResult{setAsideMessage(recovery.setAsideAs), viewForMode(m_state.ModeFlag),
                                 false};
@@ -299,7 +313,7 @@ std::variant<SwitchResult, Switcher::CommittedSwitch> Switcher::commitSwitch(Scr
     SwitchState next = m_state;
     next.ModeFlag = scripts.modeFlag;
     const bool setKnown = modeIsKnown(m_state.ModeFlag);
-    files::FileTransaction change(m_files, game_files::kSwitchJournal);
+    files::FileTransaction change(m_files, game_files::kSwitchJournal, game_files::kSwitchRecord);
     std::vector<KeptScript> kept;
     try {
         for (std::size_t i = 0; i < kScripts.size(); ++i) {
@@ -308,14 +322,18 @@ std::variant<SwitchResult, Switcher::CommittedSwitch> Switcher::commitSwitch(Scr
                 continue;
             }
             if (std::optional<KeptScript> keeping =
-                    keepChangedScript(m_files, change, i, setKnown, wanted)) {
+                    keepChangedScript(m_files, change, i, setKnown, wanted, lastSwitch)) {
                 kept.push_back(std::move(*keeping));
             }
             change.copy(scripts.copies.at(i), part.target);
         }
         change.write(game_files::kStateFile, files::joinLines({encodeStateLine(next)}));
+        // A switch whose clean-up is waited for has its scripts replaced before it answers, so
+        // that a script that cannot be replaced is told of; one whose clean-up goes on on its
+        // own thread answers once its record is on the disk.
         CommittedSwitch committed{
-            change.commitLeavingCleanUp(), std::move(lock),
+            m_cleanUpInBackground ? change.commitLeavingCleanUp() : change.commitReplacingTargets(),
+            std::move(lock),
             kept.empty() ? std::nullopt : std::optional<std::string>(keptScriptsLine(kept))};
         m_state = next;
         return committed;

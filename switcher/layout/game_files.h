@@ -16,8 +16,12 @@ inline constexpr const char* kSettingsFile = "cons\\settings.ini";
 inline constexpr const char* kBaseScript = "bf1942\\init.con";
 inline constexpr const char* kRtrScript = "xpack1\\init.con";
 inline constexpr const char* kSwScript = "xpack2\\init.con";
-// Exists only while a switch replaces files, or after one was cut short; see readStartupFiles().
+// Exists only while a switch that goes by its journal replaces files, or after one was cut
+// short; see readStartupFiles().
 inline constexpr const char* kSwitchJournal = "cons\\switch.jnl";
+// The redo record of the last switch (files/redo_record.h), made at its full size by the first
+// switch and written in place by each one after it; a switch is made once its record is.
+inline constexpr const char* kSwitchRecord = "cons\\switch.rec";
 // Locked by every program while it changes the files above (FileSystem::lock()), so that two
 // switchers, or a switcher and the installer, never change them at the same time.
 inline constexpr const char* kSwitchLock = "cons\\switch.lck";

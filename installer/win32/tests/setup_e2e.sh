@@ -253,14 +253,14 @@ wait_for 15 bash -c "! kill -0 $setup_pid" || fail "Finish did not end setup.exe
 echo "setup over a running switcher said how to end it, and Copy again installed once it had"
 
 # A switch in the installed folder cut short just before its state file was replaced (the
-# base game's script replaced, the journal in place; RTR and SW are not ticked), then setup
+# base game's script replaced, its record pending; RTR and SW are not ticked), then setup
 # again, over it: setup ends that switch before it copies, so the state file it keeps names
 # the scripts installed, and nothing is left beside the files.
 cut_short=$dist/../test-tools/switch_cut_short.exe
 status=0
-(cd "$mods" && "$wine" "$cut_short" 14) >/dev/null 2>&1 || status=$?
+(cd "$mods" && "$wine" "$cut_short" replace:2) >/dev/null 2>&1 || status=$?
 [[ $status == 137 ]] || fail "the switch was not cut short: $status"
-[[ -e $mods/cons/switch.jnl ]] || fail "the switch cut short left no journal"
+[[ -e $mods/cons/switch.rec ]] || fail "the switch cut short left no record"
 cmp -s "$mods/bf1942/init.con" "$mods/cons/unbf.con" || fail "the switch cut short replaced nothing"
 setup_again_to_copy setup-again
 wait_for 20 visible '^Done$' || fail "the copy over a switch cut short did not finish: $(

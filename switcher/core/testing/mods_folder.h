@@ -3,6 +3,7 @@
 #include <string>
 
 #include "files/program_path.h"
+#include "files/redo_record.h"
 #include "files/testing/faulty_file_system.h"
 #include "files/testing/temp_folder.h"
 #include "switcher/core/messages.h"
@@ -12,8 +13,8 @@ namespace switcher::test_support {
 
 // A temporary game Mods folder as a switch leaves it, as the working directory: the six
 // scripts in cons (each file's content is its own name), the game's three scripts holding the
-// copies of the set the state file names (the pure set's when it names none), the state file
-// and a settings file.
+// copies of the set the state file names (the pure set's when it names none), the state file,
+// a settings file and the switch's record file, made at its full size (of zeros: no record).
 class ModsFolder {
   public:
     explicit ModsFolder(const std::string& stateFile = "000\r\n",
@@ -32,6 +33,7 @@ class ModsFolder {
         folder.writeFile("xpack2/init.con", unpure ? "unx2.con" : "purex2.con");
         folder.writeFile("cons/stat.inf", stateFile);
         folder.writeFile("cons/settings.ini", settingsFile);
+        folder.writeFile("cons/switch.rec", std::string(files::redo_record::kRecordFileSize, '\0'));
     }
 
     std::string base() const { return folder.readFile("bf1942/init.con"); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -224,21 +226,53 @@ INSTANTIATE_TEST_SUITE_P(
                       m.files.failOn(Operation::MoveOver, 1, error_number::PermissionDenied);
                   },
                   messages::kSwitchFailed},
-        FaultCase{"ExpansionScriptLockedAfterBaseReplaced", "111\r\n", ScriptSet::Pure,
-                  [](ModsFolder& m) {
-                      m.files.failOn(Operation::MoveOver, 3, error_number::PermissionDenied);
-                  },
-                  messages::kSwitchFailed},
-        FaultCase{"StateFileLockedAfterScriptsReplaced", "111\r\n", ScriptSet::Pure,
-                  [](ModsFolder& m) {
-                      m.files.failOn(Operation::MoveOver, 4, error_number::PathFileAccess);
-                  },
-                  messages::kSwitchFailed},
         FaultCase{
             "StateFileUnreadable", "000\r\n", ScriptSet::Unpure,
             [](ModsFolder& m) { m.files.failOn(Operation::ReadFile, 1, error_number::DeviceIo); },
             messages::kSwitchFailed}),
     files::test_support::CaseName());
+
+// Once its record is on the disk and a first target replaced, a switch is made: a target that
+// cannot be replaced then is replaced again by the switch's clean-up (or else by the next
+// start's recovery), and never put back.
+class ReplacementFailingAfterTheFirst : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReplacementFailingAfterTheFirst, IsMadeAgainByTheCleanUp) {
+    ModsFolder mods("111\r\n");
+    Switcher switcher(mods.files, "support");
+    mods.files.failOn(Operation::MoveOver, GetParam(), error_number::PermissionDenied);
+    const SwitchResult result = switcher.switchToPure();
+    EXPECT_TRUE(result.switched);
+    EXPECT_EQ(result.message, std::nullopt);
+    EXPECT_EQ(switcher.state(), State("0", "1", "1"));
+    ExpectFiles(mods, {"purebf.con", "purex1.con", "purex2.con", "011\r\n"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReplacementFailingAfterTheFirst, ::testing::Values(2, 3, 4),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return "MoveOver" + std::to_string(row.param);
+                         });
+
+// A switch cut off once its record was on the disk, whose set's copy the player changed before
+// the next start: the copy cannot be made again, so the record is set aside, the player told
+// of it, and no script touched.
+TEST(Switching, RecordWhoseCopyChangedSinceIsSetAsideAndTold) {
+    ModsFolder mods("011\r\n");
+    {
+        Switcher cut(mods.files, "support");
+        cut.cleanUpInBackground();  // it answers once the record is on the disk
+        mods.files.cutOffOn(Operation::StageCopy, 1);
+        EXPECT_TRUE(cut.switchToUnpure().switched);
+    }
+    mods.folder.writeFile("cons/unx1.con", "the player's RTR set");
+    files::NativeFileSystem files;
+    Switcher start(files, "support");
+    start.readStartupFiles();
+    EXPECT_EQ(start.startupNotice(), "The file " + files::shownPath("cons\\switch.rec") +
+                                         std::string(messages::kJournalSetAside) +
+                                         files::shownPath("cons\\switch.rec.unknown") + ".");
+    ExpectFiles(mods, {"purebf.con", "purex1.con", "purex2.con", "011\r\n"});
+}
 
 TEST(Switching, StateFileGoneIsReportedAndKeepsTheMemory) {
     ModsFolder mods("010\r\n");
@@ -399,6 +433,55 @@ TEST_P(ChangedScripts, AreKeptAndComeBackWithTheirSet) {
 void ChangeBase(ModsFolder& m) {
     m.folder.writeFile("bf1942/init.con", "mine");
 }
+
+// How many comparisons of two files the calls logged from `from` on made.
+std::size_t ComparisonsIn(const std::vector<std::string>& log, std::size_t from) {
+    return static_cast<std::size_t>(
+        std::count_if(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(),
+                      [](const std::string& call) { return call.rfind("sameContent ", 0) == 0; }));
+}
+
+// A script that the last switch copied from its set, neither changed since, is known to be the
+// set's copy without reading either; one changed since, in place or replaced, even by a file
+// of the same size, is compared and kept.
+struct ChangedSinceCase {
+    const char* name;
+    std::function<void(ModsFolder&)> change;
+    std::size_t comparisons;
+    bool kept;
+    const char* setsCopyAfter;  // cons\unbf.con
+};
+
+class ScriptsCopiedByTheLastSwitch : public ::testing::TestWithParam<ChangedSinceCase> {};
+
+TEST_P(ScriptsCopiedByTheLastSwitch, AreComparedOnlyWhenChangedSince) {
+    ModsFolder mods("011\r\n");
+    Switcher switcher(mods.files, "support");
+    ASSERT_TRUE(switcher.switchToUnpure().switched);
+    GetParam().change(mods);
+    const std::size_t from = mods.files.log().size();
+    const SwitchResult back = switcher.switchToPure();
+    EXPECT_TRUE(back.switched);
+    EXPECT_EQ(ComparisonsIn(mods.files.log(), from), GetParam().comparisons);
+    EXPECT_EQ(back.message.has_value(), GetParam().kept);
+    EXPECT_EQ(mods.folder.readFile("cons/unbf.con"), GetParam().setsCopyAfter);
+    EXPECT_EQ(mods.base(), "purebf.con");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keeping, ScriptsCopiedByTheLastSwitch,
+    ::testing::Values(ChangedSinceCase{"Unchanged", [](ModsFolder&) {}, 0, false, "unbf.con"},
+                      ChangedSinceCase{
+                          "ScriptReplacedBySameSize",
+                          [](ModsFolder& m) { m.folder.writeFile("bf1942/init.con", "unbf.cox"); },
+                          2, true, "unbf.cox"},
+                      ChangedSinceCase{"SetsCopyReplaced",
+                                       [](ModsFolder& m) {
+                                           m.folder.writeFile("cons/unbf.con", "unbf.cox");
+                                           m.folder.writeFile("bf1942/init.con", "unbf.cox");
+                                       },
+                                       1, false, "unbf.cox"}),
+    files::test_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Keeping, ChangedScripts,

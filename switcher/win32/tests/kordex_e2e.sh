@@ -318,12 +318,13 @@ end_switch no "/switch pure after keeping"
 cmp -s "$mods/bf1942/init.con" "$work/changed" || fail "the changed script did not come back"
 echo "a changed script was kept, named in a message and brought back"
 
-# A switch cut short at one of its file calls (before its journal, with the journal placed
-# and nothing replaced, half-way through the scripts, with every file replaced, and with only
-# its clean-up left), then the real kordex.exe: its switch first ends the one cut short, so
-# the files end up as one set, named by the state file, with nothing left beside them.
+# A switch cut short at one of its file calls (before its record, with its record on the disk
+# and nothing replaced, before its first script is replaced, half-way through the scripts, and
+# with every file replaced but the folders not flushed), then the real kordex.exe: its switch
+# first ends the one cut short, so the files end up as one set, named by the state file, with
+# nothing left beside them.
 cut_short=$(dirname "$kordex")/../test-tools/switch_cut_short.exe
-for call in 13 21 23 25 27; do
+for call in 10 18 20 22 24; do
     "$(dirname "$0")/../../../tools/make-demo-game.sh" "$work/cut$call" >/dev/null
     mods=$work/cut$call/Mods
     printf '011\r\n' >"$mods/cons/stat.inf"
