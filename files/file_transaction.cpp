@@ -1,14 +1,13 @@
 #include "files/file_transaction.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
 
+#include "files/hex_number.h"
 #include "files/native_text.h"
 #include "files/redo_record.h"
 #include "files/runtime_error.h"
@@ -70,19 +69,13 @@ void appendField(std::string& journal, std::string_view field) {
     journal.push_back('\0');
 }
 
-std::string hex(std::uint64_t value) {
-    std::array<char, 16> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
-    return std::string(digits.data(), end);
-}
-
 std::string encodeNumbers(std::initializer_list<std::uint64_t> numbers) {
     std::string text;
     for (const std::uint64_t number : numbers) {
         if (!text.empty()) {
             text.push_back(':');
         }
-        text += hex(number);
+        text += hex_number::encode(number);
     }
     return text;
 }
@@ -105,33 +98,13 @@ std::string encodeJournal(const std::vector<JournalEntry>& entries, std::string_
     return journal;
 }
 
-// A number written by hex(): 1 to 16 lower-case hexadecimal digits; nothing for anything else.
-std::optional<std::uint64_t> decodeHex(std::string_view digits) {
-    if (digits.empty() || digits.size() > 16) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a') + 10;
-        } else {
-            return std::nullopt;
-        }
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
 // The numbers of a field written by encodeNumbers(), exactly `count` of them; nothing for
 // anything else.
 std::optional<std::vector<std::uint64_t>> decodeNumbers(std::string_view field, std::size_t count) {
     std::vector<std::uint64_t> numbers;
     for (;;) {
         const std::size_t end = std::min(field.find(':'), field.size());
-        const std::optional<std::uint64_t> number = decodeHex(field.substr(0, end));
+        const std::optional<std::uint64_t> number = hex_number::decode(field.substr(0, end));
         if (!number) {
             return std::nullopt;
         }

@@ -36,6 +36,15 @@ namespace fs = std::filesystem;
 namespace files {
 namespace {
 
+// A regular file's identity, size and time of its last write, as fstatat() told them.
+FileFacts factsFrom(const struct stat& info) {
+    return FileFacts{
+        {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+        static_cast<std::uint64_t>(info.st_size),
+        static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1'000'000'000U +
+            static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
+}
+
 using native_lookup::existingFile;
 using native_lookup::newFolder;
 using native_lookup::numberForErrno;
@@ -1053,11 +1062,7 @@ std::optional<FileFacts> NativeFileSystem::factsOfFile(const std::string& path,
     if (!S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    return FileFacts{
-        {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
-        static_cast<std::uint64_t>(info.st_size),
-        static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1'000'000'000U +
-            static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
+    return factsFrom(info);
 }
 
 bool NativeFileSystem::flushFolders(const std::vector<std::string>& targets) noexcept {
@@ -1229,11 +1234,7 @@ std::optional<FileFacts> NativeFileSystem::factsOf(const StagedFile& staged) noe
             !S_ISREG(info.st_mode)) {
             return std::nullopt;
         }
-        return FileFacts{
-            {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
-            static_cast<std::uint64_t>(info.st_size),
-            static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1'000'000'000U +
-                static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
+        return factsFrom(info);
     } catch (...) {
         return std::nullopt;
     }

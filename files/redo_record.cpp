@@ -1,8 +1,9 @@
 #include "files/redo_record.h"
 
+#include "files/hex_number.h"
+
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace files::redo_record {
 namespace {
@@ -37,42 +38,13 @@ std::uint64_t hashOf(std::string_view bytes) {
     return hash;
 }
 
-std::string hex(std::uint64_t value, std::size_t width = 0) {
-    std::array<char, 16> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
-    std::string text(digits.data(), end);
-    if (text.size() < width) {
-        text.insert(0, width - text.size(), '0');
-    }
-    return text;
-}
-
-// 1 to 16 lower-case hexadecimal digits; nothing for anything else.
-std::optional<std::uint64_t> decodeHex(std::string_view digits) {
-    if (digits.empty() || digits.size() > 16) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a') + 10;
-        } else {
-            return std::nullopt;
-        }
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
 std::string encodeFacts(const std::optional<FileFacts>& facts) {
     if (!facts) {
         return {};
     }
-    return hex(facts->identity.volume) + ":" + hex(facts->identity.file) + ":" + hex(facts->size) +
-           ":" + hex(facts->written);
+    return hex_number::encode(facts->identity.volume) + ":" +
+           hex_number::encode(facts->identity.file) + ":" + hex_number::encode(facts->size) + ":" +
+           hex_number::encode(facts->written);
 }
 
 // Facts as encodeFacts() writes them: nothing for an empty field, false for anything malformed.
@@ -84,7 +56,7 @@ bool decodeNumbers(std::string_view field, std::array<std::uint64_t, N>& numbers
         if (end == std::string_view::npos) {
             return false;
         }
-        const std::optional<std::uint64_t> number = decodeHex(field.substr(0, end));
+        const std::optional<std::uint64_t> number = hex_number::decode(field.substr(0, end));
         if (!number) {
             return false;
         }
@@ -160,7 +132,7 @@ bool takeEntry(std::string_view& rest, const std::vector<std::string>& knownFile
         entry.bytes.reset();
         return !source.empty();
     }
-    const std::optional<std::uint64_t> size = decodeHex(length);
+    const std::optional<std::uint64_t> size = hex_number::decode(length);
     if (!size || *size >= rest.size()) {
         return false;
     }
@@ -180,13 +152,14 @@ std::string encode(const Record& record) {
     appendField(body, record.state == State::Pending ? kPending : kEnded);
     for (const Entry& entry : record.entries) {
         appendField(body, entry.target);
-        appendField(body, hex(entry.folder.volume) + ":" + hex(entry.folder.file));
+        appendField(body, hex_number::encode(entry.folder.volume) + ":" +
+                              hex_number::encode(entry.folder.file));
         appendField(body, encodeFacts(entry.old));
         appendField(body, entry.source);
         appendField(body, encodeFacts(entry.sourceFacts));
         appendField(body, encodeFacts(entry.made));
         if (entry.bytes) {
-            appendField(body, hex(entry.bytes->size()));
+            appendField(body, hex_number::encode(entry.bytes->size()));
             appendField(body, *entry.bytes);
         } else {
             appendField(body, "");
@@ -195,8 +168,8 @@ std::string encode(const Record& record) {
     std::string bytes;
     bytes.reserve(kHeaderSize + body.size());
     bytes.append(kMagic);
-    bytes.append(hex(kHeaderSize + body.size(), kLengthDigits)).push_back('\n');
-    bytes.append(hex(hashOf(body), kHashDigits)).push_back('\n');
+    bytes.append(hex_number::encode(kHeaderSize + body.size(), kLengthDigits)).push_back('\n');
+    bytes.append(hex_number::encode(hashOf(body), kHashDigits)).push_back('\n');
     bytes.append(body);
     return bytes;
 }
@@ -207,9 +180,9 @@ std::optional<Record> decode(std::string_view bytes, const std::vector<std::stri
         return std::nullopt;
     }
     const std::optional<std::uint64_t> length =
-        decodeHex(bytes.substr(kMagic.size(), kLengthDigits));
+        hex_number::decode(bytes.substr(kMagic.size(), kLengthDigits));
     const std::optional<std::uint64_t> hash =
-        decodeHex(bytes.substr(kMagic.size() + kLengthDigits + 1, kHashDigits));
+        hex_number::decode(bytes.substr(kMagic.size() + kLengthDigits + 1, kHashDigits));
     if (!length || !hash || *length < kHeaderSize || *length > bytes.size()) {
         return std::nullopt;
     }

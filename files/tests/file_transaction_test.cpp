@@ -36,16 +36,29 @@ class Transaction : public test_support::SwitchFolderTest<test_support::FaultyFi
         transaction.copy("cons\\unx1.con", "xpack1\\init.con");
         transaction.write("cons\\stat.inf", "110\r\n");
     }
+
+    // The sweep of leftovers a start runs beside every target of queueSwitch() and the journal.
+    void sweepLeftovers() {
+        for (const char* target :
+             {"bf1942\\init.con", "xpack1\\init.con", "cons\\stat.inf", "cons\\switch.jnl"}) {
+            files.discardLeftovers(target);
+        }
+    }
+
+    // Every target of queueSwitch() holds its new version, with nothing left beside them.
+    void expectSwitched() {
+        EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
+        EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
+        EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
+        expectNoLeftovers();
+    }
 };
 
 TEST_F(Transaction, ReplacesEveryTarget) {
     FileTransaction transaction(files);
     queueSwitch(transaction);
     transaction.commit();
-    EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
-    EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
-    EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
-    expectNoLeftovers();
+    expectSwitched();
 }
 
 TEST_F(Transaction, WritesEveryNewVersionBeforeReplacingAnything) {
@@ -384,17 +397,11 @@ TEST_P(TransactionKilled, IsFinishedOrUndoneByRecover) {
     ASSERT_TRUE(CommitKilledAt(kill.operation, kill.nth, queueSwitch));
 
     Recover(files);
-    for (const char* target :
-         {"bf1942\\init.con", "xpack1\\init.con", "cons\\stat.inf", kJournal}) {
-        files.discardLeftovers(target);
-    }
+    sweepLeftovers();
 
     EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
     if (kill.finished) {
-        EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
-        EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
-        EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
-        expectNoLeftovers();
+        expectSwitched();
     } else {
         expectUntouched();
     }
@@ -442,16 +449,10 @@ TEST_P(StagedJournal, CarriesTheCommitForwardOnlyWhenItIsWhole) {
     folder.writeFile("cons/.switch.jnl.kordex-Zz0042", c.torn ? journal.substr(0, 30) : journal);
 
     EXPECT_EQ(Recover(files).outcome, c.outcome);
-    for (const char* target :
-         {"bf1942\\init.con", "xpack1\\init.con", "cons\\stat.inf", kJournal}) {
-        files.discardLeftovers(target);
-    }
+    sweepLeftovers();
     EXPECT_EQ(folder.readFile("cons/switch.jnl"), "<missing>");
     if (c.finished) {
-        EXPECT_EQ(folder.readFile("bf1942/init.con"), "unpure base");
-        EXPECT_EQ(folder.readFile("xpack1/init.con"), "unpure rtr");
-        EXPECT_EQ(folder.readFile("cons/stat.inf"), "110\r\n");
-        expectNoLeftovers();
+        expectSwitched();
     } else {
         expectUntouched();
     }
