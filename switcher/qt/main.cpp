@@ -66,6 +66,9 @@ int main(int argc, char* argv[]) {
     // The files are read while Qt starts and the windows are made.
     switcher::StartupReading reading(switcher);
 
+    // The "Setup" menu stays in the window, as on every desktop: a global menu bar of the
+    // desktop's own would take it away, and asking the session bus for one costs start-up time.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     // The program ends by "&exit" or by closing the main window, not when its last window hides.
     QApplication::setQuitOnLastWindowClosed(false);
