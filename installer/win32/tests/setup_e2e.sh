@@ -117,7 +117,7 @@ wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^Browse\$' | g
     fail "Return did not press the focused Cancel"
 # Hidden, it gives Form1 back its input, active again.
 [[ $(state_of Form1 enabled) == 1 ]] || fail "Form1 stayed disabled after Browse was closed"
-wait_for 5 test "$(state_of Form1 active)" = 1 ||
+wait_for 5 is_active Form1 ||
     fail "Form1 is not active after Browse was closed: $("$wine" "$window_state" Form1)"
 echo "Browse modal: Form1 disabled, its OK without effect; enabled and active again after"
 open_browse

@@ -92,7 +92,11 @@ echo "no taskbar button while the icon is in the notification area"
 icon_window() {
     xwininfo -children -id "$tray_window" | awk '/^ +0x[0-9a-f]+/ && !/ 1x1[+]/ {print $1; exit}'
 }
-wait_for 10 test -n "$(icon_window)" || fail "no icon in the notification area"
+# Looked at anew at each call, for wait_for (a "$(icon_window)" in its arguments would be
+# read once, before the first poll).
+icon_shown() { [[ -n $(icon_window) ]]; }
+icon_gone() { [[ -z $(icon_window) ]]; }
+wait_for 10 icon_shown || fail "no icon in the notification area"
 icon=$(icon_window)
 echo "tray icon: $icon"
 
@@ -161,5 +165,5 @@ echo "minimised and restored from the icon on the button's release, at $moved_to
 # Right-click again and choose "&exit": the process ends and the icon is gone.
 choose_from_menu e 5 bash -c "! kill -0 $kordex_pid" || fail "kordex did not end on &exit"
 wait "$kordex_pid" || true
-wait_for 5 test -z "$(icon_window)" || fail "the icon is still in the notification area"
+wait_for 5 icon_gone || fail "the icon is still in the notification area"
 echo "exit removed the icon and ended the program"

@@ -44,6 +44,10 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 visible() { xdotool search --all --onlyvisible --name "$1" | head -n 1; }
 # The icon's X window belongs to explorer.exe, under the notification area, not to kordex.exe.
 icon_window() { xwininfo -tree -id "$panel" | awk '/"explorer.exe"/ {print $1; exit}'; }
+# Whether the icon is in the notification area, or gone, looked at anew at each call: wait_for
+# polls these (a "$(icon_window)" in its arguments would be read once, before the first poll).
+icon_shown() { [[ -n $(icon_window) ]]; }
+icon_gone() { [[ -z $(icon_window) ]]; }
 # The popup menu: the program's one visible window without a caption.
 popup_window() {
     local w
@@ -128,14 +132,14 @@ echo "a double click entered the game folder in the directory list, and Ok (Retu
 
 wait_for 15 visible '^TK$' || fail "the TK window did not appear"
 main_window=$(visible '^TK$')
-wait_for 15 test -n "$(icon_window)" || fail "no icon in the notification area"
+wait_for 15 icon_shown || fail "no icon in the notification area"
 icon=$(icon_window)
 sleep 0.5
 shot kordex
 echo "window and tray icon: $main_window, $icon"
 # Shown, TK is the active window with the keyboard on Check1 (RTR): Space unticks it and ticks
 # it again.
-wait_for 5 test "$(state_of TK active)" = 1 ||
+wait_for 5 is_active TK ||
     fail "TK is not active: $("$wine" "$window_state" TK)"
 [[ $(state_of TK focus) == 103 ]] || fail "Check1 has no focus: $("$wine" "$window_state" TK)"
 xdotool key space
@@ -210,9 +214,9 @@ echo "followed a switch made by another program, and switched to Torvane again"
 # on the message "TaskbarCreated". The icon that comes back is the one clicked from here on.
 restart=$(dirname "$kordex")/../test-tools/notification_area_restart.exe
 "$wine" "$restart" empty || fail "the icon could not be taken out of the notification area"
-wait_for 10 test -z "$(icon_window)" || fail "the icon stayed in the notification area"
+wait_for 10 icon_gone || fail "the icon stayed in the notification area"
 "$wine" "$restart" announce || fail "TaskbarCreated could not be sent"
-wait_for 10 test -n "$(icon_window)" || fail "TaskbarCreated did not bring the icon back"
+wait_for 10 icon_shown || fail "TaskbarCreated did not bring the icon back"
 icon=$(icon_window)
 echo "TaskbarCreated added the icon again: $icon"
 
@@ -233,7 +237,7 @@ wait_for 5 kordex_same_place "$main_window" "$moved_to" ||
     fail "TK was at $moved_to before it was minimised, restored at $(kordex_window_place "$main_window")"
 echo "minimised, hidden, and restored by a left click on the icon, at $moved_to as before"
 # Restored, it is active again with the keyboard on Check1: Space unticks RTR.
-wait_for 5 test "$(state_of TK active)" = 1 ||
+wait_for 5 is_active TK ||
     fail "TK is not active: $("$wine" "$window_state" TK)"
 [[ $(state_of TK focus) == 103 ]] || fail "Check1 has no focus: $("$wine" "$window_state" TK)"
 xdotool key space
@@ -244,7 +248,7 @@ echo "restored active, the keyboard on Check1: Space unticked RTR"
 choose_from_menu last ""
 wait_for 15 bash -c "! kill -0 $kordex_pid" || fail "kordex.exe did not end on &exit"
 wait "$kordex_pid" || true
-wait_for 10 test -z "$(icon_window)" || fail "the icon is still in the notification area"
+wait_for 10 icon_gone || fail "the icon is still in the notification area"
 echo "&exit removed the icon and ended the program"
 
 # Started outside a Mods folder: the message, then the end, without a window.
@@ -362,7 +366,7 @@ printf 'C:\\BF\r\n' >"$work/shell/Mods/cons/settings.ini"
 kordex_pid=$!
 pids+=("$kordex_pid")
 wait_for 30 visible '^TK$' || fail "kordex.exe with a game folder stored showed no window"
-wait_for 15 test -n "$(icon_window)" || fail "no icon in the notification area"
+wait_for 15 icon_shown || fail "no icon in the notification area"
 xdotool windowminimize "$(visible '^TK$')"
 wait_for 10 bash -c "! xdotool search --all --onlyvisible --name '^TK\$' | grep -q ." ||
     fail "the minimised window is still shown"
@@ -373,7 +377,6 @@ for pid in $(pgrep -f 'explorer[.]exe'); do
 done
 [[ -n $explorer ]] || fail "no explorer.exe runs in $WINEPREFIX"
 kill -KILL $explorer
-icon_gone() { [[ -z $(icon_window) ]]; }
 wait_for 10 icon_gone || fail "the icon outlived explorer.exe"
 wait_for 10 visible '^TK$' ||
     fail "the window hidden into the tray did not come back when explorer.exe ended"

@@ -58,6 +58,9 @@ state_of() {
     "$wine" "$window_state" "$1" 2>/dev/null | tr -d '\r' | awk -v fact="$2" '
         $1 == fact { $1 = ""; sub(/^ /, ""); print; exit }'
 }
+# Whether the shown window of that caption is the active one, looked at anew at each call, for
+# wait_for (a "$(state_of ...)" in its arguments would be read once, before the first poll).
+is_active() { [[ $(state_of "$1" active) == 1 ]]; }
 # The texts of the static controls of a shown window that show one, a line each (a message
 # box's message).
 texts_of() {
